@@ -1,0 +1,63 @@
+#pragma once
+// The tightspot program: the platform (a window or headless), the stage, Main
+// and, when asked for, a script that drives them.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "../platform/HeadlessPlatform.h"
+#include "../platform/Renderer.h"
+#include "../platform/Stage.h"
+#include "Main.h"
+#include "ScriptRunner.h"
+
+namespace ts {
+class SdlPlatform;
+}
+
+struct AppOptions {
+  bool headless = false;
+  std::string script;  // file, or "-" for standard input; empty: none
+  int width = 1280, height = 720;
+  std::optional<std::uint64_t> seed;
+  std::string dataDir;  // where saved data lives; empty: the platform's preference path
+  int level = 0;        // start this level at once (1 to 20); 0: the title screen
+  bool debugPhysics = false;
+};
+
+class App : public ScriptHost {
+ public:
+  explicit App(const AppOptions& options);
+  ~App() override;
+  int run();
+
+  Main& game() { return *main_; }
+  ts::Stage& stage() { return stage_; }
+  ts::Platform& platform() { return *platform_; }
+
+  // ScriptHost
+  void runTicks(int count) override;
+  ts::Stage& scriptStage() override { return stage_; }
+  nlohmann::json dumpState() override;
+  bool screenshot(const std::string& pngPath, std::string& error) override;
+  void keyDown(const std::string& key) override;
+  void keyUp(const std::string& key) override;
+  void activate() override { stage_.activated.emit(); }
+  void deactivate() override { stage_.deactivated.emit(); }
+  bool finished() const override { return platform_->exitRequested(); }
+
+  // Adds the script commands of the game's own concerns.
+  void addGameCommands(ScriptRunner& runner);
+
+ private:
+  int runScript();
+  void tickOnce();
+
+  AppOptions options_;
+  ts::Stage stage_;
+  std::unique_ptr<ts::Platform> platform_;
+  ts::HeadlessPlatform* headless_ = nullptr;  // non-owning view of platform_ in headless runs
+  ts::SdlPlatform* window_ = nullptr;         // non-owning view of platform_ with a window
+  std::unique_ptr<ts::Renderer> offscreen_;   // headless screenshots, made on first use
+  Main* main_ = nullptr;                       // owned by the stage's display list
+};

@@ -1,0 +1,74 @@
+#include "Main.h"
+
+#include <cmath>
+
+#include "../platform/Random.h"
+
+int Main::STAGEWIDTHScale = 700;
+int Main::STAGEHEIGHTScale = 525;
+double Main::rescaleRatio = 0;
+double Main::rescaleRatioH = 0;
+
+int Main::currentLevel = 1;
+int Main::selectableLevel = 1;
+int Main::currentCar = 1;
+int Main::selectableCar = 1;
+bool Main::soundOn = true;
+bool Main::hitIsPlaying = false;
+bool Main::pauseGame = false;
+bool Main::exitScreenPop = false;
+bool Main::bigAdContainerOn = false;
+bool Main::isUp = false;
+bool Main::isDown = false;
+bool Main::spacePress = false;
+bool Main::directionPedal = true;
+double Main::steeringWheel = 0;
+ts::Graphic* Main::interfata = nullptr;
+b2World* Main::_world = nullptr;
+std::vector<b2Body*> Main::dinamicObjects;
+ts::Graphic* Main::bigAdContainer = nullptr;
+
+double roundHalfUp(double x) { return std::floor(x + 0.5); }
+
+int Main::randomNumber(int low, int high) {
+  return static_cast<int>(std::floor(ts::Random::next01() * (1 + high - low))) + low;
+}
+
+void Main::resetClassState() {
+  STAGEWIDTHScale = 700;
+  STAGEHEIGHTScale = 525;
+  rescaleRatio = 0;
+  rescaleRatioH = 0;
+  currentLevel = selectableLevel = currentCar = selectableCar = 1;
+  soundOn = true;
+  hitIsPlaying = false;
+  pauseGame = exitScreenPop = bigAdContainerOn = false;
+  isUp = isDown = spacePress = false;
+  directionPedal = true;
+  steeringWheel = 0;
+  interfata = nullptr;
+  _world = nullptr;
+  dinamicObjects.clear();
+  bigAdContainer = nullptr;
+}
+
+Main::Main(ts::Platform& platform, ts::Stage& stage) : platform_(platform), stage_(stage) {
+  name = "Main";
+  // init runs once, at the first notice that Main is on the display.
+  initSub_ = addedToStage.connect([this] { init(); });
+  platform_.keepAwake(true);
+}
+
+Main::~Main() {
+  // Screens go before the state they point into.
+  removeAllChilds(*this);
+}
+
+// The start-up proper, once the screen has been measured.
+void Main::startUp() {
+  showTitle();
+}
+
+void Main::showTitle() {
+  titleScreen = addStage("TitleScreen", true);
+}

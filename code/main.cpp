@@ -1,0 +1,44 @@
+// tightspot: the game. See README.md for the options.
+#include <iostream>
+#include <regex>
+
+#include <CLI/CLI.hpp>
+
+#include "../platform/ArtLibrary.h"
+#include "App.h"
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Tight Spot: a top-down car-parking game"};
+  AppOptions options;
+  std::string size;
+  std::uint64_t seed = 0;
+  cli.add_flag("--headless", options.headless, "Run without a window or audio; ticks run as fast as they can");
+  cli.add_option("--script", options.script, "Run the commands of FILE ('-' for standard input)");
+  cli.add_option("--size", size, "Screen size WxH (default 1280x720)");
+  auto* seedOpt = cli.add_option("--seed", seed, "Seed of the random source (random when not given)");
+  cli.add_option("--data-dir", options.dataDir, "Where saved progress lives (default: the user's data directory)");
+  cli.add_option("--level", options.level, "Start level N (1 to 20) at once")->check(CLI::Range(1, 20));
+  cli.add_flag("--debug-physics", options.debugPhysics, "Draw the physics shapes over the level");
+  CLI11_PARSE(cli, argc, argv);
+
+  if (!size.empty()) {
+    std::smatch m;
+    if (!std::regex_match(size, m, std::regex(R"((\d{2,5})x(\d{2,5}))"))) {
+      std::cerr << "tightspot: --size must be WxH, for example 1280x720\n";
+      return 2;
+    }
+    options.width = std::stoi(m[1]);
+    options.height = std::stoi(m[2]);
+  }
+  if (seedOpt->count() > 0) options.seed = seed;
+
+  try {
+    App app(options);
+    return app.run();
+  } catch (const ts::ArtError& e) {
+    std::cerr << "tightspot: art: " << e.what() << "\n";
+  } catch (const std::exception& e) {
+    std::cerr << "tightspot: " << e.what() << "\n";
+  }
+  return 3;
+}

@@ -1,0 +1,453 @@
+#include "ArtLibrary.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace ts {
+namespace {
+
+using nlohmann::json;
+
+// Keys of the art format, in one place.
+namespace key {
+constexpr const char* PALETTE = "palette";
+constexpr const char* CLASSES = "classes";
+constexpr const char* FRAMES = "frames";
+constexpr const char* STOPS = "stops";
+constexpr const char* BUTTON = "button";
+constexpr const char* CACHE = "cache";
+constexpr const char* CLICK_THROUGH = "clickThrough";
+constexpr const char* DRAW = "draw";
+constexpr const char* CHILDREN = "children";
+}  // namespace key
+
+struct Ctx {
+  const std::string& origin;
+  std::string where;
+  [[noreturn]] void fail(const std::string& what) const {
+    throw ArtError(origin + ": " + where + ": " + what);
+  }
+};
+
+std::vector<double> numbers(const json& j, const Ctx& ctx, std::size_t minCount, const char* what) {
+  if (!j.is_array()) ctx.fail(std::string(what) + " must be an array of numbers");
+  std::vector<double> out;
+  for (const auto& v : j) {
+    if (!v.is_number()) ctx.fail(std::string(what) + " must hold numbers only");
+    out.push_back(v.get<double>());
+  }
+  if (out.size() < minCount) ctx.fail(std::string(what) + " needs at least " + std::to_string(minCount) + " numbers");
+  return out;
+}
+
+double number(const json& obj, const char* name, double fallback, const Ctx& ctx) {
+  auto it = obj.find(name);
+  if (it == obj.end()) return fallback;
+  if (!it->is_number()) ctx.fail(std::string("'") + name + "' must be a number");
+  return it->get<double>();
+}
+
+bool boolean(const json& obj, const char* name, bool fallback, const Ctx& ctx) {
+  auto it = obj.find(name);
+  if (it == obj.end()) return fallback;
+  if (!it->is_boolean()) ctx.fail(std::string("'") + name + "' must be true or false");
+  return it->get<bool>();
+}
+
+std::string text(const json& obj, const char* name, const std::string& fallback, const Ctx& ctx) {
+  auto it = obj.find(name);
+  if (it == obj.end()) return fallback;
+  if (!it->is_string()) ctx.fail(std::string("'") + name + "' must be a string");
+  return it->get<std::string>();
+}
+
+void frameRange(const json& obj, int& first, int& last, const Ctx& ctx) {
+  auto it = obj.find(key::FRAMES);
+  if (it == obj.end()) return;
+  if (it->is_number_integer()) {
+    first = last = it->get<int>();
+  } else {
+    auto v = numbers(*it, ctx, 2, "'frames'");
+    first = static_cast<int>(v[0]);
+    last = static_cast<int>(v[1]);
+  }
+  if (first < 1 || last < first) ctx.fail("'frames' must be a range [first, last] from 1");
+}
+
+Paint parsePaint(const json& j, const std::map<std::string, Color>& palette, const Ctx& ctx) {
+  Paint p;
+  if (j.is_null()) return p;
+  try {
+    if (j.is_string()) {
+      if (j.get<std::string>() == "none") return p;
+      p.kind = Paint::Kind::Solid;
+      p.color = parseColor(j.get<std::string>(), palette);
+      return p;
+    }
+    if (!j.is_object()) ctx.fail("a paint is a colour string or a gradient object");
+    if (j.contains("linear")) {
+      auto v = numbers(j["linear"], ctx, 4, "'linear'");
+      p.kind = Paint::Kind::Linear;
+      p.x0 = v[0], p.y0 = v[1], p.x1 = v[2], p.y1 = v[3];
+    } else if (j.contains("radial")) {
+      auto v = numbers(j["radial"], ctx, 3, "'radial'");
+      p.kind = Paint::Kind::Radial;
+      p.x0 = v[0], p.y0 = v[1], p.r = v[2];
+    } else {
+      ctx.fail("a gradient needs 'linear' or 'radial'");
+    }
+    if (!j.contains("stops") || !j["stops"].is_array()) ctx.fail("a gradient needs 'stops'");
+    for (const auto& s : j["stops"]) {
+      if (!s.is_array() || s.size() != 2 || !s[0].is_number() || !s[1].is_string())
+        ctx.fail("a gradient stop is [offset, \"colour\"]");
+      p.stops.push_back({s[0].get<double>(), parseColor(s[1].get<std::string>(), palette)});
+    }
+    if (!p.stops.empty()) p.color = p.stops.front().color;
+  } catch (const ArtError& e) {
+    if (std::string(e.what()).find(ctx.origin) == 0) throw;
+    ctx.fail(e.what());
+  }
+  return p;
+}
+
+TextAlign parseAlign(const std::string& s, const Ctx& ctx) {
+  if (s == "left") return TextAlign::Left;
+  if (s == "center" || s == "centre") return TextAlign::Center;
+  if (s == "right") return TextAlign::Right;
+  ctx.fail("'align' must be left, center or right");
+}
+
+Rect parseBox(const json& obj, const char* name, const Ctx& ctx) {
+  if (!obj.contains(name)) ctx.fail(std::string("needs '") + name + "': [x, y, w, h]");
+  auto v = numbers(obj[name], ctx, 4, name);
+  return Rect{v[0], v[1], v[2], v[3]};
+}
+
+std::vector<PathCommand> parsePath(const std::string& d, const Ctx& ctx) {
+  std::vector<PathCommand> out;
+  std::istringstream in(d);
+  char op = 0;
+  Point cur{};
+  auto readNum = [&](double& v) {
+    in >> std::ws;
+    if (!(in >> v)) ctx.fail("path '" + d + "': expected a number");
+  };
+  while (true) {
+    in >> std::ws;
+    int c = in.peek();
+    if (c == EOF) break;
+    if (std::isalpha(c)) {
+      op = static_cast<char>(in.get());
+      if (op == 'Z' || op == 'z') {
+        out.push_back({'Z', {}});
+        continue;
+      }
+    } else if (c == ',') {
+      in.get();
+      continue;
+    }
+    if (op == 0) ctx.fail("path '" + d + "' must start with a command");
+    PathCommand cmd;
+    switch (op) {
+      case 'M':
+      case 'L':
+        cmd.op = op;
+        readNum(cmd.p[0].x);
+        readNum(cmd.p[0].y);
+        cur = cmd.p[0];
+        if (op == 'M') op = 'L';  // further pairs after M are line segments
+        break;
+      case 'H':
+        cmd.op = 'L';
+        readNum(cmd.p[0].x);
+        cmd.p[0].y = cur.y;
+        cur = cmd.p[0];
+        break;
+      case 'V':
+        cmd.op = 'L';
+        cmd.p[0].x = cur.x;
+        readNum(cmd.p[0].y);
+        cur = cmd.p[0];
+        break;
+      case 'Q':
+        cmd.op = 'Q';
+        for (int i = 0; i < 2; ++i) readNum(cmd.p[i].x), readNum(cmd.p[i].y);
+        cur = cmd.p[1];
+        break;
+      case 'C':
+        cmd.op = 'C';
+        for (int i = 0; i < 3; ++i) readNum(cmd.p[i].x), readNum(cmd.p[i].y);
+        cur = cmd.p[2];
+        break;
+      default:
+        ctx.fail(std::string("path command '") + op + "' is not supported (use absolute M L H V C Q Z)");
+    }
+    out.push_back(cmd);
+  }
+  return out;
+}
+
+Shape parseShape(const json& j, const std::map<std::string, Color>& palette, const Ctx& ctx) {
+  if (!j.is_object()) ctx.fail("a drawing entry must be an object");
+  Shape s;
+  if (j.contains("rect")) {
+    s.kind = Shape::Kind::Rect;
+    auto v = numbers(j["rect"], ctx, 4, "'rect'");
+    s.x = v[0], s.y = v[1], s.w = v[2], s.h = v[3];
+    s.radius = number(j, "radius", 0, ctx);
+  } else if (j.contains("circle")) {
+    s.kind = Shape::Kind::Circle;
+    auto v = numbers(j["circle"], ctx, 3, "'circle'");
+    s.x = v[0], s.y = v[1], s.w = v[2], s.h = v[2];
+  } else if (j.contains("ellipse")) {
+    s.kind = Shape::Kind::Ellipse;
+    auto v = numbers(j["ellipse"], ctx, 4, "'ellipse'");
+    s.x = v[0], s.y = v[1], s.w = v[2], s.h = v[3];
+  } else if (j.contains("poly") || j.contains("line")) {
+    const bool poly = j.contains("poly");
+    s.kind = poly ? Shape::Kind::Polygon : Shape::Kind::Line;
+    auto v = numbers(j[poly ? "poly" : "line"], ctx, 4, poly ? "'poly'" : "'line'");
+    if (v.size() % 2) ctx.fail("points come in x, y pairs");
+    for (std::size_t i = 0; i + 1 < v.size(); i += 2) s.points.push_back({v[i], v[i + 1]});
+  } else if (j.contains("path")) {
+    s.kind = Shape::Kind::Path;
+    if (!j["path"].is_string()) ctx.fail("'path' must be a string");
+    s.path = parsePath(j["path"].get<std::string>(), ctx);
+  } else if (j.contains("text")) {
+    s.kind = Shape::Kind::Text;
+    s.text = text(j, "text", "", ctx);
+    Rect b = parseBox(j, "box", ctx);
+    s.x = b.x, s.y = b.y, s.w = b.width, s.h = b.height;
+    s.fontSize = number(j, "size", 16, ctx);
+    s.bold = boolean(j, "bold", false, ctx);
+    s.align = parseAlign(text(j, "align", "left", ctx), ctx);
+    s.textColor = parseColor(text(j, "color", "#000000", ctx), palette);
+  } else if (j.contains("image")) {
+    s.kind = Shape::Kind::Image;
+    s.image = text(j, "image", "", ctx);
+    Rect b = parseBox(j, "box", ctx);
+    s.x = b.x, s.y = b.y, s.w = b.width, s.h = b.height;
+  } else {
+    ctx.fail("unknown drawing entry (rect, circle, ellipse, poly, line, path, text, image)");
+  }
+  if (j.contains("fill")) s.fill = parsePaint(j["fill"], palette, ctx);
+  if (j.contains("stroke")) s.stroke = parsePaint(j["stroke"], palette, ctx);
+  s.lineWidth = number(j, "width", 1, ctx);
+  s.roundCaps = boolean(j, "round", false, ctx);
+  s.alpha = number(j, "alpha", 1, ctx);
+  frameRange(j, s.firstFrame, s.lastFrame, ctx);
+  return s;
+}
+
+ChildSpec parseChild(const json& j, const std::map<std::string, Color>& palette, const Ctx& ctx) {
+  if (!j.is_object()) ctx.fail("a child must be an object");
+  ChildSpec c;
+  c.name = text(j, "name", "", ctx);
+  c.className = text(j, "class", "", ctx);
+  Ctx inner{ctx.origin, ctx.where + " child '" + c.name + "'"};
+  if (j.contains("textField")) {
+    const json& t = j["textField"];
+    if (!t.is_object()) inner.fail("'textField' must be an object");
+    TextFieldSpec tf;
+    tf.box = parseBox(t, "box", inner);
+    tf.fontSize = number(t, "size", 16, inner);
+    tf.bold = boolean(t, "bold", false, inner);
+    tf.align = parseAlign(text(t, "align", "left", inner), inner);
+    tf.color = parseColor(text(t, "color", "#000000", inner), palette);
+    tf.text = text(t, "text", "", inner);
+    c.textField = tf;
+  }
+  if (j.contains("at")) {
+    auto v = numbers(j["at"], inner, 2, "'at'");
+    c.x = v[0], c.y = v[1];
+  }
+  c.rotation = normalizeDegrees(number(j, "rotation", 0, inner));
+  if (j.contains("scale")) {
+    if (j["scale"].is_number()) {
+      c.scaleX = c.scaleY = j["scale"].get<double>();
+    } else {
+      auto v = numbers(j["scale"], inner, 2, "'scale'");
+      c.scaleX = v[0], c.scaleY = v[1];
+    }
+  }
+  c.alpha = number(j, "alpha", 1, inner);
+  c.visible = boolean(j, "visible", true, inner);
+  c.frame = static_cast<int>(number(j, "frame", 0, inner));
+  c.label = text(j, "label", "", inner);
+  frameRange(j, c.firstFrame, c.lastFrame, inner);
+  return c;
+}
+
+}  // namespace
+
+Rect Shape::bounds() const {
+  BoundsBuilder bb;
+  switch (kind) {
+    case Kind::Rect:
+    case Kind::Text:
+    case Kind::Image:
+      bb.add(Rect{x, y, w, h});
+      break;
+    case Kind::Circle:
+    case Kind::Ellipse:
+      bb.add(Rect{x - w, y - h, 2 * w, 2 * h});
+      break;
+    case Kind::Polygon:
+    case Kind::Line:
+      for (auto p : points) bb.add(p.x, p.y);
+      break;
+    case Kind::Path:
+      for (const auto& c : path) {
+        int n = c.op == 'C' ? 3 : c.op == 'Q' ? 2 : c.op == 'Z' ? 0 : 1;
+        for (int i = 0; i < n; ++i) bb.add(c.p[i].x, c.p[i].y);
+      }
+      break;
+  }
+  Rect r = bb.rect();
+  if (stroke.visible() && kind != Kind::Text && kind != Kind::Image) {
+    const double h2 = lineWidth / 2;
+    r = Rect{r.x - h2, r.y - h2, r.width + lineWidth, r.height + lineWidth};
+  }
+  return r;
+}
+
+bool ArtClass::isStop(int frame) const { return std::find(stops.begin(), stops.end(), frame) != stops.end(); }
+
+Color parseColor(const std::string& s, const std::map<std::string, Color>& palette) {
+  if (!s.empty() && s[0] == '$') {
+    auto it = palette.find(s.substr(1));
+    if (it == palette.end()) throw ArtError("unknown palette colour '" + s + "'");
+    return it->second;
+  }
+  auto hex = [&](std::size_t pos, std::size_t len) {
+    return std::stoi(s.substr(pos, len), nullptr, 16) / (len == 1 ? 15.0 : 255.0);
+  };
+  bool ok = s.size() >= 4 && s[0] == '#' &&
+            std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  if (ok && s.size() == 4) return Color{hex(1, 1), hex(2, 1), hex(3, 1), 1};
+  if (ok && s.size() == 7) return Color{hex(1, 2), hex(3, 2), hex(5, 2), 1};
+  if (ok && s.size() == 9) return Color{hex(1, 2), hex(3, 2), hex(5, 2), hex(7, 2)};
+  throw ArtError("bad colour '" + s + "' (use #rgb, #rrggbb, #rrggbbaa or $name)");
+}
+
+void ArtLibrary::loadText(const std::string& textIn, const std::string& origin, bool override) {
+  json doc;
+  try {
+    doc = json::parse(textIn);
+  } catch (const json::parse_error& e) {
+    throw ArtError(origin + ": not valid JSON: " + e.what());
+  }
+  Ctx top{origin, "document"};
+  if (!doc.is_object()) top.fail("the document must be an object");
+  if (doc.contains(key::PALETTE)) {
+    for (auto& [name, value] : doc[key::PALETTE].items()) {
+      if (!value.is_string()) top.fail("palette colour '" + name + "' must be a string");
+      try {
+        palette_[name] = parseColor(value.get<std::string>(), palette_);
+      } catch (const ArtError& e) {
+        top.fail(e.what());
+      }
+    }
+  }
+  if (!doc.contains(key::CLASSES)) return;
+  for (auto& [name, def] : doc[key::CLASSES].items()) {
+    Ctx ctx{origin, "class '" + name + "'"};
+    if (!def.is_object()) ctx.fail("must be an object");
+    if (classes_.count(name) && !override) ctx.fail("is defined twice");
+    auto cls = std::make_unique<ArtClass>();
+    cls->name = name;
+    cls->frames = static_cast<int>(number(def, key::FRAMES, 1, ctx));
+    if (cls->frames < 1) ctx.fail("'frames' must be at least 1");
+    if (def.contains(key::STOPS)) {
+      for (double f : numbers(def[key::STOPS], ctx, 0, "'stops'")) cls->stops.push_back(static_cast<int>(f));
+    }
+    cls->button = boolean(def, key::BUTTON, false, ctx);
+    cls->cacheAsBitmap = boolean(def, key::CACHE, false, ctx);
+    cls->clickThrough = boolean(def, key::CLICK_THROUGH, false, ctx);
+    if (def.contains(key::DRAW)) {
+      if (!def[key::DRAW].is_array()) ctx.fail("'draw' must be an array");
+      int i = 0;
+      for (const auto& d : def[key::DRAW]) {
+        Ctx sc{origin, ctx.where + " draw[" + std::to_string(i++) + "]"};
+        try {
+          cls->shapes.push_back(parseShape(d, palette_, sc));
+        } catch (const ArtError& e) {
+          if (std::string(e.what()).rfind(origin, 0) == 0) throw;
+          sc.fail(e.what());
+        }
+      }
+    }
+    if (def.contains(key::CHILDREN)) {
+      if (!def[key::CHILDREN].is_array()) ctx.fail("'children' must be an array");
+      for (const auto& c : def[key::CHILDREN]) {
+        try {
+          cls->children.push_back(parseChild(c, palette_, ctx));
+        } catch (const ArtError& e) {
+          if (std::string(e.what()).rfind(origin, 0) == 0) throw;
+          ctx.fail(e.what());
+        }
+      }
+    }
+    for (int f = 1; f <= cls->frames; ++f) {
+      BoundsBuilder bb;
+      for (const auto& s : cls->shapes)
+        if (s.inFrame(f)) bb.add(s.bounds());
+      cls->frameBounds.push_back(bb.rect());
+    }
+    classes_[name] = std::move(cls);
+  }
+}
+
+void ArtLibrary::loadDirectory(const std::filesystem::path& dir, bool override) {
+  namespace fs = std::filesystem;
+  if (!fs::is_directory(dir)) throw ArtError("art directory not found: " + dir.string());
+  if (root_.empty()) root_ = dir;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(e.path());
+  // The palette comes first so that every class can use its names.
+  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+    bool pa = a.filename() == "palette.json", pb = b.filename() == "palette.json";
+    if (pa != pb) return pa;
+    return a < b;
+  });
+  for (const auto& f : files) {
+    std::ifstream in(f, std::ios::binary);
+    if (!in) throw ArtError("cannot read " + f.string());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    loadText(ss.str(), f.string(), override);
+  }
+}
+
+const ArtClass& ArtLibrary::get(const std::string& className) const {
+  auto it = classes_.find(className);
+  if (it == classes_.end()) throw ArtError("unknown art class '" + className + "'");
+  return *it->second;
+}
+
+std::filesystem::path ArtLibrary::defaultAssetsDir() {
+  if (const char* env = std::getenv("TIGHTSPOT_ASSETS")) return env;
+#ifdef TIGHTSPOT_ASSETS_DIR
+  return TIGHTSPOT_ASSETS_DIR;
+#else
+  return "assets";
+#endif
+}
+
+ArtLibrary& ArtLibrary::shared() {
+  static ArtLibrary lib = [] {
+    ArtLibrary l;
+    l.loadDirectory(defaultAssetsDir() / "art");
+    if (const char* extra = std::getenv("TIGHTSPOT_EXTRA_ART"); extra && *extra) l.loadDirectory(extra, true);
+    return l;
+  }();
+  return lib;
+}
+
+}  // namespace ts

@@ -1,0 +1,25 @@
+#pragma once
+// The game's own input events, converted from the platform's at its edge.
+#include <string>
+
+namespace ts {
+
+// Key names: "Up", "Down", "Left", "Right", "Space", "Back" (Android's back key,
+// Escape on desktop), otherwise the platform's own key name.
+struct KeyEvent {
+  std::string key;
+  bool defaultPrevented = false;  // cancels the platform's default action (Back: leave the app)
+  bool propagationStopped = false;  // later handlers do not see the key
+  void preventDefault() { defaultPrevented = true; }
+  void stopImmediatePropagation() { propagationStopped = true; }
+};
+
+// A raw touch point: identifier 1 or more, position in screen pixels.
+struct TouchEvent {
+  int id = 1;
+  double x = 0, y = 0;
+};
+
+enum class TouchMode { Points, Gestures };
+
+}  // namespace ts

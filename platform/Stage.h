@@ -1,0 +1,79 @@
+#pragma once
+// The root of the display tree and the source of the frame tick and of input.
+// Platform back ends feed it (pointer, key, life-cycle events); game code
+// subscribes to its signals. Everything runs on one thread.
+#include <map>
+
+#include "Graphic.h"
+#include "Input.h"
+
+namespace ts {
+
+class Stage : public Graphic {
+ public:
+  Stage();
+  ~Stage() override;
+
+  // --- frame tick -------------------------------------------------------
+  // Ticks per second; 0 stops the ticks (the app is in the background).
+  int frameRate = 30;
+  // One tick: advances the timelines of the graphics on stage, then runs the
+  // tick handlers. Does nothing while the frame rate is 0.
+  void tick();
+  Signal<> enterFrame;
+  std::uint64_t tickCount() const { return ticks_; }
+
+  // --- screen -----------------------------------------------------------
+  int fullScreenWidth = 700, fullScreenHeight = 525;
+  void resize(int width, int height);
+  Signal<> resized;
+  bool focus = false;  // the stage has the keyboard focus
+
+  // --- keyboard ---------------------------------------------------------
+  Signal<KeyEvent&> keyDown;
+  Signal<KeyEvent&> keyUp;
+  // Returns the event after dispatch, so the caller can apply the default.
+  KeyEvent pressKey(const std::string& key);
+  KeyEvent releaseKey(const std::string& key);
+
+  // --- touch and pointer -----------------------------------------------
+  TouchMode touchMode = TouchMode::Points;
+  Signal<const TouchEvent&> touchBegin, touchMove, touchEnd;
+  // Horizontal and vertical direction of a swipe: -1, 0 or +1.
+  Signal<int, int> swipe;
+  // A finger (or the mouse, as finger 1) goes down, moves, comes up. In point
+  // mode this raises touch events; in either mode a press and release on the
+  // same graphic clicks it, and in gesture mode a long enough drag swipes.
+  void pointerDown(int id, double x, double y);
+  void pointerMove(int id, double x, double y);
+  void pointerUp(int id, double x, double y);
+  // A tap at the point: press and release. Returns the graphic clicked, if any.
+  Graphic* tap(double x, double y);
+  void swipeGesture(int dx, int dy) { swipe.emit(dx, dy); }
+  // Under the pointer: whether a hand cursor is wanted there.
+  bool handCursorAt(double x, double y);
+
+  // --- application life cycle ----------------------------------------------
+  Signal<> activated, deactivated;
+
+  // --- immediate redraw -------------------------------------------------
+  // Set by the platform: draws the display at once.
+  std::function<void()> redrawNow;
+  void requestRedraw() {
+    if (redrawNow) redrawNow();
+  }
+
+  static constexpr double SWIPE_MIN_DISTANCE = 40;  // screen pixels
+
+ private:
+  void advanceTimelines(Graphic& g);
+  struct Press {
+    Graphic* target = nullptr;
+    std::weak_ptr<const int> alive;
+    double x = 0, y = 0;
+  };
+  std::map<int, Press> presses_;
+  std::uint64_t ticks_ = 0;
+};
+
+}  // namespace ts

@@ -1,0 +1,47 @@
+#pragma once
+// The desktop platform: an SDL2 window, SDL input converted into the stage's
+// own events, the real millisecond clock and the game loop.
+#include <functional>
+#include <memory>
+
+#include "../Platform.h"
+#include "../Renderer.h"
+
+namespace ts {
+
+class Stage;
+
+class SdlPlatform : public Platform {
+ public:
+  // Opens a window of the given size (the size the game measures once; later
+  // window resizes letterbox the game). Throws std::runtime_error when SDL
+  // cannot open a window.
+  SdlPlatform(Stage& stage, int width, int height, const std::string& title);
+  ~SdlPlatform() override;
+
+  std::int64_t millis() const override;
+  void renderNow() override;
+  void keepAwake(bool on) override;
+  void exitApplication() override;
+  bool exitRequested() const override;
+
+  // Feeds pending SDL events to the stage: keys (arrows, space, Escape as
+  // Back, with its default action of leaving), the mouse as finger 1, real
+  // fingers with ids from 1, window focus and app background events as
+  // activation and deactivation, and the window close button.
+  void pumpEvents();
+  // Runs until exit: events, then at the stage's frame rate one tick and one
+  // drawing. At frame rate 0 no tick runs and nothing is drawn; the loop only
+  // waits for events. `afterTick` runs after each tick (scripted runs).
+  void runLoop(const std::function<void()>& afterTick = {});
+  Renderer& renderer();
+
+ protected:
+  void launchUrl(const std::string& url) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ts

@@ -1,0 +1,17 @@
+// Test entry point: every test starts from the class-level state of a fresh
+// program load.
+#include <gtest/gtest.h>
+
+#include "code/Main.h"
+
+namespace {
+class ResetClassState : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { Main::resetClassState(); }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ResetClassState);
+  return RUN_ALL_TESTS();
+}
