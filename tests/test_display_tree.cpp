@@ -1,0 +1,254 @@
+// The display tree: transforms, bounds, conversions, hit tests, lookup, frames.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "platform/ArtLibrary.h"
+#include "platform/Graphic.h"
+#include "platform/Stage.h"
+
+using ts::Graphic;
+
+namespace {
+
+const char* kArt = R"({
+  "palette": {"red": "#ff0000"},
+  "classes": {
+    "Box": {"draw": [{"rect": [-10, -5, 20, 10], "fill": "$red"}]},
+    "Panel": {"draw": [{"rect": [0, 0, 100, 100], "fill": "#00ff00"}],
+              "children": [{"name": "btn", "class": "Btn", "at": [50, 50]},
+                           {"name": "cover", "class": "Box", "at": [80, 80], "visible": false}]},
+    "Btn": {"button": true, "draw": [{"rect": [-20, -10, 40, 20], "fill": "#0000ff"}],
+            "children": [{"name": "label", "textField": {"box": [-18, -8, 36, 16], "text": "GO"}}]},
+    "Switch": {"frames": 16, "stops": [1, 8, 16],
+               "draw": [{"circle": [0, 0, 5], "fill": "#fff", "frames": [1, 1]},
+                        {"circle": [0, 0, 9], "fill": "#fff", "frames": [2, 16]}]},
+    "Bays": {"children": [{"name": "parcare1", "class": "Box", "at": [10, 0]},
+                          {"name": "parcare2", "class": "Box", "at": [50, 0]},
+                          {"name": "only3", "class": "Box", "frames": [3, 3]}], "frames": 3, "stops": [1]}
+  }
+})";
+
+class DisplayTree : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    library_ = new ts::ArtLibrary;
+    library_->loadText(kArt, "fixture");
+  }
+  static void TearDownTestSuite() {
+    delete library_;
+    library_ = nullptr;
+  }
+  void SetUp() override { Graphic::setLibrary(library_); }
+  void TearDown() override { Graphic::setLibrary(nullptr); }
+
+  static ts::ArtLibrary* library_;
+  ts::Stage stage;
+};
+ts::ArtLibrary* DisplayTree::library_ = nullptr;
+
+void expectRect(const ts::Rect& r, double x, double y, double w, double h) {
+  EXPECT_NEAR(r.x, x, 1e-9);
+  EXPECT_NEAR(r.y, y, 1e-9);
+  EXPECT_NEAR(r.width, w, 1e-9);
+  EXPECT_NEAR(r.height, h, 1e-9);
+}
+
+TEST_F(DisplayTree, BoundsOfRotatedAndScaledNestedGraphics) {
+  auto outer = std::make_unique<Graphic>();
+  outer->x = 100;
+  outer->y = 50;
+  outer->scaleX = outer->scaleY = 2;
+  Graphic& o = stage.addChild(std::move(outer));
+  Graphic& box = o.addChild(Graphic::create("Box"));  // 20 x 10 around its origin
+  box.x = 10;
+  box.setRotation(90);
+
+  // Rotated by 90 degrees the box stands 10 wide and 20 tall, then doubled.
+  expectRect(box.getBounds(nullptr), 100 + 2 * (10 - 5), 50 + 2 * (-10), 20, 40);
+  // In the outer graphic's own space: no doubling.
+  expectRect(box.getBounds(&o), 5, -10, 10, 20);
+  EXPECT_NEAR(box.width(), 10, 1e-9);
+  EXPECT_NEAR(box.height(), 20, 1e-9);
+
+  box.setWidth(30);  // setting the size scales
+  EXPECT_NEAR(box.width(), 30, 1e-9);
+
+  // At 45 degrees the box's corners reach out to (10+5)/sqrt(2) on each side.
+  box.scaleX = box.scaleY = 1;
+  box.setRotation(45);
+  const double half = 15 / std::sqrt(2.0);
+  expectRect(box.getBounds(&o), 10 - half, -half, 2 * half, 2 * half);
+}
+
+TEST_F(DisplayTree, LocalAndScreenConversionsRoundTrip) {
+  Graphic& parent = stage.addChild(std::make_unique<Graphic>());
+  parent.x = 40;
+  parent.y = -20;
+  parent.scaleX = 1.5;
+  parent.scaleY = 0.5;
+  parent.setRotation(30);
+  Graphic& child = parent.addChild(std::make_unique<Graphic>());
+  child.x = 7;
+  child.y = 3;
+  child.setRotation(-75);
+  child.scaleX = 2;
+
+  for (ts::Point p : {ts::Point{0, 0}, ts::Point{10, -4}, ts::Point{-3.5, 8}}) {
+    ts::Point screen = child.localToGlobal(p);
+    ts::Point back = child.globalToLocal(screen);
+    EXPECT_NEAR(back.x, p.x, 1e-9);
+    EXPECT_NEAR(back.y, p.y, 1e-9);
+  }
+  // The child's origin lands where the parent puts (7, 3).
+  ts::Point viaParent = parent.localToGlobal({7, 3});
+  ts::Point origin = child.localToGlobal({0, 0});
+  EXPECT_NEAR(origin.x, viaParent.x, 1e-9);
+  EXPECT_NEAR(origin.y, viaParent.y, 1e-9);
+}
+
+TEST_F(DisplayTree, RotationIsHeldInRange) {
+  Graphic g;
+  const std::pair<double, double> cases[] = {{190, -170}, {-190, 170}, {540, 180}, {-720, 0}, {179.5, 179.5}};
+  for (auto [in, out] : cases) {
+    g.setRotation(in);
+    EXPECT_NEAR(std::abs(g.rotation()), std::abs(out), 1e-9) << in;
+    EXPECT_LE(std::abs(g.rotation()), 180.0);
+  }
+}
+
+TEST_F(DisplayTree, ClicksNameTheButtonAndSkipTransparentAndHiddenParts) {
+  Graphic& panel = stage.addChild(Graphic::create("Panel"));
+  Graphic* btn = panel.child("btn");
+  ASSERT_NE(btn, nullptr);
+
+  // The button takes its label's clicks as its own.
+  EXPECT_EQ(stage.hitTarget(50, 50), btn);
+  // Outside the button but on the panel.
+  EXPECT_EQ(stage.hitTarget(10, 10), &panel);
+  // A hidden graphic over the panel takes nothing.
+  EXPECT_EQ(stage.hitTarget(80, 80), &panel);
+
+  // A click-transparent panel lets clicks through to what lies beneath.
+  Graphic& under = stage.addChildAt(Graphic::create("Box"), 0);
+  under.x = 10;
+  under.y = 10;
+  panel.mouseEnabled = false;
+  EXPECT_EQ(stage.hitTarget(10, 10), &under);
+  EXPECT_EQ(stage.hitTarget(50, 50), btn);  // its children still take clicks
+  panel.mouseChildren = false;              // ...until they are turned off too
+  EXPECT_EQ(stage.hitTarget(50, 50), nullptr);
+
+  // The point test uses the screen-space box.
+  EXPECT_TRUE(btn->hitTestPoint(31, 41));
+  EXPECT_FALSE(btn->hitTestPoint(29, 41));
+}
+
+TEST_F(DisplayTree, TapClicksTheTargetAndBubblesToItsParents) {
+  Graphic& panel = stage.addChild(Graphic::create("Panel"));
+  std::vector<std::string> seen;
+  auto s1 = panel.child("btn")->clicked.connect([&](Graphic& t) { seen.push_back("btn:" + t.name); });
+  auto s2 = panel.clicked.connect([&](Graphic& t) { seen.push_back("panel:" + t.name); });
+  stage.tap(50, 50);
+  EXPECT_EQ(seen, (std::vector<std::string>{"btn:btn", "panel:btn"}));
+
+  // A press that moves off the button before release is no click.
+  seen.clear();
+  stage.pointerDown(1, 50, 50);
+  stage.pointerUp(1, 5, 5);
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(DisplayTree, ChildrenAreFoundByBuiltNamesAndPaths) {
+  Graphic& panel = stage.addChild(Graphic::create("Bays"));
+  panel.name = "level";
+  for (int i = 1; i <= 2; ++i) EXPECT_NE(panel.child("parcare" + std::to_string(i)), nullptr) << i;
+  EXPECT_EQ(panel.child("parcare3"), nullptr);
+  EXPECT_EQ(stage.find("level/parcare2"), panel.child("parcare2"));
+  EXPECT_EQ(stage.find("level/nothing"), nullptr);
+}
+
+TEST_F(DisplayTree, PlayingStopsByItselfAtTheEndOfEachPart) {
+  auto sw = Graphic::create("Switch");
+  EXPECT_FALSE(sw->isPlaying());  // frame 1 is a stop: a new switch stays put
+  sw->gotoAndPlay(2);
+  for (int i = 0; i < 20; ++i) sw->advanceFrame();
+  EXPECT_EQ(sw->currentFrame(), 8);
+  sw->gotoAndPlay(9);
+  for (int i = 0; i < 20; ++i) sw->advanceFrame();
+  EXPECT_EQ(sw->currentFrame(), 16);
+  // Playing on from the last frame wraps to the first, which stops.
+  sw->play();
+  sw->advanceFrame();
+  EXPECT_EQ(sw->currentFrame(), 1);
+  EXPECT_FALSE(sw->isPlaying());
+  // Bounds follow the frame's drawing.
+  EXPECT_NEAR(sw->contentBounds().width, 10, 1e-9);
+  sw->gotoAndStop(5);
+  EXPECT_NEAR(sw->contentBounds().width, 18, 1e-9);
+}
+
+TEST_F(DisplayTree, ChildrenOfAFrameComeAndGoWithIt) {
+  auto bays = Graphic::create("Bays");
+  EXPECT_EQ(bays->child("only3"), nullptr);
+  bays->gotoAndStop(3);
+  ASSERT_NE(bays->child("only3"), nullptr);
+  // Declared order is kept: the frame's child comes after the earlier ones.
+  EXPECT_EQ(bays->childIndex(*bays->child("only3")), 2);
+  bays->child("parcare1")->visible = false;
+  bays->gotoAndStop(1);
+  EXPECT_EQ(bays->child("only3"), nullptr);
+  EXPECT_FALSE(bays->child("parcare1")->visible);  // children of every frame stay as they are
+}
+
+TEST_F(DisplayTree, StageNotificationsFollowTheTree) {
+  auto g = std::make_unique<Graphic>();
+  Graphic& inner = g->addChild(std::make_unique<Graphic>());
+  int added = 0, removed = 0;
+  auto a = inner.addedToStage.connect([&] { ++added; });
+  auto r = inner.removedFromStage.connect([&] { ++removed; });
+  Graphic& outer = stage.addChild(std::move(g));
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(inner.stage(), &stage);
+  auto taken = stage.removeChild(outer);
+  EXPECT_EQ(removed, 1);
+  EXPECT_EQ(inner.stage(), nullptr);
+}
+
+TEST_F(DisplayTree, UnknownArtClassIsAnErrorNamingIt) {
+  try {
+    Graphic::create("NoSuchArt");
+    FAIL() << "no error";
+  } catch (const ts::ArtError& e) {
+    EXPECT_NE(std::string(e.what()).find("NoSuchArt"), std::string::npos);
+  }
+}
+
+TEST(ArtLibrary, MalformedDataNamesTheFileAndEntry) {
+  ts::ArtLibrary lib;
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"classes": {"A": {"draw": [{"rect": [1, 2]}]}}})", "draw[0]"},
+      {R"({"classes": {"A": {"draw": [{"rect": [0, 0, 1, 1], "fill": "$nope"}]}}})", "$nope"},
+      {R"({"classes": {"A": {"draw": [{"path": "M 0 0 X 3"}]}}})", "X"},
+      {R"({"classes": {"A": {"children": [{"name": "c", "at": "here"}]}}})", "child 'c'"},
+      {R"({"classes": )", "not valid JSON"},
+  };
+  for (auto [text, needle] : cases) {
+    try {
+      lib.loadText(text, "bad.json");
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const ts::ArtError& e) {
+      std::string what = e.what();
+      EXPECT_NE(what.find("bad.json"), std::string::npos) << what;
+      EXPECT_NE(what.find(needle), std::string::npos) << what;
+    }
+  }
+}
+
+TEST(ArtLibrary, TheGamesOwnArtLoads) {
+  ts::ArtLibrary lib;
+  lib.loadDirectory(ts::ArtLibrary::defaultAssetsDir() / "art");
+  for (const char* cls : {"TitleScreen", "Bginnterfete", "Button", "Marker"}) EXPECT_TRUE(lib.has(cls)) << cls;
+}
+
+}  // namespace

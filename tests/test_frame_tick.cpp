@@ -1,0 +1,111 @@
+// The frame tick and subscriptions: handlers removed during a tick do not run
+// later in it; handlers added during a tick first run in the next one.
+#include <gtest/gtest.h>
+
+#include "platform/Stage.h"
+
+namespace {
+
+TEST(FrameTick, HandlerRemovedByAnotherDoesNotRunLaterInTheTick) {
+  ts::Stage stage;
+  std::vector<int> ran;
+  ts::Subscription second;
+  auto first = stage.enterFrame.connect([&] {
+    ran.push_back(1);
+    second.reset();
+  });
+  second = stage.enterFrame.connect([&] { ran.push_back(2); });
+  stage.tick();
+  stage.tick();
+  EXPECT_EQ(ran, (std::vector<int>{1, 1}));
+}
+
+TEST(FrameTick, HandlerAddedDuringATickRunsFromTheNext) {
+  ts::Stage stage;
+  int late = 0;
+  ts::Subscription added;
+  auto adder = stage.enterFrame.connect([&] {
+    if (!added.active()) added = stage.enterFrame.connect([&] { ++late; });
+  });
+  stage.tick();
+  EXPECT_EQ(late, 0);
+  stage.tick();
+  EXPECT_EQ(late, 1);
+}
+
+TEST(FrameTick, HandlerMayRemoveItselfAndDestroyingTheSubscriptionUnsubscribes) {
+  ts::Stage stage;
+  int count = 0;
+  ts::Subscription self;
+  self = stage.enterFrame.connect([&] {
+    ++count;
+    self.reset();
+  });
+  {
+    auto scoped = stage.enterFrame.connect([&] { count += 10; });
+    stage.tick();
+  }
+  stage.tick();
+  EXPECT_EQ(count, 11);
+  EXPECT_TRUE(stage.enterFrame.empty());
+}
+
+TEST(FrameTick, FrameRateZeroStopsTicks) {
+  ts::Stage stage;
+  int count = 0;
+  auto s = stage.enterFrame.connect([&] { ++count; });
+  stage.frameRate = 0;
+  stage.tick();
+  stage.frameRate = 30;
+  stage.tick();
+  EXPECT_EQ(count, 1);
+}
+
+TEST(FrameTick, SubscriptionOutlivingItsSignalIsHarmless) {
+  ts::Subscription s;
+  {
+    ts::Signal<> sig;
+    s = sig.connect([] {});
+  }
+  s.reset();  // must not touch the destroyed signal
+  SUCCEED();
+}
+
+TEST(KeyEvents, StoppedPropagationSkipsLaterHandlers) {
+  ts::Stage stage;
+  std::vector<std::string> seen;
+  auto a = stage.keyDown.connect([&](ts::KeyEvent& e) {
+    seen.push_back("a" + e.key);
+    if (e.key == "Back") {
+      e.preventDefault();
+      e.stopImmediatePropagation();
+    }
+  });
+  auto b = stage.keyDown.connect([&](ts::KeyEvent& e) { seen.push_back("b" + e.key); });
+  ts::KeyEvent back = stage.pressKey("Back");
+  stage.pressKey("Up");
+  EXPECT_TRUE(back.defaultPrevented);
+  EXPECT_EQ(seen, (std::vector<std::string>{"aBack", "aUp", "bUp"}));
+}
+
+TEST(Gestures, ADragSwipesInGestureModeAndTouchesOnlyInPointMode) {
+  ts::Stage stage;
+  std::vector<std::pair<int, int>> swipes;
+  int touches = 0;
+  auto s = stage.swipe.connect([&](int dx, int dy) { swipes.emplace_back(dx, dy); });
+  auto t = stage.touchBegin.connect([&](const ts::TouchEvent&) { ++touches; });
+  stage.touchMode = ts::TouchMode::Gestures;
+  stage.pointerDown(1, 300, 100);
+  stage.pointerUp(1, 100, 110);
+  stage.pointerDown(1, 100, 100);
+  stage.pointerUp(1, 105, 300);
+  stage.pointerDown(1, 100, 100);
+  stage.pointerUp(1, 110, 100);  // too short: a tap
+  EXPECT_EQ(swipes, (std::vector<std::pair<int, int>>{{-1, 0}, {0, 1}}));
+  EXPECT_EQ(touches, 0);
+  stage.touchMode = ts::TouchMode::Points;
+  stage.pointerDown(2, 1, 1);
+  EXPECT_EQ(touches, 1);
+}
+
+}  // namespace

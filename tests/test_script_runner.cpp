@@ -1,0 +1,156 @@
+// Scripted runs end to end: clicks reach their handlers, `expect` fails the
+// run when it should, malformed lines stop it, screenshots show the art.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include "code/App.h"
+
+namespace {
+
+AppOptions headless() {
+  AppOptions o;
+  o.headless = true;
+  o.seed = 7;
+  return o;
+}
+
+struct Run {
+  int status;
+  std::string out, err;
+};
+
+Run runScript(App& app, const std::string& script) {
+  std::ostringstream out, err;
+  ScriptRunner runner(app, out, err);
+  app.addGameCommands(runner);
+  std::istringstream in(script);
+  int status = runner.run(in);
+  return {status, out.str(), err.str()};
+}
+
+TEST(ScriptRunner, ClickReachesTheButtonsHandler) {
+  App app(headless());
+  int clicks = 0;
+  auto sub = app.game().titleScreen->child("playTitle")->clicked.connect([&](ts::Graphic& t) {
+    EXPECT_EQ(t.name, "playTitle");
+    ++clicks;
+  });
+  Run r = runScript(app, "tick 2\nclick TitleScreen/playTitle\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(ScriptRunner, ClickOnAHiddenOrCoveredButtonFailsTheRun) {
+  App app(headless());
+  app.game().titleScreen->child("playTitle")->visible = false;
+  Run hidden = runScript(app, "click TitleScreen/playTitle\n");
+  EXPECT_EQ(hidden.status, 1);
+  EXPECT_NE(hidden.err.find("line 1"), std::string::npos) << hidden.err;
+  Run missing = runScript(app, "click TitleScreen/nothing\n");
+  EXPECT_EQ(missing.status, 1);
+}
+
+TEST(ScriptRunner, ExpectComparesDumpValues) {
+  App app(headless());
+  const struct {
+    const char* line;
+    int status;
+  } cases[] = {
+      {"expect /main/STAGEWIDTHScale == 1280", 0},
+      {"expect /main/rescaleRatio > 1.8", 0},
+      {"expect /main/rescaleRatio < 1.8", 1},
+      {"expect /main/pauseGame == false", 0},
+      {"expect /main/gameName == \"Tight Spot\"", 0},
+      {"expect /main/gameName != \"Other\"", 0},
+      {"expect /main/nothing == 1", 1},
+      {"expect /display/children/1/name == TitleScreen", 0},
+      {"expect /main/frameRate ~ 30", 2},
+      {"expect /main/frameRate", 2},
+  };
+  for (const auto& c : cases) {
+    Run r = runScript(app, std::string(c.line) + "\n");
+    EXPECT_EQ(r.status, c.status) << c.line << "\n" << r.err;
+  }
+  Run r = runScript(app, "tick\nexpect /main/STAGEHEIGHTScale == 999\n");
+  EXPECT_NE(r.err.find("line 2"), std::string::npos);
+  EXPECT_NE(r.err.find("/main/STAGEHEIGHTScale"), std::string::npos);
+  EXPECT_NE(r.err.find("999"), std::string::npos);
+  EXPECT_NE(r.err.find("720"), std::string::npos);
+}
+
+TEST(ScriptRunner, MalformedLinesStopWithTheirLineNumber) {
+  App app(headless());
+  for (const char* line : {"tick many", "jump", "key sideways Up", "touch begin 0 10 10", "swipe north"}) {
+    Run r = runScript(app, std::string("# comment\n\n") + line + "\ntick\n");
+    EXPECT_EQ(r.status, 2) << line;
+    EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
+  }
+}
+
+TEST(ScriptRunner, TheVirtualClockAdvancesExactlyASecondPer30Ticks) {
+  App app(headless());
+  Run r = runScript(app, "tick 30\nexpect /main/millis == 1000\ntick 45\nexpect /main/millis == 2500\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(ScriptRunner, DumpIsOneLineOfJsonWithTheDisplayTree) {
+  App app(headless());
+  Run r = runScript(app, "dump\n");
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+  auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["main"]["STAGEWIDTHScale"], 1280);
+  auto title = j["display"]["children"][1];
+  EXPECT_EQ(title["class"], "TitleScreen");
+  EXPECT_NEAR(title["bounds"]["width"].get<double>(), 1280, 1);
+}
+
+TEST(ScriptRunner, TheBackKeyLeavesUnlessCancelled) {
+  App app(headless());
+  Run r = runScript(app, "key down Back\ntick\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(app.finished());
+}
+
+TEST(ScriptRunner, ScreenshotIsAPngOfTheScreenSizeWithTheArtVisible) {
+  auto dir = std::filesystem::temp_directory_path() / ("ts_shot_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto png = dir / "title.png";
+  auto script = dir / "shot.txt";
+  std::ofstream(script) << "tick 3\nscreenshot " << png.string() << "\n";
+  std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + TIGHTSPOT_BINARY +
+                    " --headless --size 960x540 --seed 1 --data-dir " + dir.string() + " --script " + script.string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+
+  SDL_Surface* loaded = IMG_Load(png.string().c_str());
+  ASSERT_NE(loaded, nullptr) << IMG_GetError();
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->w, 960);
+  EXPECT_EQ(s->h, 540);
+  // The play button's yellow, left of its label, a little below the middle.
+  auto pixel = [&](int x, int y) {
+    const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  auto button = pixel(480 - 95, static_cast<int>(335 * 540 / 525.0));
+  EXPECT_GT(button[0], 200);
+  EXPECT_GT(button[1], 150);
+  EXPECT_LT(button[2], 120);
+  // The background is dark, not empty.
+  auto corner = pixel(10, 10);
+  EXPECT_LT(corner[0] + corner[1] + corner[2], 200);
+  EXPECT_GT(corner[0] + corner[1] + corner[2], 20);
+  SDL_FreeSurface(s);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
