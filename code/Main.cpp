@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "../platform/Random.h"
+#include "../widgets/ScreenControl.h"
 
 int Main::STAGEWIDTHScale = 700;
 int Main::STAGEHEIGHTScale = 525;
@@ -54,6 +55,7 @@ void Main::resetClassState() {
 
 Main::Main(ts::Platform& platform, ts::Stage& stage) : platform_(platform), stage_(stage) {
   name = "Main";
+  registerScreenControl();
   // init runs once, at the first notice that Main is on the display.
   initSub_ = addedToStage.connect([this] { init(); });
   platform_.keepAwake(true);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Main.h"
+#include "../widgets/ScreenControl.h"
 
 namespace {
 
@@ -75,5 +76,6 @@ nlohmann::json Main::dump() const {
   };
   json out = {{"main", std::move(main)}, {"display", graphicTree(*this)}};
   // Each concern adds its own section here.
+  if (auto* dashboard = dynamic_cast<const ScreenControl*>(child("ScreenControl"))) out["dashboard"] = dashboard->dump();
   return out;
 }
