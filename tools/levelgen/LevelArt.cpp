@@ -1,0 +1,295 @@
+#include "LevelArt.h"
+
+#include <cmath>
+#include <string>
+
+namespace levelgen {
+namespace {
+
+double px(double metres) { return roundTo(metres * PX, 1); }
+
+Json point(Vec2 m) { return Json::array({px(m.x), px(m.y)}); }
+
+Json polygon(const std::vector<Vec2>& pts, Vec2 offsetPx = {}) {
+  Json a = Json::array();
+  for (const auto& p : pts) {
+    a.push_back(roundTo(px(p.x) + offsetPx.x, 1));
+    a.push_back(roundTo(px(p.y) + offsetPx.y, 1));
+  }
+  return a;
+}
+
+Vec2 nose(double headingDeg) {
+  const double h = headingDeg * PI / 180;
+  return {std::sin(h), -std::cos(h)};
+}
+Vec2 side(double headingDeg) {
+  const double h = headingDeg * PI / 180;
+  return {std::cos(h), std::sin(h)};
+}
+Vec2 add(Vec2 a, Vec2 b, double k = 1) { return {a.x + b.x * k, a.y + b.y * k}; }
+
+void floor(const LevelSource& level, Json& draw) {
+  draw.push_back({{"rect", {0, 0, px(level.size.x), px(level.size.y)}}, {"fill", "$asphalt"}});
+  // Faint joints of the floor slabs, every 5 m, kept a pixel inside the edge
+  // so the background measures exactly the car park's size.
+  const double right = px(level.size.x) - 1, bottom = px(level.size.y) - 1;
+  for (double x = 5; x < level.size.x; x += 5)
+    draw.push_back({{"line", {px(x), 1, px(x), bottom}}, {"stroke", "$asphaltLight"}, {"width", 2}, {"alpha", 0.5}});
+  for (double y = 5; y < level.size.y; y += 5)
+    draw.push_back({{"line", {1, px(y), right, px(y)}}, {"stroke", "$asphaltLight"}, {"width", 2}, {"alpha", 0.5}});
+}
+
+void hatches(const LevelSource& level, Json& draw) {
+  for (const auto& h : level.hatches) {
+    const double x0 = px(h.pos.x), y0 = px(h.pos.y), w = px(h.size.x), hh = px(h.size.y);
+    draw.push_back({{"rect", {x0, y0, w, hh}}, {"stroke", "$accent"}, {"width", 3}, {"alpha", 0.7}});
+    // Diagonal stripes x - y = c, clipped to the rectangle.
+    for (double c = -hh + 15; c < w; c += 24) {
+      const double ax = std::max(c, 0.0), ay = ax - c;
+      const double bx = std::min(c + hh, w), by = bx - c;
+      draw.push_back({{"line", {roundTo(x0 + ax, 1), roundTo(y0 + ay, 1), roundTo(x0 + bx, 1), roundTo(y0 + by, 1)}},
+                      {"stroke", "$accent"}, {"width", 3}, {"alpha", 0.55}});
+    }
+  }
+}
+
+void bayRows(const LevelSource& level, Json& draw) {
+  for (const auto& r : level.rows) {
+    const Vec2 f = nose(r.heading), s = side(r.heading);
+    for (int i = 0; i < r.count; ++i) {
+      const Vec2 c = add(r.first, r.step, i);
+      const Vec2 backL = add(add(c, s, -1.3), f, -2.6), frontL = add(add(c, s, -1.3), f, 2.6);
+      const Vec2 backR = add(add(c, s, 1.3), f, -2.6), frontR = add(add(c, s, 1.3), f, 2.6);
+      Json line = r.closed ? polygon({backL, frontL, frontR, backR}) : polygon({backL, frontL});
+      draw.push_back({{"line", line}, {"stroke", "$paint"}, {"width", 3}, {"alpha", 0.85}});
+      if (!r.closed) draw.push_back({{"line", polygon({backR, frontR})}, {"stroke", "$paint"}, {"width", 3}, {"alpha", 0.85}});
+    }
+  }
+}
+
+void paintLines(const LevelSource& level, Json& draw) {
+  for (const auto& l : level.lines) {
+    const char* colour = l.yellow ? "$accent" : "$paint";
+    if (!l.dashed) {
+      draw.push_back({{"line", polygon(l.points)}, {"stroke", colour}, {"width", 3}, {"alpha", 0.85}});
+      continue;
+    }
+    for (std::size_t i = 0; i + 1 < l.points.size(); ++i) {
+      const Vec2 a = l.points[i], b = l.points[i + 1];
+      const double len = std::hypot(b.x - a.x, b.y - a.y);
+      const Vec2 d{(b.x - a.x) / len, (b.y - a.y) / len};
+      for (double t = 0; t < len; t += 2.0)
+        draw.push_back({{"line", polygon({add(a, d, t), add(a, d, std::min(t + 1.0, len))})},
+                        {"stroke", colour}, {"width", 3}, {"alpha", 0.8}});
+    }
+  }
+  for (const auto& t : level.texts) {
+    const double h = px(t.size), w = h * 0.8 * static_cast<double>(t.text.size()) + h;
+    draw.push_back({{"text", t.text},
+                    {"box", {roundTo(px(t.pos.x) - w / 2, 1), roundTo(px(t.pos.y) - h * 0.6, 1), roundTo(w, 1), roundTo(h * 1.2, 1)}},
+                    {"size", h}, {"bold", true}, {"align", "center"}, {"color", "$paint"}, {"alpha", 0.7}});
+  }
+}
+
+bool inside(const std::vector<Vec2>& poly, Vec2 p) {
+  bool in = false;
+  for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    const Vec2 a = poly[i], b = poly[j];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
+  }
+  return in;
+}
+
+double edgeDistance(const std::vector<Vec2>& poly, Vec2 p) {
+  double best = 1e9;
+  for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    const Vec2 a = poly[j], b = poly[i];
+    const Vec2 ab{b.x - a.x, b.y - a.y};
+    const double l2 = ab.x * ab.x + ab.y * ab.y;
+    const double t = l2 > 0 ? std::clamp(((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / l2, 0.0, 1.0) : 0;
+    best = std::min(best, std::hypot(p.x - a.x - ab.x * t, p.y - a.y - ab.y * t));
+  }
+  return best;
+}
+
+// Planted islands and the tops of pillars: what lies inside a closed wall.
+void fills(const LevelSource& level, Json& draw) {
+  const bool chain = level.number <= 10;
+  for (const auto& w : level.walls) {
+    if (w.kind == WallKind::Island) {
+      const auto outline = roundedOutline(w, chain);
+      draw.push_back({{"poly", polygon(outline)}, {"fill", "$goDark"}});
+      // Shrubs on a staggered grid, clear of the kerb.
+      double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+      for (auto p : outline) minX = std::min(minX, p.x), minY = std::min(minY, p.y), maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
+      int row = 0;
+      for (double y = minY + 0.6; y < maxY; y += 1.1, ++row)
+        for (double x = minX + 0.6 + (row % 2) * 0.7; x < maxX; x += 1.4) {
+          if (!inside(outline, {x, y}) || edgeDistance(outline, {x, y}) < 0.55) continue;
+          draw.push_back({{"circle", {px(x), px(y), 11}}, {"fill", "$go"}, {"stroke", "$goDark"}, {"width", 2}});
+          draw.push_back({{"circle", {px(x) - 3, px(y) - 3, 4}}, {"fill", "$accentLight"}, {"alpha", 0.35}});
+        }
+    } else if (w.kind == WallKind::Pillar) {
+      const double e = w.size / 2 + WALL_HALF_THICKNESS;
+      const Vec2 c = w.points[0];
+      draw.push_back({{"rect", {px(c.x - e) + 3, px(c.y - e) + 5, px(2 * e), px(2 * e)}}, {"fill", "$shadow"}});
+      draw.push_back({{"rect", {px(c.x - e), px(c.y - e), px(2 * e), px(2 * e)}}, {"fill", "$concreteDark"}});
+    }
+  }
+}
+
+const char* outlineColour(WallKind k) { return k == WallKind::Wall ? "$concreteDark" : "$ink"; }
+const char* fillColour(WallKind k) {
+  switch (k) {
+    case WallKind::Wall: return "$concrete";
+    case WallKind::Pillar: return "$concrete";
+    default: return "$accent";
+  }
+}
+
+void parkedVan(const Box& b, Json& draw) {
+  // The block stands upright: across x it is 2 * height, along y 2 * width.
+  const double x = px(b.x - b.height), y = px(b.y - b.width), w = px(2 * b.height), h = px(2 * b.width);
+  draw.push_back({{"rect", {x + 3, y + 5, w, h}}, {"radius", 6}, {"fill", "$shadow"}});
+  draw.push_back({{"rect", {x, y, w, h}}, {"radius", 6}, {"fill", "$paint"}, {"stroke", "$concreteDark"}, {"width", 2}});
+  const double glassY = y + h * 0.1;
+  draw.push_back({{"rect", {x + w * 0.12, glassY, w * 0.76, h * 0.12}}, {"radius", 4}, {"fill", "$inkSoft"}});
+  draw.push_back({{"rect", {x + w * 0.12, y + h * 0.28, w * 0.76, h * 0.64}}, {"radius", 3}, {"fill", "$white"}, {"stroke", "$concrete"}, {"width", 1}});
+  for (int i = 1; i < 4; ++i) {
+    const double ly = y + h * (0.28 + 0.16 * i);
+    draw.push_back({{"line", {x + w * 0.16, ly, x + w * 0.84, ly}}, {"stroke", "$concrete"}, {"width", 1}});
+  }
+  draw.push_back({{"rect", {x + 2, y + 1, w * 0.22, 4}}, {"radius", 2}, {"fill", "$accentLight"}});
+  draw.push_back({{"rect", {x + w * 0.78 - 2, y + 1, w * 0.22, 4}}, {"radius", 2}, {"fill", "$accentLight"}});
+}
+
+void walls(const std::vector<Box>& boxes, Json& draw) {
+  for (const auto& b : boxes)
+    if (b.kind != WallKind::Block) draw.push_back({{"poly", polygon(boxCorners(b), {3, 5})}, {"fill", "$shadow"}});
+  // Outlines first and every fill after them, so a chain of boxes shows as
+  // one wall with a single edge round it.
+  for (const auto& b : boxes)
+    if (b.kind != WallKind::Block)
+      draw.push_back({{"poly", polygon(boxCorners(b))}, {"stroke", outlineColour(b.kind)}, {"width", 2}, {"fill", fillColour(b.kind)}});
+  for (const auto& b : boxes)
+    if (b.kind != WallKind::Block) draw.push_back({{"poly", polygon(boxCorners(b))}, {"fill", fillColour(b.kind)}});
+  for (const auto& b : boxes)
+    if (b.kind == WallKind::Block) parkedVan(b, draw);
+}
+
+Json arrowGroup(const LevelSource& level, int stage) {
+  Json children = Json::array();
+  const auto& path = level.arrows[stage - 1];
+  constexpr double SPACING = 2.4, FIRST = 1.0, END_CLEAR = 0.6;
+  double total = 0;
+  for (std::size_t i = 0; i + 1 < path.size(); ++i) total += std::hypot(path[i + 1].x - path[i].x, path[i + 1].y - path[i].y);
+  double at = FIRST, walked = 0;
+  int n = 0;
+  for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+    const Vec2 a = path[i], b = path[i + 1];
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    if (len <= 0) continue;
+    const Vec2 d{(b.x - a.x) / len, (b.y - a.y) / len};
+    const double rotation = roundTo(std::atan2(d.y, d.x) * 180 / PI + 90, 1);
+    for (; at <= walked + len && at <= total - END_CLEAR; at += SPACING) {
+      const Vec2 p = add(a, d, at - walked);
+      children.push_back({{"name", "arrow" + std::to_string(++n)}, {"class", "StageArrow"}, {"at", point(p)},
+                          {"rotation", rotation > 180 ? rotation - 360 : rotation}});
+    }
+    walked += len;
+  }
+  if (stage == 3)
+    children.push_back({{"name", "finishline"}, {"class", "Level" + std::to_string(level.number) + "Finish"},
+                        {"at", point(level.finish.pos)}, {"rotation", level.finish.angle}});
+  return {{"clickThrough", true}, {"children", children}};
+}
+
+Json finishLine(const LevelSource& level) {
+  constexpr double SQUARE = 10;
+  const int cols = std::max(2, static_cast<int>(std::lround(level.finish.length * PX / SQUARE)));
+  const double x0 = -cols * SQUARE / 2, y0 = -SQUARE;
+  Json draw = Json::array();
+  draw.push_back({{"rect", {x0 - 2, y0 - 2, cols * SQUARE + 4, 2 * SQUARE + 4}}, {"fill", "$ink"}});
+  draw.push_back({{"rect", {x0, y0, cols * SQUARE, 2 * SQUARE}}, {"fill", "$white"}});
+  for (int row = 0; row < 2; ++row)
+    for (int c = row % 2; c < cols; c += 2)
+      draw.push_back({{"rect", {x0 + c * SQUARE, y0 + row * SQUARE, SQUARE, SQUARE}}, {"fill", "$ink"}});
+  return {{"clickThrough", true}, {"draw", draw}};
+}
+
+}  // namespace
+
+Json levelArt(const LevelSource& level, const std::vector<Box>& boxes) {
+  const std::string name = "Level" + std::to_string(level.number);
+  Json bgDraw = Json::array();
+  floor(level, bgDraw);
+  hatches(level, bgDraw);
+  bayRows(level, bgDraw);
+  paintLines(level, bgDraw);
+  fills(level, bgDraw);
+  walls(boxes, bgDraw);
+
+  Json children = Json::array();
+  children.push_back({{"name", "bg"}, {"class", name + "Bg"}, {"at", {0, 0}}});
+  for (int s = 1; s <= 3; ++s)
+    children.push_back({{"name", "sageti" + std::to_string(s)}, {"class", name + "Sageti" + std::to_string(s)}, {"at", {0, 0}}});
+  for (int b = 0; b < 2; ++b)
+    children.push_back({{"name", "parcare" + std::to_string(b + 1)}, {"class", "ParkingBay"}, {"at", point(level.bays[b].pos)},
+                        {"rotation", level.bays[b].heading}});
+  children.push_back({{"name", "pozitieMasina"}, {"at", point(level.start.pos)}, {"rotation", level.start.heading}});
+
+  Json classes;
+  classes[name] = {{"clickThrough", true}, {"children", children}};
+  classes[name + "Bg"] = {{"cache", true}, {"clickThrough", true}, {"draw", bgDraw}};
+  for (int s = 1; s <= 3; ++s) classes[name + "Sageti" + std::to_string(s)] = arrowGroup(level, s);
+  classes[name + "Finish"] = finishLine(level);
+  return {{"classes", classes}};
+}
+
+Json levelPartsArt() {
+  Json classes;
+  // The target bay, centred where the car's centre must stand, facing up as
+  // the car must face: a painted frame with a wedge at the nose end.
+  classes["ParkingBay"] = {
+      {"clickThrough", true},
+      {"draw",
+       {{{"rect", {-39, -78, 78, 156}}, {"fill", "$accent"}, {"alpha", 0.16}},
+        {{"rect", {-37, -76, 74, 152}}, {"stroke", "$accent"}, {"width", 5}},
+        {{"poly", {0, -70, 16, -50, -16, -50}}, {"fill", "$accent"}, {"alpha", 0.9}},
+        {{"text", "P"}, {"box", {-30, -22, 60, 44}}, {"size", 40}, {"bold", true}, {"align", "center"}, {"color", "$accent"},
+         {"alpha", 0.85}}}}};
+  // One arrow of a stage's way, pointing up (its group turns it).
+  classes["StageArrow"] = {
+      {"clickThrough", true},
+      {"draw",
+       {{{"poly", {0, -19, 17, -1, 8, -1, 8, 16, -8, 16, -8, -1, -17, -1}}, {"fill", "$accent"}, {"stroke", "$ink"},
+         {"width", 2}, {"alpha", 0.9}}}}};
+  return {{"classes", classes}};
+}
+
+Json wallList(const LevelSource& level, const std::vector<Box>& boxes) {
+  Json list = Json::array();
+  for (const auto& b : boxes) {
+    Json r;
+    r["type"] = "rectangle";
+    r["name"] = "terrain";
+    r["x"] = b.x;
+    r["y"] = b.y;
+    r["width"] = b.width;
+    r["height"] = b.height;
+    r["rotation"] = b.rotation;
+    r["bodyType"] = 0;
+    if (level.number >= 11) r["showLast"] = b.showLast;
+    if (b.props) {
+      r["d"] = 1;
+      r["f"] = 1;
+      r["rest"] = 0;
+      r["sensor"] = false;
+    }
+    list.push_back(r);
+  }
+  return list;
+}
+
+}  // namespace levelgen

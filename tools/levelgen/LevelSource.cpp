@@ -1,0 +1,252 @@
+#include "LevelSource.h"
+
+#include <cmath>
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+namespace levelgen {
+namespace {
+
+struct Line {
+  const std::string& origin;
+  int number;
+  std::vector<std::string> words;    // positional words, the command first
+  std::map<std::string, std::string> options;  // key=value words
+
+  [[noreturn]] void fail(const std::string& what) const {
+    throw SourceError(origin + ":" + std::to_string(number) + ": " + what);
+  }
+  double num(std::size_t i) const {
+    if (i >= words.size()) fail("'" + words[0] + "' needs more numbers");
+    try {
+      std::size_t used = 0;
+      double v = std::stod(words[i], &used);
+      if (used != words[i].size()) throw std::invalid_argument("trailing");
+      return v;
+    } catch (const std::exception&) {
+      fail("'" + words[i] + "' is not a number");
+    }
+  }
+  int whole(std::size_t i) const {
+    double v = num(i);
+    if (v != static_cast<int>(v)) fail("'" + words[i] + "' must be a whole number");
+    return static_cast<int>(v);
+  }
+  void count(std::size_t n) const {
+    if (words.size() != n + 1) fail("'" + words[0] + "' takes " + std::to_string(n) + " values");
+  }
+  std::vector<Vec2> points(std::size_t from, std::size_t minPoints) const {
+    if ((words.size() - from) % 2) fail("points come in x y pairs");
+    std::vector<Vec2> pts;
+    for (std::size_t i = from; i + 1 < words.size(); i += 2) pts.push_back({num(i), num(i + 1)});
+    if (pts.size() < minPoints) fail("'" + words[0] + "' needs at least " + std::to_string(minPoints) + " points");
+    return pts;
+  }
+  double option(const std::string& key, double fallback) const {
+    auto it = options.find(key);
+    if (it == options.end()) return fallback;
+    try {
+      return std::stod(it->second);
+    } catch (const std::exception&) {
+      fail("option " + key + " must be a number");
+    }
+  }
+  bool flag(const std::string& key) const { return options.count(key) != 0; }
+};
+
+bool isFlagWord(const std::string& w) {
+  return w == "closed" || w == "props" || w == "dashed" || w == "yellow" || w == "open";
+}
+
+// Splits a line into words; a quoted text is one word, spaces and all, and a
+// '#' starts a comment.
+Line split(const std::string& raw, const std::string& origin, int number) {
+  Line line{origin, number, {}, {}};
+  std::string cur;
+  bool quoted = false, wasQuoted = false, any = false;
+  auto flush = [&] {
+    if (!any) return;
+    const auto eq = cur.find('=');
+    if (!wasQuoted && eq != std::string::npos && eq > 0 && !line.words.empty())
+      line.options[cur.substr(0, eq)] = cur.substr(eq + 1);
+    else if (!wasQuoted && !line.words.empty() && isFlagWord(cur))
+      line.options[cur] = "1";
+    else
+      line.words.push_back(cur);
+    cur.clear();
+    any = wasQuoted = false;
+  };
+  for (char c : raw) {
+    if (c == '#' && !quoted) break;
+    if (c == '"') {
+      quoted = !quoted;
+      wasQuoted = any = true;
+    } else if (!quoted && (c == ' ' || c == '\t' || c == '\r')) {
+      flush();
+    } else {
+      cur += c;
+      any = true;
+    }
+  }
+  if (quoted) line.fail("a quoted text is not closed");
+  flush();
+  return line;
+}
+
+void readWall(const Line& l, LevelSource& level) {
+  const std::string& cmd = l.words[0];
+  WallItem w;
+  w.line = l.number;
+  if (cmd == "wall" || cmd == "kerb") {
+    w.kind = cmd == "wall" ? WallKind::Wall : WallKind::Kerb;
+    w.points = l.points(1, 2);
+    w.closed = l.flag("closed");
+  } else if (cmd == "island") {
+    w.kind = WallKind::Island;
+    w.points = l.points(1, 3);
+    w.closed = true;
+  } else if (cmd == "arc") {
+    // arc wall|kerb cx cy r from to
+    if (l.words.size() != 7 || (l.words[1] != "wall" && l.words[1] != "kerb")) l.fail("arc wall|kerb cx cy r from to");
+    w.kind = l.words[1] == "wall" ? WallKind::Wall : WallKind::Kerb;
+    w.arc = true;
+    w.points = {{l.num(2), l.num(3)}};
+    w.radius = l.num(4);
+    w.from = l.num(5);
+    w.to = l.num(6);
+    if (w.radius <= 0 || w.from == w.to) l.fail("an arc needs a radius and two different angles");
+  } else if (cmd == "pillar") {
+    l.count(3);
+    w.kind = WallKind::Pillar;
+    w.points = {{l.num(1), l.num(2)}};
+    w.size = l.num(3);
+    if (w.size <= 0) l.fail("a pillar needs a positive side");
+  } else {  // block
+    l.count(4);
+    w.kind = WallKind::Block;
+    w.points = {{l.num(1), l.num(2)}};
+    w.half = {l.num(3), l.num(4)};
+    w.boxes = 1;
+  }
+  w.round = l.option("round", 0);
+  if (l.options.count("boxes")) w.boxes = static_cast<int>(l.option("boxes", 0));
+  w.props = l.flag("props");
+  if (l.options.count("showLast")) {
+    const std::string& v = l.options.at("showLast");
+    if (v != "true" && v != "false") l.fail("showLast is true or false");
+    w.showLast = v == "true";
+  }
+  level.walls.push_back(w);
+}
+
+// Low walls along the side lines of a row of bays, from the nose end toward
+// the lane, `length` metres long.
+void addStubs(const Line& l, const BayRow& r, double length, LevelSource& level) {
+  if (length <= 0 || length > 5.2) l.fail("stubs must be between 0 and 5.2 m");
+  const double h = r.heading * 3.14159265358979323846 / 180;
+  const Vec2 f{std::sin(h), -std::cos(h)}, s{std::cos(h), std::sin(h)};
+  for (int i = 0; i <= r.count; ++i) {
+    // Line i is the left side of bay i; the last is the right side of the last bay.
+    const int bay = std::min(i, r.count - 1);
+    const double sideways = i < r.count ? -1.3 : 1.3;
+    const Vec2 base{r.first.x + r.step.x * bay + s.x * sideways, r.first.y + r.step.y * bay + s.y * sideways};
+    const Vec2 a{base.x + f.x * 2.7, base.y + f.y * 2.7};  // from the wall behind the bay
+    WallItem w;
+    w.kind = WallKind::Kerb;
+    w.line = l.number;
+    w.points = {a, {a.x - f.x * length, a.y - f.y * length}};
+    level.walls.push_back(w);
+  }
+}
+
+void readLine(const Line& l, LevelSource& level) {
+  const std::string& cmd = l.words[0];
+  if (cmd == "level") {
+    l.count(1);
+    level.number = l.whole(1);
+  } else if (cmd == "title") {
+    if (l.words.size() != 2) l.fail("title takes one quoted text");
+    level.title = l.words[1];
+  } else if (cmd == "size") {
+    l.count(2);
+    level.size = {l.num(1), l.num(2)};
+  } else if (cmd == "records") {
+    l.count(1);
+    level.records = l.whole(1);
+  } else if (cmd == "start") {
+    l.count(3);
+    level.start = {{l.num(1), l.num(2)}, l.num(3)};
+  } else if (cmd == "bay") {
+    l.count(4);
+    int n = l.whole(1);
+    if (n != 1 && n != 2) l.fail("bays are numbered 1 and 2");
+    level.bays[n - 1] = {{l.num(2), l.num(3)}, l.num(4)};
+    level.hasBay[n - 1] = true;
+  } else if (cmd == "arrows") {
+    int n = l.whole(1);
+    if (n < 1 || n > 3) l.fail("arrow stages are 1, 2 and 3");
+    level.arrows[n - 1] = l.points(2, 2);
+  } else if (cmd == "finish") {
+    l.count(4);
+    level.finish = {{l.num(1), l.num(2)}, l.num(3), l.num(4)};
+    level.hasFinish = true;
+  } else if (cmd == "wall" || cmd == "kerb" || cmd == "island" || cmd == "pillar" || cmd == "block" ||
+             cmd == "arc") {
+    readWall(l, level);
+  } else if (cmd == "bays") {
+    // bays x y heading count [step=dx,dy] [open]
+    l.count(4);
+    BayRow r;
+    r.first = {l.num(1), l.num(2)};
+    r.heading = l.num(3);
+    r.count = l.whole(4);
+    r.closed = !l.flag("open");
+    const double rad = r.heading * 3.14159265358979323846 / 180;
+    r.step = {2.6 * std::cos(rad), 2.6 * std::sin(rad)};
+    if (l.options.count("step")) {
+      std::istringstream in(l.options.at("step"));
+      char comma = 0;
+      if (!(in >> r.step.x >> comma >> r.step.y) || comma != ',') l.fail("step is dx,dy");
+    }
+    level.rows.push_back(r);
+    if (l.options.count("stubs")) addStubs(l, r, l.option("stubs", 0), level);
+  } else if (cmd == "line") {
+    level.lines.push_back({l.points(1, 2), l.flag("dashed"), l.flag("yellow")});
+  } else if (cmd == "text") {
+    l.count(4);
+    level.texts.push_back({{l.num(1), l.num(2)}, l.num(3), l.words[4]});
+  } else if (cmd == "hatch") {
+    l.count(4);
+    level.hatches.push_back({{l.num(1), l.num(2)}, {l.num(3), l.num(4)}});
+  } else {
+    l.fail("unknown command '" + cmd + "'");
+  }
+}
+
+}  // namespace
+
+LevelSource parseLevelSource(const std::string& text, const std::string& origin) {
+  LevelSource level;
+  std::istringstream in(text);
+  std::string raw;
+  int number = 0;
+  while (std::getline(in, raw)) {
+    ++number;
+    Line l = split(raw, origin, number);
+    if (l.words.empty()) continue;
+    readLine(l, level);
+  }
+  auto need = [&](bool ok, const std::string& what) {
+    if (!ok) throw SourceError(origin + ": " + what);
+  };
+  need(level.number >= 1 && level.number <= 20, "needs 'level N' with N from 1 to 20");
+  need(level.size.x > 0 && level.size.y > 0, "needs 'size W H'");
+  need(level.records > 0, "needs 'records N'");
+  need(level.hasBay[0] && level.hasBay[1], "needs 'bay 1' and 'bay 2'");
+  need(level.hasFinish, "needs 'finish'");
+  for (int s = 0; s < 3; ++s) need(!level.arrows[s].empty(), "needs 'arrows " + std::to_string(s + 1) + "'");
+  return level;
+}
+
+}  // namespace levelgen

@@ -1,0 +1,103 @@
+#pragma once
+// The hand-edited description of one car park (levels/src/level<N>.txt) in
+// plain form. Lengths are metres, x right and y down from the car park's
+// top-left corner; headings are degrees clockwise, 0 facing up (a car at
+// heading 90 faces right). The file format is described in docs/levels.md.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace levelgen {
+
+struct Vec2 {
+  double x = 0, y = 0;
+};
+
+// What a wall is made of, which decides how it is drawn.
+enum class WallKind {
+  Wall,    // concrete wall
+  Kerb,    // painted kerb
+  Island,  // closed kerb round a planted island
+  Pillar,  // square concrete pillar
+  Block    // a solid block: a parked van that never moves
+};
+
+struct WallItem {
+  WallKind kind = WallKind::Wall;
+  std::vector<Vec2> points;  // polyline (Wall, Kerb), polygon (Island), centre (Pillar, Block)
+  bool closed = false;       // the polyline closes on its first point
+  bool arc = false;          // a curve: centre points[0], radius, angles from..to (degrees, clockwise from +x)
+  double radius = 0, from = 0, to = 0;
+  double round = 0;          // radius of the curve that replaces each corner; 0 for sharp corners
+  double size = 0;           // Pillar: side length
+  Vec2 half;                 // Block: the record's width (half the upright side) and height (half across)
+  int boxes = 0;             // the exact number of records the item must take; 0 = any
+  bool props = false;        // its records carry the d, f, rest and sensor keys
+  bool showLast = true;      // value of showLast in its records (levels 11 to 20)
+  int line = 0;              // source line, for messages
+};
+
+struct Bay {
+  Vec2 pos;
+  double heading = 0;
+};
+
+// A row of painted bays that are only floor markings.
+struct BayRow {
+  Vec2 first;          // centre of the first bay
+  double heading = 0;  // heading of a car parked in it
+  int count = 1;
+  Vec2 step;           // from one bay centre to the next
+  bool closed = true;  // paint the end line at the nose end too
+};
+
+struct PaintLine {
+  std::vector<Vec2> points;
+  bool dashed = false;
+  bool yellow = false;
+};
+
+struct PaintText {
+  Vec2 pos;             // centre
+  double size = 1;      // letter height, metres
+  std::string text;
+};
+
+struct Hatch {
+  Vec2 pos, size;  // top-left corner and size
+};
+
+struct Finish {
+  Vec2 pos;            // centre
+  double length = 0;   // across the lane
+  double angle = 0;    // 0: the line runs along x; 90: along y
+};
+
+struct LevelSource {
+  int number = 0;
+  std::string title;
+  Vec2 size;                // the car park, metres
+  int records = 0;          // the record count the walls are fitted to
+  Bay start;                // where the car starts
+  Bay bays[2];              // parcare1, parcare2
+  bool hasBay[2] = {false, false};
+  std::vector<Vec2> arrows[3];  // the arrow path of each stage
+  Finish finish;
+  bool hasFinish = false;
+  std::vector<WallItem> walls;
+  std::vector<BayRow> rows;
+  std::vector<PaintLine> lines;
+  std::vector<PaintText> texts;
+  std::vector<Hatch> hatches;
+};
+
+class SourceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Parses one level source; `origin` names it in messages. Throws SourceError
+// naming the file, the line and what was wrong.
+LevelSource parseLevelSource(const std::string& text, const std::string& origin);
+
+}  // namespace levelgen
