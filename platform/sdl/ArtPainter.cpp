@@ -1,0 +1,384 @@
+#include "ArtPainter.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "../Graphic.h"
+
+namespace ts {
+
+namespace {
+
+// --- fonts ---------------------------------------------------------------
+
+// The two faces of the game's font, loaded once for the whole run. When a
+// font file cannot be read, cairo's own sans-serif face stands in.
+class Fonts {
+ public:
+  static Fonts& instance() {
+    static Fonts fonts;
+    return fonts;
+  }
+  cairo_font_face_t* face(bool bold) const { return bold ? bold_ : regular_; }
+
+ private:
+  Fonts() {
+    if (FT_Init_FreeType(&library_) != 0) {
+      std::cerr << "tightspot: cannot start FreeType; using a fallback font\n";
+      library_ = nullptr;
+    }
+    regular_ = load(TIGHTSPOT_FONT, false);
+    bold_ = load(TIGHTSPOT_FONT_BOLD, true);
+  }
+  // Kept for the whole run: cairo's font caches may refer to the faces until exit.
+  ~Fonts() = default;
+
+  cairo_font_face_t* load(const char* path, bool bold) {
+    FT_Face ftFace = nullptr;
+    if (library_ && FT_New_Face(library_, path, 0, &ftFace) == 0) {
+      cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ftFace, 0);
+      static cairo_user_data_key_t key;
+      // The FreeType face lives as long as cairo's face.
+      cairo_font_face_set_user_data(face, &key, ftFace, [](void* f) { FT_Done_Face(static_cast<FT_Face>(f)); });
+      return face;
+    }
+    std::cerr << "tightspot: cannot read font '" << path << "'; using a fallback font\n";
+    return cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                                      bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  }
+
+  FT_Library library_ = nullptr;
+  cairo_font_face_t* regular_ = nullptr;
+  cairo_font_face_t* bold_ = nullptr;
+};
+
+void selectFont(cairo_t* cr, const TextStyle& style) {
+  cairo_set_font_face(cr, Fonts::instance().face(style.bold));
+  cairo_set_font_size(cr, style.fontSize);
+  // Unhinted metrics: the layout is the same at every raster scale.
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+}
+
+double advance(cairo_t* cr, const std::string& s) {
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, s.c_str(), &e);
+  return e.x_advance;
+}
+
+// Splits a paragraph into lines no wider than `width`, breaking between words;
+// a single word wider than the box keeps a line of its own.
+void wrapParagraph(cairo_t* cr, const std::string& paragraph, double width, std::vector<std::string>& out) {
+  std::istringstream words(paragraph);
+  std::string word, line;
+  bool any = false;
+  while (words >> word) {
+    any = true;
+    std::string candidate = line.empty() ? word : line + " " + word;
+    if (!line.empty() && advance(cr, candidate) > width) {
+      out.push_back(line);
+      line = word;
+    } else {
+      line = candidate;
+    }
+  }
+  out.push_back(any ? line : std::string());
+}
+
+std::vector<std::string> layoutLines(cairo_t* cr, const TextStyle& style, const std::string& text, double lineHeight) {
+  const bool wraps = style.box.height >= 2 * lineHeight;
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = text.find('\n', start);
+    std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (wraps)
+      wrapParagraph(cr, paragraph, style.box.width, lines);
+    else
+      lines.push_back(paragraph);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// --- paints and paths -------------------------------------------------------
+
+void addStops(cairo_pattern_t* p, const Paint& paint) {
+  for (const auto& s : paint.stops) cairo_pattern_add_color_stop_rgba(p, s.offset, s.color.r, s.color.g, s.color.b, s.color.a);
+}
+
+// Sets the paint as the source; false for no paint.
+bool setSource(cairo_t* cr, const Paint& paint) {
+  cairo_pattern_t* p = nullptr;
+  switch (paint.kind) {
+    case Paint::Kind::None:
+      return false;
+    case Paint::Kind::Solid:
+      cairo_set_source_rgba(cr, paint.color.r, paint.color.g, paint.color.b, paint.color.a);
+      return true;
+    case Paint::Kind::Linear:
+      p = cairo_pattern_create_linear(paint.x0, paint.y0, paint.x1, paint.y1);
+      break;
+    case Paint::Kind::Radial:
+      p = cairo_pattern_create_radial(paint.x0, paint.y0, 0, paint.x0, paint.y0, std::max(paint.r, 1e-6));
+      break;
+  }
+  addStops(p, paint);
+  cairo_set_source(cr, p);
+  cairo_pattern_destroy(p);
+  return true;
+}
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+  r = std::min({r, std::abs(w) / 2, std::abs(h) / 2});
+  if (r <= 0) {
+    cairo_rectangle(cr, x, y, w, h);
+    return;
+  }
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+void ellipse(cairo_t* cr, double cx, double cy, double rx, double ry) {
+  if (rx <= 0 || ry <= 0) return;  // a zero scale would put the context in an error state
+  cairo_save(cr);
+  cairo_translate(cr, cx, cy);
+  cairo_scale(cr, rx, ry);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_close_path(cr);
+  cairo_restore(cr);  // the path stays where it was drawn
+}
+
+void svgPath(cairo_t* cr, const std::vector<PathCommand>& path) {
+  for (const auto& c : path) {
+    switch (c.op) {
+      case 'M':
+        cairo_move_to(cr, c.p[0].x, c.p[0].y);
+        break;
+      case 'L':
+        cairo_line_to(cr, c.p[0].x, c.p[0].y);
+        break;
+      case 'Q': {
+        // A quadratic segment is the cubic with controls 2/3 of the way to its control point.
+        double x0 = c.p[0].x, y0 = c.p[0].y;
+        if (cairo_has_current_point(cr)) cairo_get_current_point(cr, &x0, &y0);
+        const Point q = c.p[0], e = c.p[1];
+        cairo_curve_to(cr, x0 + 2.0 / 3 * (q.x - x0), y0 + 2.0 / 3 * (q.y - y0), e.x + 2.0 / 3 * (q.x - e.x),
+                       e.y + 2.0 / 3 * (q.y - e.y), e.x, e.y);
+        break;
+      }
+      case 'C':
+        cairo_curve_to(cr, c.p[0].x, c.p[0].y, c.p[1].x, c.p[1].y, c.p[2].x, c.p[2].y);
+        break;
+      case 'Z':
+        cairo_close_path(cr);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void buildPath(cairo_t* cr, const Shape& s) {
+  cairo_new_path(cr);
+  switch (s.kind) {
+    case Shape::Kind::Rect:
+      roundedRect(cr, s.x, s.y, s.w, s.h, s.radius);
+      break;
+    case Shape::Kind::Circle:
+      ellipse(cr, s.x, s.y, s.w, s.w);
+      break;
+    case Shape::Kind::Ellipse:
+      ellipse(cr, s.x, s.y, s.w, s.h);
+      break;
+    case Shape::Kind::Polygon:
+    case Shape::Kind::Line:
+      for (std::size_t i = 0; i < s.points.size(); ++i)
+        (i == 0 ? cairo_move_to : cairo_line_to)(cr, s.points[i].x, s.points[i].y);
+      if (s.kind == Shape::Kind::Polygon && !s.points.empty()) cairo_close_path(cr);
+      break;
+    case Shape::Kind::Path:
+      svgPath(cr, s.path);
+      break;
+    case Shape::Kind::Text:
+    case Shape::Kind::Image:
+      break;
+  }
+}
+
+void fillAndStroke(cairo_t* cr, const Shape& s) {
+  buildPath(cr, s);
+  if (setSource(cr, s.fill)) cairo_fill_preserve(cr);
+  if (s.lineWidth > 0 && setSource(cr, s.stroke)) {
+    cairo_set_line_width(cr, s.lineWidth);
+    cairo_set_line_join(cr, s.roundCaps ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+    cairo_set_line_cap(cr, s.roundCaps ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    cairo_stroke_preserve(cr);
+  }
+  cairo_new_path(cr);
+}
+
+TextStyle styleOf(const Shape& s) { return TextStyle{Rect{s.x, s.y, s.w, s.h}, s.fontSize, s.bold, s.align, s.textColor}; }
+TextStyle styleOf(const TextFieldSpec& t) { return TextStyle{t.box, t.fontSize, t.bold, t.align, t.color}; }
+
+cairo_surface_t* toCairo(SDL_Surface* loaded) {
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (!argb) return nullptr;
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, argb->w, argb->h);
+  cairo_surface_flush(img);
+  unsigned char* dst = cairo_image_surface_get_data(img);
+  const int dstStride = cairo_image_surface_get_stride(img);
+  // Cairo keeps colours premultiplied by alpha.
+  for (int y = 0; y < argb->h; ++y) {
+    const auto* in = reinterpret_cast<const Uint32*>(static_cast<const unsigned char*>(argb->pixels) + y * argb->pitch);
+    auto* out = reinterpret_cast<uint32_t*>(dst + y * dstStride);
+    for (int x = 0; x < argb->w; ++x) {
+      const Uint32 p = in[x];
+      const Uint32 a = p >> 24;
+      auto mul = [a](Uint32 c) { return (c * a + 127) / 255; };
+      out[x] = (a << 24) | (mul((p >> 16) & 0xff) << 16) | (mul((p >> 8) & 0xff) << 8) | mul(p & 0xff);
+    }
+  }
+  cairo_surface_mark_dirty(img);
+  SDL_FreeSurface(argb);
+  return img;
+}
+
+std::filesystem::path assetsDir() {
+  const auto& root = Graphic::library().root();
+  return root.empty() ? ArtLibrary::defaultAssetsDir() : root.parent_path();
+}
+
+}  // namespace
+
+ArtPainter::~ArtPainter() {
+  for (auto& [file, surface] : images_)
+    if (surface) cairo_surface_destroy(surface);
+}
+
+void ArtPainter::drawShapes(cairo_t* cr, const ArtClass& art, int frame, double alpha) {
+  for (const auto& s : art.shapes)
+    if (s.inFrame(frame)) drawShape(cr, s, alpha);
+}
+
+void ArtPainter::drawShape(cairo_t* cr, const Shape& s, double alpha) {
+  const double a = std::clamp(s.alpha * alpha, 0.0, 1.0);
+  if (a <= 0) return;
+  if (s.kind == Shape::Kind::Text) {
+    drawText(cr, styleOf(s), s.text, a);
+    return;
+  }
+  if (s.kind == Shape::Kind::Image) {
+    drawImage(cr, s, a);
+    return;
+  }
+  cairo_save(cr);
+  if (a < 1) {
+    // Fill and stroke fade together, as one picture.
+    cairo_push_group(cr);
+    fillAndStroke(cr, s);
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, a);
+  } else {
+    fillAndStroke(cr, s);
+  }
+  cairo_restore(cr);
+}
+
+void ArtPainter::drawText(cairo_t* cr, const TextStyle& style, const std::string& text, double alpha) {
+  if (text.empty() || style.fontSize <= 0) return;
+  cairo_save(cr);
+  selectFont(cr, style);
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr, &fe);
+  const double lineHeight = fe.height > 0 ? fe.height : fe.ascent + fe.descent;
+  const auto lines = layoutLines(cr, style, text, lineHeight);
+  const double blockHeight = (lines.size() - 1) * lineHeight + fe.ascent + fe.descent;
+  double baseline = style.box.y + (style.box.height - blockHeight) / 2 + fe.ascent;
+  cairo_set_source_rgba(cr, style.color.r, style.color.g, style.color.b, style.color.a * alpha);
+  for (const auto& line : lines) {
+    double x = style.box.x;
+    if (style.align != TextAlign::Left) {
+      const double free = style.box.width - advance(cr, line);
+      x += style.align == TextAlign::Center ? free / 2 : free;
+    }
+    cairo_move_to(cr, x, baseline);
+    cairo_show_text(cr, line.c_str());
+    baseline += lineHeight;
+  }
+  cairo_new_path(cr);
+  cairo_restore(cr);
+}
+
+cairo_surface_t* ArtPainter::image(const std::string& file) {
+  auto it = images_.find(file);
+  if (it != images_.end()) return it->second;
+  const auto path = assetsDir() / file;
+  cairo_surface_t* surface = nullptr;
+  if (SDL_Surface* loaded = IMG_Load(path.string().c_str())) {
+    surface = toCairo(loaded);
+    SDL_FreeSurface(loaded);
+  }
+  if (!surface) std::cerr << "tightspot: cannot read image '" << path.string() << "': " << SDL_GetError() << "\n";
+  images_[file] = surface;
+  return surface;
+}
+
+void ArtPainter::drawImage(cairo_t* cr, const Shape& s, double alpha) {
+  cairo_surface_t* img = image(s.image);
+  if (!img || s.w <= 0 || s.h <= 0) return;
+  const int iw = cairo_image_surface_get_width(img), ih = cairo_image_surface_get_height(img);
+  if (iw <= 0 || ih <= 0) return;
+  cairo_save(cr);
+  cairo_translate(cr, s.x, s.y);
+  cairo_scale(cr, s.w / iw, s.h / ih);
+  cairo_set_source_surface(cr, img, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_rectangle(cr, 0, 0, iw, ih);
+  cairo_clip(cr);
+  cairo_paint_with_alpha(cr, alpha);
+  cairo_restore(cr);
+}
+
+void ArtPainter::drawOwn(cairo_t* cr, const Graphic& g, double alpha) {
+  if (const TextFieldSpec* spec = g.textSpec())
+    drawText(cr, styleOf(*spec), g.text(), alpha);
+  else if (g.art())
+    drawShapes(cr, *g.art(), g.currentFrame(), alpha);
+}
+
+void ArtPainter::drawTree(cairo_t* cr, const Graphic& g, double alpha) {
+  if (alpha <= 0) return;
+  drawOwn(cr, g, alpha);
+  for (std::size_t i = 0; i < g.numChildren(); ++i) {
+    const Graphic* c = g.childAt(i);
+    if (!c->visible || c->alpha <= 0 || c->scaleX == 0 || c->scaleY == 0) continue;
+    const Matrix m = c->localMatrix();
+    cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};
+    cairo_save(cr);
+    cairo_transform(cr, &cm);
+    drawTree(cr, *c, alpha * c->alpha);
+    cairo_restore(cr);
+  }
+}
+
+}  // namespace ts

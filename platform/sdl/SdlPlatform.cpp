@@ -1,0 +1,279 @@
+#include "SdlPlatform.h"
+
+#include <SDL2/SDL.h>
+
+#include <iostream>
+#include <map>
+#include <stdexcept>
+
+#include "../Stage.h"
+#include "SdlRenderer.h"
+
+namespace ts {
+
+namespace {
+
+// The game's own key names; other keys keep SDL's name.
+std::string keyName(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_UP:
+      return "Up";
+    case SDLK_DOWN:
+      return "Down";
+    case SDLK_LEFT:
+      return "Left";
+    case SDLK_RIGHT:
+      return "Right";
+    case SDLK_SPACE:
+      return "Space";
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK:
+      return "Back";
+    default:
+      return SDL_GetKeyName(key);
+  }
+}
+
+}  // namespace
+
+struct SdlPlatform::Impl {
+  Stage* stage = nullptr;  // not owned; outlives the platform
+  int width = 0, height = 0;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* sdl = nullptr;
+  std::unique_ptr<SdlRenderer> renderer;
+  SDL_Cursor* arrow = nullptr;
+  SDL_Cursor* hand = nullptr;
+  bool handShown = false;
+  bool mouseDown = false;
+  bool exit = false;
+  Uint64 start = 0;
+  // Touch fingers by SDL's (device, finger) ids, as the stage's ids 1, 2, ...
+  std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers;
+
+  void handle(const SDL_Event& e);
+  void handleKey(const SDL_KeyboardEvent& k, bool down);
+  void handleWindow(const SDL_WindowEvent& w);
+  void handleFinger(const SDL_TouchFingerEvent& f);
+  void updateCursor(double x, double y);
+  int fingerId(const SDL_TouchFingerEvent& f, bool create);
+  void draw() {
+    renderer->render(*stage);
+  }
+};
+
+void SdlPlatform::Impl::handleKey(const SDL_KeyboardEvent& k, bool down) {
+  if (k.repeat) return;
+  const std::string name = keyName(k.keysym.sym);
+  if (name.empty()) return;
+  if (!down) {
+    stage->releaseKey(name);
+    return;
+  }
+  KeyEvent e = stage->pressKey(name);
+  // The Back key's default action leaves the game, unless a handler cancelled it.
+  if (name == "Back" && !e.defaultPrevented) exit = true;
+}
+
+void SdlPlatform::Impl::handleWindow(const SDL_WindowEvent& w) {
+  switch (w.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      stage->deactivated.emit();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      stage->activated.emit();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      // While stopped (frame rate 0) nothing else redraws an uncovered window.
+      if (stage->frameRate <= 0) draw();
+      break;
+    default:
+      break;
+  }
+}
+
+int SdlPlatform::Impl::fingerId(const SDL_TouchFingerEvent& f, bool create) {
+  const auto key = std::make_pair(f.touchId, f.fingerId);
+  auto it = fingers.find(key);
+  if (it != fingers.end()) return it->second;
+  if (!create) return 0;
+  // The lowest id not held by another finger or the pressed mouse.
+  auto taken = [this](int id) {
+    if (id == 1 && mouseDown) return true;
+    for (const auto& [k, v] : fingers)
+      if (v == id) return true;
+    return false;
+  };
+  int id = 1;
+  while (taken(id)) ++id;
+  fingers[key] = id;
+  return id;
+}
+
+void SdlPlatform::Impl::handleFinger(const SDL_TouchFingerEvent& f) {
+  // SDL reports finger positions normalised to the game's (logical) area.
+  const double x = f.x * width, y = f.y * height;
+  if (f.type == SDL_FINGERDOWN) {
+    stage->pointerDown(fingerId(f, true), x, y);
+  } else if (int id = fingerId(f, false)) {
+    if (f.type == SDL_FINGERMOTION) {
+      stage->pointerMove(id, x, y);
+    } else {
+      fingers.erase(std::make_pair(f.touchId, f.fingerId));
+      stage->pointerUp(id, x, y);
+    }
+  }
+}
+
+void SdlPlatform::Impl::updateCursor(double x, double y) {
+  const bool wanted = stage->handCursorAt(x, y);
+  if (wanted == handShown) return;
+  handShown = wanted;
+  if (SDL_Cursor* c = wanted ? hand : arrow) SDL_SetCursor(c);
+}
+
+void SdlPlatform::Impl::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      exit = true;
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      handleKey(e.key, e.type == SDL_KEYDOWN);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      // Touches also arrive as fingers; take each input once.
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      mouseDown = e.type == SDL_MOUSEBUTTONDOWN;
+      if (mouseDown)
+        stage->pointerDown(1, e.button.x, e.button.y);
+      else
+        stage->pointerUp(1, e.button.x, e.button.y);
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      if (mouseDown) stage->pointerMove(1, e.motion.x, e.motion.y);
+      updateCursor(e.motion.x, e.motion.y);
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      if (e.tfinger.touchId != SDL_MOUSE_TOUCHID) handleFinger(e.tfinger);
+      break;
+    case SDL_WINDOWEVENT:
+      handleWindow(e.window);
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+      stage->deactivated.emit();
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      stage->activated.emit();
+      break;
+    default:
+      break;
+  }
+}
+
+SdlPlatform::SdlPlatform(Stage& stage, int width, int height, const std::string& title)
+    : impl_(std::make_unique<Impl>()) {
+  if (width <= 0 || height <= 0) throw std::runtime_error("window size must be positive");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
+  Impl& p = *impl_;
+  p.stage = &stage;
+  p.width = width;
+  p.height = height;
+  p.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                              SDL_WINDOW_RESIZABLE);
+  if (!p.window) {
+    std::string why = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw std::runtime_error("cannot open a window: " + why);
+  }
+  // A forced driver (SDL_RENDER_DRIVER=software) turns batching off unless asked for.
+  if (SDL_GetHint(SDL_HINT_RENDER_DRIVER)) SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+  p.sdl = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED);
+  if (!p.sdl) p.sdl = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!p.sdl) {
+    std::string why = SDL_GetError();
+    SDL_DestroyWindow(p.window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw std::runtime_error("cannot create a renderer: " + why);
+  }
+  // The game measures its size once; a resized window letterboxes it.
+  SDL_RenderSetLogicalSize(p.sdl, width, height);
+  p.renderer = std::make_unique<SdlRenderer>(p.sdl, width, height);
+  p.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  p.hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+  p.start = SDL_GetTicks64();
+}
+
+SdlPlatform::~SdlPlatform() {
+  Impl& p = *impl_;
+  p.renderer.reset();  // its textures go before the renderer they belong to
+  if (p.hand) SDL_FreeCursor(p.hand);
+  if (p.arrow) SDL_FreeCursor(p.arrow);
+  SDL_DestroyRenderer(p.sdl);
+  SDL_DestroyWindow(p.window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+std::int64_t SdlPlatform::millis() const { return static_cast<std::int64_t>(SDL_GetTicks64() - impl_->start); }
+
+void SdlPlatform::renderNow() { impl_->draw(); }
+
+void SdlPlatform::keepAwake(bool on) {
+  if (on)
+    SDL_DisableScreenSaver();
+  else
+    SDL_EnableScreenSaver();
+}
+
+void SdlPlatform::exitApplication() { impl_->exit = true; }
+bool SdlPlatform::exitRequested() const { return impl_->exit; }
+
+void SdlPlatform::pumpEvents() {
+  SDL_Event e;
+  while (!impl_->exit && SDL_PollEvent(&e)) impl_->handle(e);
+}
+
+void SdlPlatform::runLoop(const std::function<void()>& afterTick) {
+  Impl& p = *impl_;
+  const Uint64 freq = SDL_GetPerformanceFrequency();
+  Uint64 next = SDL_GetPerformanceCounter();
+  while (!p.exit) {
+    pumpEvents();
+    if (p.exit) break;
+    const int rate = p.stage->frameRate;
+    SDL_Event e;
+    if (rate <= 0) {
+      // Stopped: no ticks and no drawing; sleep until something happens.
+      if (SDL_WaitEventTimeout(&e, 500)) p.handle(e);
+      next = SDL_GetPerformanceCounter();
+      continue;
+    }
+    const Uint64 period = freq / static_cast<Uint64>(rate);
+    const Uint64 now = SDL_GetPerformanceCounter();
+    if (now < next) {
+      const int waitMs = static_cast<int>((next - now) * 1000 / freq);
+      if (waitMs > 0 && SDL_WaitEventTimeout(&e, waitMs)) p.handle(e);
+      continue;
+    }
+    p.stage->tick();
+    if (afterTick) afterTick();
+    if (p.exit) break;
+    p.draw();
+    // After a stall, start a fresh cadence instead of catching up in a burst.
+    next += period;
+    if (SDL_GetPerformanceCounter() > next + period) next = SDL_GetPerformanceCounter() + period;
+  }
+}
+
+Renderer& SdlPlatform::renderer() { return *impl_->renderer; }
+
+void SdlPlatform::launchUrl(const std::string& url) {
+  if (SDL_OpenURL(url.c_str()) != 0) std::cerr << "tightspot: cannot open '" << url << "': " << SDL_GetError() << "\n";
+}
+
+}  // namespace ts

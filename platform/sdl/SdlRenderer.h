@@ -1,0 +1,52 @@
+#pragma once
+// Draws the display tree with an SDL renderer. Vector art is rasterised with
+// cairo (anti-aliased) into textures that are then only copied, rotated and
+// stretched by SDL:
+//   - the shapes of an art class in one frame, per on-screen scale (shared by
+//     every graphic of that class);
+//   - a text field's text, when it changes;
+//   - a graphic with cacheAsBitmap, with its whole subtree, once, at the scale
+//     it has when first drawn.
+// On-screen scales are quantised in steps of about 4.4% (2^(1/16)), so small
+// changes reuse a texture while real zooms rasterise again and stay crisp.
+// Textures unused for a few seconds of frames are released.
+//
+// Art classes must stay loaded while the renderer holds textures of them.
+#include <cstdint>
+#include <memory>
+
+#include "../Renderer.h"
+
+struct SDL_Renderer;
+
+namespace ts {
+
+class SdlRenderer : public Renderer {
+ public:
+  // Draws with `sdl` (not owned; must outlive this) whose logical output is
+  // width x height screen pixels.
+  SdlRenderer(SDL_Renderer* sdl, int width, int height);
+  // A software renderer on its own offscreen surface of the given size.
+  // Throws std::runtime_error when SDL cannot create it.
+  static std::unique_ptr<SdlRenderer> createOffscreen(int width, int height);
+  ~SdlRenderer() override;
+  SdlRenderer(const SdlRenderer&) = delete;
+  SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+  void render(const Stage& stage) override;
+  // Offscreen: the surface after drawing the stage. In a window: the stage
+  // drawn by an offscreen renderer of the logical size.
+  bool screenshot(const Stage& stage, const std::string& pngPath, std::string& error) override;
+  int framesPresented() const override;
+
+  // Bitmaps rasterised with cairo so far (art, text and cached subtrees).
+  std::uint64_t rasterisations() const;
+  // Textures currently held.
+  std::size_t texturesHeld() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ts
