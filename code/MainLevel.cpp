@@ -1,0 +1,351 @@
+// The level run: building a level (initiateGame), its per-level state
+// (initiateEveryTime), the frame update, and the tear-down; the walls from the
+// level store (constructLevel, draw_box).
+#include <box2d/box2d.h>
+
+#include <cassert>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "Car.h"
+#include "DebugDraw.h"
+#include "LevelStore.h"
+#include "Main.h"
+#include "custom_contact_listener.h"
+
+namespace {
+
+constexpr double DEGREES_TO_RADIANS = M_PI / 180.0;
+constexpr double WALL_RESTITUTION = 0.2;
+constexpr int16 WALL_GROUP = -1;  // shared with the wheels: they never meet
+constexpr const char* RECTANGLE = "rectangle";
+constexpr const char* DYNAMIC_BOX_NAME = "d";
+
+}  // namespace
+
+void Main::playGame(int level) {
+  removeAllChilds(*this);
+  initiateGame(level);
+}
+
+void Main::initiateGame(int level) {
+  // Every caller has torn the previous level down; a level still running here
+  // is a mistake, mended by tearing it down now.
+  assert(!worldOwner_ && "initiateGame while a level runs");
+  if (worldOwner_) resetLevel();
+
+  auto container = std::make_unique<ts::Graphic>();
+  container->name = "levelContainer";
+  levelContainer = container.get();
+
+  worldOwner_ = std::make_unique<b2World>(b2Vec2(0, 0));
+  _world = worldOwner_.get();
+  _world->SetAllowSleeping(true);
+  _world->SetContactListener(contact_listener.get());
+
+  createLevelArt(level);
+  createCar();
+  constructLevel(_world);
+  if (debug) {
+    auto layer = std::make_unique<ts::Graphic>();
+    layer->name = "debug";
+    debugDraw_ = std::make_unique<DebugDraw>(levelContainer->addChild(std::move(layer)));
+  }
+
+  container->scaleX = container->scaleY = rescaleRatio;
+  addChild(std::move(container));
+  createHud();
+  addStage("ScreenControl");
+  playerCar = masina->masinaGraphic;
+  initiateEveryTime();
+  dinamicObjects = {masina->bodyB, masina->rightWheel, masina->rightRearWheel, masina->leftRearWheel,
+                    masina->leftWheel};
+  if (debugDraw_) debugDraw_->redraw(*_world);
+
+  keyDownSub_ = stage_.keyDown.connect([this](ts::KeyEvent& e) { keyPressed_handler(e); });
+  keyUpSub_ = stage_.keyUp.connect([this](ts::KeyEvent& e) { keyReleased_handler(e); });
+  updateSub_ = stage_.enterFrame.connect([this] { Update(); });
+  stage_.focus = true;
+}
+
+// The level art, unscaled, at the bottom of the container. Its background is
+// drawn once into a bitmap and afterwards only moved and stretched.
+void Main::createLevelArt(int level) {
+  std::unique_ptr<ts::Graphic> art = ts::Graphic::create("Level" + std::to_string(level));
+  art->name = "graphics";
+  if (ts::Graphic* bg = art->child("bg")) bg->cacheAsBitmap = true;
+  levelGraphics = &levelContainer->addChild(std::move(art));
+}
+
+// The car stands on the start marker. The container is neither scaled nor
+// moved yet, so its coordinates are level coordinates.
+void Main::createCar() {
+  b2Vec2 position(0, 0);
+  double angle = 0;
+  if (ts::Graphic* marker = levelGraphics->child("pozitieMasina")) {
+    ts::Point p = levelContainer->globalToLocal(marker->localToGlobal(ts::Point{0, 0}));
+    position.Set(static_cast<float>(p.x / world_scale), static_cast<float>(p.y / world_scale));
+    angle = marker->rotation() * DEGREES_TO_RADIANS;
+  }
+  masina = std::make_unique<Car>(_world, world_scale, levelContainer, stage_.enterFrame);
+  masina->setProperties(currentCar, position, angle);
+}
+
+void Main::createHud() {
+  interfata = addStage("Interfata");
+  ts::Graphic* buttons = interfata->child("topBtns");
+  if (!buttons) return;
+  if (ts::Graphic* reset = buttons->child("reset"))
+    hudSubs_.push_back(reset->clicked.connect([this](ts::Graphic& clicked) { buttonClick(clicked); }));
+  if (ts::Graphic* pause = buttons->child("pauseBtn"))
+    hudSubs_.push_back(pause->clicked.connect([this](ts::Graphic&) { PauseG(); }));
+  if (ts::Graphic* sound = buttons->child("soundBtn")) {
+    hudSubs_.push_back(sound->clicked.connect([this](ts::Graphic&) { processSound(); }));
+    if (!soundOn) sound->gotoAndStop(2);
+  }
+}
+
+void Main::initiateEveryTime() {
+  goToGarage = false;
+  accIsPlaying = false;
+  poateIesi = false;
+  pauseGame = false;
+  initialTime = platform_.millis();
+  timeBeforEndScreen = 1;
+  gameTime = 0;
+  Car::life = 40;
+  resetKeys();
+  parkingNumber = 1;
+  steeringWheel = 0;
+  changeVisibleThings(1);
+  resetDreptunghi();
+  directionPedal = true;
+  dinamicObjects.clear();
+  createViewport();
+  canShowResults = true;
+}
+
+void Main::Update() {
+  if (pauseGame || exitScreenPop || bigAdContainerOn) return;
+  // (The crash and engine sound cues come with the sound.)
+  if (masina) masina->getKeys(steeringWheel, isUp, isDown, isLeft, isRight, spacePress);
+  updateInterface();
+  bool levelGoes = false;
+  if (Car::life <= 0 && canShowResults) {
+    canShowResults = false;
+    showResults();
+    levelGoes = true;
+  }
+  if (!levelGoes) {
+    if (checkParking(parkingNumber)) advanceStage();
+    levelGoes = checkFinish();
+  }
+  // Whatever ended the level, nothing of it is touched any more.
+  if (!levelGoes && _world) {
+    modifyDreptunghi(STAGEWIDTHScale / 2, STAGEHEIGHTScale / 2);
+    updateViewport();
+    _world->Step(static_cast<float>(timeStep), velocityIterations, positionIterations);
+    for (b2Body* body : dinamicObjects) followBody(body, world_scale);
+    _world->ClearForces();
+    if (debugDraw_) debugDraw_->redraw(*_world);
+  }
+  // The banner is not wanted while driving (nor over a result screen reached
+  // from here).
+  adsExiste = false;
+}
+
+void Main::resetLevel() {
+  // (Stopping the engine sound comes with the sound.)
+  accIsPlaying = false;
+  if (masina) masina->kill();
+  keyDownSub_.reset();
+  keyUpSub_.reset();
+  updateSub_.reset();
+  removeAllChilds(*this);
+  levelContainer = levelGraphics = playerCar = nullptr;
+  interfata = nullptr;
+  dinamicObjects.clear();
+  releaseViewport();
+  debugDraw_.reset();
+  if (_world) {
+    // Contacts still touching end here, with their bodies (the car's
+    // identities are still alive for the contact rules to read).
+    for (b2Body* body = _world->GetBodyList(); body;) {
+      b2Body* next = body->GetNext();
+      _world->DestroyBody(body);
+      body = next;
+    }
+  }
+  custom_contact_listener::hit = false;
+  hudSubs_.clear();
+  releaseWorld();
+}
+
+// Nothing keeps pointing into a finished level: the car and the empty world go.
+void Main::releaseWorld() {
+  masina.reset();
+  worldOwner_.reset();
+  _world = nullptr;
+}
+
+void Main::constructLevel(b2World* world) {
+  for (const LevelRecord& r : LevelStore::getLevel(currentLevel))
+    if (r.type == RECTANGLE) draw_box(world, r.x, r.y, r.width, r.height, r.rotation + M_PI / 2, r.name);
+}
+
+b2Body* Main::draw_box(b2World* world, double x, double y, double width, double height, double angle,
+                       const std::string& name) {
+  b2BodyDef def;
+  def.type = name == DYNAMIC_BOX_NAME ? b2_dynamicBody : b2_staticBody;
+  def.position.Set(0, 0);
+  def.angle = 0;
+  b2PolygonShape shape;
+  shape.SetAsBox(static_cast<float>(width), static_cast<float>(height),
+                 b2Vec2(static_cast<float>(x), static_cast<float>(y)), static_cast<float>(angle));
+  b2FixtureDef fixture;
+  fixture.shape = &shape;
+  fixture.density = 1;
+  fixture.restitution = WALL_RESTITUTION;
+  fixture.filter.groupIndex = WALL_GROUP;
+  fixture.isSensor = false;
+  b2Body* body = world->CreateBody(&def);
+  body->CreateFixture(&fixture);
+  return body;
+}
+
+std::size_t Main::bodyCount() const { return _world ? static_cast<std::size_t>(_world->GetBodyCount()) : 0; }
+
+// ---- the state dump of scripted runs -----------------------------------------
+
+namespace {
+
+nlohmann::json jsonNumber(double v) {
+  if (std::isfinite(v)) return v;
+  return std::isnan(v) ? "NaN" : (v > 0 ? "Infinity" : "-Infinity");
+}
+
+nlohmann::json bodyState(b2Body* body) {
+  if (!body) return nullptr;
+  const b2Vec2 p = body->GetPosition();
+  const b2Vec2 v = body->GetLinearVelocity();
+  return {{"x", jsonNumber(p.x)},   {"y", jsonNumber(p.y)},   {"angle", jsonNumber(body->GetAngle())},
+          {"vx", jsonNumber(v.x)},  {"vy", jsonNumber(v.y)},  {"omega", jsonNumber(body->GetAngularVelocity())}};
+}
+
+}  // namespace
+
+nlohmann::json Main::dumpLevel() const {
+  return {{"running", updateSub_.active()},
+          {"levelGraphics", levelGraphics ? levelGraphics->className() : ""},
+          {"levelContainer", levelContainer != nullptr},
+          {"playerCar", playerCar != nullptr},
+          {"masina", masina != nullptr},
+          {"debug", debug},
+          {"timeStep", jsonNumber(timeStep)},
+          {"velocityIterations", velocityIterations},
+          {"positionIterations", positionIterations},
+          {"world_scale", world_scale},
+          {"goToGarage", goToGarage},
+          {"accIsPlaying", accIsPlaying},
+          {"poateIesi", poateIesi},
+          {"parkingNumber", parkingNumber},
+          {"timeBeforEndScreen", timeBeforEndScreen},
+          {"gameTime", jsonNumber(gameTime)},
+          {"initialTime", initialTime},
+          {"canShowResults", canShowResults},
+          {"adsExiste", adsExiste},
+          {"isLeft", isLeft},
+          {"isRight", isRight}};
+}
+
+nlohmann::json Main::dumpCar() const {
+  nlohmann::json car = {{"life", jsonNumber(Car::life)},
+                        {"hit", custom_contact_listener::hit},
+                        {"hitIsPlaying", hitIsPlaying}};
+  const Car* c = masina.get();
+  car["engineSpeed"] = c ? jsonNumber(c->engineSpeed) : nlohmann::json(nullptr);
+  car["steeringAngle"] = c ? jsonNumber(c->steeringAngle) : nlohmann::json(nullptr);
+  car["hull"] = bodyState(c ? c->bodyB : nullptr);
+  car["rightWheel"] = bodyState(c ? c->rightWheel : nullptr);
+  car["leftWheel"] = bodyState(c ? c->leftWheel : nullptr);
+  car["rightRearWheel"] = bodyState(c ? c->rightRearWheel : nullptr);
+  car["leftRearWheel"] = bodyState(c ? c->leftRearWheel : nullptr);
+  return car;
+}
+
+// ---- script commands -----------------------------------------------------------
+
+namespace {
+
+bool parseNumber(const std::string& s, double& v) {
+  try {
+    std::size_t used = 0;
+    v = std::stod(s, &used);
+    return used == s.size() && std::isfinite(v);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool parseBool(const std::string& s, bool& v) {
+  if (s == "true" || s == "1") return v = true, true;
+  if (s == "false" || s == "0") return v = false, true;
+  return false;
+}
+
+}  // namespace
+
+std::string Main::scriptCar(const std::vector<std::string>& a) {
+  double x = 0, y = 0, deg = 0;
+  if (a.size() != 3 || !parseNumber(a[0], x) || !parseNumber(a[1], y) || !parseNumber(a[2], deg))
+    return "car X Y DEG (level pixels, degrees clockwise)";
+  if (!masina) return "!car: no level is running";
+  masina->place(b2Vec2(static_cast<float>(x / world_scale), static_cast<float>(y / world_scale)),
+                deg * DEGREES_TO_RADIANS);
+  return "";
+}
+
+std::string Main::scriptSet(const std::vector<std::string>& a) {
+  if (a.size() != 2) return "set NAME VALUE";
+  const std::string& name = a[0];
+  const std::string& text = a[1];
+  struct Flag {
+    const char* name;
+    bool* value;
+  };
+  const Flag flags[] = {{"soundOn", &soundOn},           {"hitIsPlaying", &hitIsPlaying},
+                        {"pauseGame", &pauseGame},       {"exitScreenPop", &exitScreenPop},
+                        {"bigAdContainerOn", &bigAdContainerOn}, {"isUp", &isUp},
+                        {"isDown", &isDown},             {"spacePress", &spacePress},
+                        {"directionPedal", &directionPedal}, {"hit", &custom_contact_listener::hit}};
+  for (const Flag& f : flags) {
+    if (name != f.name) continue;
+    if (!parseBool(text, *f.value)) return "set " + name + " takes true or false";
+    return "";
+  }
+  struct Whole {
+    const char* name;
+    int* value;
+    int low, high;
+  };
+  const Whole wholes[] = {{"currentLevel", &currentLevel, 1, totalLevels},
+                          {"selectableLevel", &selectableLevel, 1, totalLevels},
+                          {"currentCar", &currentCar, 1, totalCars},
+                          {"selectableCar", &selectableCar, 1, totalCars}};
+  for (const Whole& w : wholes) {
+    if (name != w.name) continue;
+    double v = 0;
+    if (!parseNumber(text, v) || v != std::floor(v) || v < w.low || v > w.high)
+      return "set " + name + " takes a whole number from " + std::to_string(w.low) + " to " + std::to_string(w.high);
+    *w.value = static_cast<int>(v);
+    return "";
+  }
+  double v = 0;
+  if (name == "steeringWheel" || name == "life") {
+    if (!parseNumber(text, v)) return "set " + name + " takes a number";
+    (name == "life" ? Car::life : steeringWheel) = v;
+    return "";
+  }
+  return "set: unknown variable '" + name + "'";
+}

@@ -1,0 +1,37 @@
+#include "custom_contact_listener.h"
+
+#include <box2d/box2d.h>
+
+#include "Car.h"
+#include "Main.h"
+
+bool custom_contact_listener::hit = false;
+
+bool custom_contact_listener::isHull(b2Body* body) {
+  const BodyIdentity* id = BodyIdentity::of(body);
+  return id && id->name == Car::HULL_NAME;
+}
+
+namespace {
+
+void hullHit(b2Body* hull, b2Body* other) {
+  custom_contact_listener::hit = true;
+  Car::life -= hull->GetLinearVelocity().Length();
+  // Something without identity is a wall (or a loose box): a new crash, which
+  // may sound again.
+  if (!BodyIdentity::of(other)) Main::hitIsPlaying = false;
+}
+
+}  // namespace
+
+void custom_contact_listener::BeginContact(b2Contact* contact) {
+  b2Body* a = contact->GetFixtureA()->GetBody();
+  b2Body* b = contact->GetFixtureB()->GetBody();
+  if (isHull(a)) hullHit(a, b);
+  if (isHull(b)) hullHit(b, a);
+}
+
+void custom_contact_listener::EndContact(b2Contact* contact) {
+  if (isHull(contact->GetFixtureA()->GetBody())) hit = false;
+  if (isHull(contact->GetFixtureB()->GetBody())) hit = false;
+}
