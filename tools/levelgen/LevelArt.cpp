@@ -54,13 +54,21 @@ void hatches(const LevelSource& level, Json& draw) {
   }
 }
 
+// A row of painted bays. In an angled row the bays are parallelograms: the
+// side lines run along the bays, the end lines along the row, and each side
+// line is long enough for a car-sized rectangle to fit between two of them.
 void bayRows(const LevelSource& level, Json& draw) {
   for (const auto& r : level.rows) {
-    const Vec2 f = nose(r.heading), s = side(r.heading);
+    const Vec2 f = nose(r.heading);
+    Vec2 s = side(r.heading);
+    if (r.step.x * s.x + r.step.y * s.y < 0) s = {-s.x, -s.y};  // across the bays, the way the row runs
+    const double skew = -(r.step.x * f.x + r.step.y * f.y);  // how far each bay sits forward of the last
+    const double lo = std::min(skew, 0.0), hi = std::max(skew, 0.0);
     for (int i = 0; i < r.count; ++i) {
       const Vec2 c = add(r.first, r.step, i);
-      const Vec2 backL = add(add(c, s, -1.3), f, -2.6), frontL = add(add(c, s, -1.3), f, 2.6);
-      const Vec2 backR = add(add(c, s, 1.3), f, -2.6), frontR = add(add(c, s, 1.3), f, 2.6);
+      const Vec2 left = add(c, s, -1.3), right = add(c, s, 1.3);
+      const Vec2 backL = add(left, f, -2.6 + lo), frontL = add(left, f, 2.6 + hi);
+      const Vec2 backR = add(right, f, -2.6 - hi), frontR = add(right, f, 2.6 - lo);
       Json line = r.closed ? polygon({backL, frontL, frontR, backR}) : polygon({backL, frontL});
       draw.push_back({{"line", line}, {"stroke", "$paint"}, {"width", 3}, {"alpha", 0.85}});
       if (!r.closed) draw.push_back({{"line", polygon({backR, frontR})}, {"stroke", "$paint"}, {"width", 3}, {"alpha", 0.85}});

@@ -140,18 +140,24 @@ void readWall(const Line& l, LevelSource& level) {
   level.walls.push_back(w);
 }
 
-// Low walls along the side lines of a row of bays, from the nose end toward
-// the lane, `length` metres long.
+// Low walls along the side lines of a row of bays, from the wall behind the
+// bays toward the lane, `length` metres long. In an angled row each side line
+// reaches as far forward as the painted one (see the level art).
 void addStubs(const Line& l, const BayRow& r, double length, LevelSource& level) {
   if (length <= 0 || length > 5.2) l.fail("stubs must be between 0 and 5.2 m");
   const double h = r.heading * 3.14159265358979323846 / 180;
-  const Vec2 f{std::sin(h), -std::cos(h)}, s{std::cos(h), std::sin(h)};
+  const Vec2 f{std::sin(h), -std::cos(h)};
+  Vec2 s{std::cos(h), std::sin(h)};
+  if (r.step.x * s.x + r.step.y * s.y < 0) s = {-s.x, -s.y};  // across the bays, the way the row runs
+  const double skew = -(r.step.x * f.x + r.step.y * f.y);
   for (int i = 0; i <= r.count; ++i) {
     // Line i is the left side of bay i; the last is the right side of the last bay.
     const int bay = std::min(i, r.count - 1);
-    const double sideways = i < r.count ? -1.3 : 1.3;
+    const bool left = i < r.count;
+    const double sideways = left ? -1.3 : 1.3;
+    const double reach = 2.7 + (left ? std::max(skew, 0.0) : -std::min(skew, 0.0));
     const Vec2 base{r.first.x + r.step.x * bay + s.x * sideways, r.first.y + r.step.y * bay + s.y * sideways};
-    const Vec2 a{base.x + f.x * 2.7, base.y + f.y * 2.7};  // from the wall behind the bay
+    const Vec2 a{base.x + f.x * reach, base.y + f.y * reach};
     WallItem w;
     w.kind = WallKind::Kerb;
     w.line = l.number;
