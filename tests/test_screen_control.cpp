@@ -304,6 +304,26 @@ TEST_F(Dashboard, AJumpAcrossTheSeamLeavesTheSmoothedTurnAlone) {
 }
 
 TEST_F(Dashboard, ATurnThatWouldReachTheLimitIsDroppedWhole) {
+  // Held still, the wheel turns by half its last turn each frame: 19, 9.5, ...
+  // Each turn that would reach 620 is dropped, the angle is not put onto the
+  // limit, and the next turn small enough is taken again.
+  struct Case {
+    double sign;
+  } cases[] = {{+1}, {-1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sign);
+    down(1, nearPivot(EAST));
+    dash->continuousAngle = 600 * c.sign;
+    dash->accr = 38 * c.sign;
+    for (double expected : {619.0, 619.0, 619.0, 619.0, 619.0, 619.59375}) {
+      game.tick();
+      EXPECT_DOUBLE_EQ(dash->continuousAngle, expected * c.sign);
+    }
+    up(1, nearPivot(EAST));
+  }
+}
+
+TEST_F(Dashboard, AWheelHeldAtTheLimitFollowsAsSoonAsTheTurnPointsBack) {
   struct Case {
     int direction;  // +1 clockwise (right), -1 anticlockwise (left)
   } cases[] = {{+1}, {-1}};
@@ -311,33 +331,25 @@ TEST_F(Dashboard, ATurnThatWouldReachTheLimitIsDroppedWhole) {
     SCOPED_TRACE(c.direction);
     Main::removeAllChilds(*game.main);
     dash = dynamic_cast<ScreenControl*>(game.main->addStage("ScreenControl"));
+    // Circling the finger 45 degrees a frame, far more than the wheel allows.
     int step = 0;
     down(1, nearPivot(CLOCKWISE[0]));
-    double previous = 0;
-    bool stopped = false;
+    double held = 0;
     for (int frame = 0; frame < 40; ++frame) {
       step = (step + 8 + c.direction) % 8;
       move(1, nearPivot(CLOCKWISE[step]));
       game.tick();
-      const double angle = dash->continuousAngle * c.direction;
-      ASSERT_LT(angle, ScreenControl::MAX_TURN);
-      if (angle == previous && frame > 0) {
-        stopped = true;
-        // Short of the limit by more than the turn it refused, not clamped.
-        EXPECT_GE(previous + dash->rot * c.direction, ScreenControl::MAX_TURN);
-      }
-      previous = angle;
+      held = dash->continuousAngle * c.direction;
+      ASSERT_LT(held, ScreenControl::MAX_TURN);
     }
-    EXPECT_TRUE(stopped);
-    EXPECT_GT(previous, ScreenControl::MAX_TURN - 45);
+    EXPECT_GT(held, ScreenControl::MAX_TURN - 45);
     EXPECT_LT(std::abs(Main::steeringWheel), 0.62);
-    // As soon as the smoothed turn points back, the wheel follows.
     for (int frame = 0; frame < 3; ++frame) {
       step = (step + 8 - c.direction) % 8;
       move(1, nearPivot(CLOCKWISE[step]));
       game.tick();
     }
-    EXPECT_LT(dash->continuousAngle * c.direction, previous - 10);
+    EXPECT_LT(dash->continuousAngle * c.direction, held - 10);
     up(1, nearPivot(CLOCKWISE[step]));
   }
 }
