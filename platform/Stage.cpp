@@ -4,7 +4,10 @@
 
 namespace ts {
 
-Stage::Stage() { name = "stage"; }
+Stage::Stage() {
+  name = "stage";
+  stage_ = this;  // the root is on itself
+}
 
 Stage::~Stage() {
   // Graphics leaving the tree get their removal notices while the stage exists.

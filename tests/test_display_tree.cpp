@@ -71,14 +71,20 @@ TEST_F(DisplayTree, BoundsOfRotatedAndScaledNestedGraphics) {
   EXPECT_NEAR(box.width(), 10, 1e-9);
   EXPECT_NEAR(box.height(), 20, 1e-9);
 
-  box.setWidth(30);  // setting the size scales
-  EXPECT_NEAR(box.width(), 30, 1e-9);
-
   // At 45 degrees the box's corners reach out to (10+5)/sqrt(2) on each side.
   box.scaleX = box.scaleY = 1;
   box.setRotation(45);
   const double half = 15 / std::sqrt(2.0);
   expectRect(box.getBounds(&o), 10 - half, -half, 2 * half, 2 * half);
+}
+
+TEST_F(DisplayTree, SettingTheSizeScales) {
+  auto box = Graphic::create("Box");
+  box->setWidth(30);
+  box->setHeight(5);
+  EXPECT_NEAR(box->scaleX, 1.5, 1e-12);
+  EXPECT_NEAR(box->scaleY, 0.5, 1e-12);
+  EXPECT_NEAR(box->width(), 30, 1e-9);
 }
 
 TEST_F(DisplayTree, LocalAndScreenConversionsRoundTrip) {

@@ -21,12 +21,12 @@ AppOptions headless() {
   return o;
 }
 
-struct Run {
+struct ScriptResult {
   int status;
   std::string out, err;
 };
 
-Run runScript(App& app, const std::string& script) {
+ScriptResult runScript(App& app, const std::string& script) {
   std::ostringstream out, err;
   ScriptRunner runner(app, out, err);
   app.addGameCommands(runner);
@@ -42,7 +42,7 @@ TEST(ScriptRunner, ClickReachesTheButtonsHandler) {
     EXPECT_EQ(t.name, "playTitle");
     ++clicks;
   });
-  Run r = runScript(app, "tick 2\nclick TitleScreen/playTitle\n");
+  ScriptResult r = runScript(app, "tick 2\nclick TitleScreen/playTitle\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(clicks, 1);
 }
@@ -50,10 +50,10 @@ TEST(ScriptRunner, ClickReachesTheButtonsHandler) {
 TEST(ScriptRunner, ClickOnAHiddenOrCoveredButtonFailsTheRun) {
   App app(headless());
   app.game().titleScreen->child("playTitle")->visible = false;
-  Run hidden = runScript(app, "click TitleScreen/playTitle\n");
+  ScriptResult hidden = runScript(app, "click TitleScreen/playTitle\n");
   EXPECT_EQ(hidden.status, 1);
   EXPECT_NE(hidden.err.find("line 1"), std::string::npos) << hidden.err;
-  Run missing = runScript(app, "click TitleScreen/nothing\n");
+  ScriptResult missing = runScript(app, "click TitleScreen/nothing\n");
   EXPECT_EQ(missing.status, 1);
 }
 
@@ -75,10 +75,10 @@ TEST(ScriptRunner, ExpectComparesDumpValues) {
       {"expect /main/frameRate", 2},
   };
   for (const auto& c : cases) {
-    Run r = runScript(app, std::string(c.line) + "\n");
+    ScriptResult r = runScript(app, std::string(c.line) + "\n");
     EXPECT_EQ(r.status, c.status) << c.line << "\n" << r.err;
   }
-  Run r = runScript(app, "tick\nexpect /main/STAGEHEIGHTScale == 999\n");
+  ScriptResult r = runScript(app, "tick\nexpect /main/STAGEHEIGHTScale == 999\n");
   EXPECT_NE(r.err.find("line 2"), std::string::npos);
   EXPECT_NE(r.err.find("/main/STAGEHEIGHTScale"), std::string::npos);
   EXPECT_NE(r.err.find("999"), std::string::npos);
@@ -88,7 +88,7 @@ TEST(ScriptRunner, ExpectComparesDumpValues) {
 TEST(ScriptRunner, MalformedLinesStopWithTheirLineNumber) {
   App app(headless());
   for (const char* line : {"tick many", "jump", "key sideways Up", "touch begin 0 10 10", "swipe north"}) {
-    Run r = runScript(app, std::string("# comment\n\n") + line + "\ntick\n");
+    ScriptResult r = runScript(app, std::string("# comment\n\n") + line + "\ntick\n");
     EXPECT_EQ(r.status, 2) << line;
     EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
   }
@@ -96,25 +96,26 @@ TEST(ScriptRunner, MalformedLinesStopWithTheirLineNumber) {
 
 TEST(ScriptRunner, TheVirtualClockAdvancesExactlyASecondPer30Ticks) {
   App app(headless());
-  Run r = runScript(app, "tick 30\nexpect /main/millis == 1000\ntick 45\nexpect /main/millis == 2500\n");
+  ScriptResult r = runScript(app, "tick 30\nexpect /main/millis == 1000\ntick 45\nexpect /main/millis == 2500\n");
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST(ScriptRunner, DumpIsOneLineOfJsonWithTheDisplayTree) {
   App app(headless());
-  Run r = runScript(app, "dump\n");
+  ScriptResult r = runScript(app, "dump\n");
   ASSERT_EQ(r.status, 0);
   ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
   auto j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j["main"]["STAGEWIDTHScale"], 1280);
-  auto title = j["display"]["children"][1];
-  EXPECT_EQ(title["class"], "TitleScreen");
-  EXPECT_NEAR(title["bounds"]["width"].get<double>(), 1280, 1);
+  auto background = j["display"]["children"][0];
+  EXPECT_EQ(background["class"], "Bginnterfete");
+  EXPECT_NEAR(background["bounds"]["width"].get<double>(), 1280, 1e-6);
+  EXPECT_EQ(j["display"]["children"][1]["children"][1]["name"], "playTitle");
 }
 
 TEST(ScriptRunner, TheBackKeyLeavesUnlessCancelled) {
   App app(headless());
-  Run r = runScript(app, "key down Back\ntick\n");
+  ScriptResult r = runScript(app, "key down Back\ntick\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(app.finished());
 }
