@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   cli.add_option("--script", options.script, "Run the commands of FILE ('-' for standard input)");
   cli.add_option("--size", size, "Screen size WxH (default 1280x720)");
   auto* seedOpt = cli.add_option("--seed", seed, "Seed of the random source (random when not given)");
-  cli.add_option("--data-dir", options.dataDir, "Where saved progress lives (default: the user's data directory)");
+  cli.add_option("--data-dir", options.dataDir, "Where saved progress lives (default: the user's data directory; headless runs keep it in memory)");
   cli.add_option("--level", options.level, "Start level N (1 to 20) at once")->check(CLI::Range(1, 20));
   cli.add_flag("--debug-physics", options.debugPhysics, "Draw the physics shapes over the level");
   CLI11_PARSE(cli, argc, argv);

@@ -1,0 +1,53 @@
+// The HUD ("Interfata") and the level clock: life, level number and running
+// time of the level, refreshed once per level update. The clock counts real
+// milliseconds spent driving: frozen time is dropped by re-basing
+// `initialTime` (level start, resuming from the pause).
+#include <cmath>
+
+#include "Car.h"
+#include "Main.h"
+
+namespace {
+
+// Two digits at least.
+void appendPadded(std::string& out, long long value) {
+  if (value < 10) out += '0';
+  out += std::to_string(value);
+}
+
+}  // namespace
+
+void Main::updateInterface() {
+  ts::Graphic* info = interfata ? interfata->child("topinfo") : nullptr;
+  if (info) {
+    // Below -0.5 the level is lost this very update; the last life shown stays.
+    const double shownLife = roundHalfUp(Car::life);
+    if (shownLife >= 0)
+      if (ts::Graphic* life = info->child("life")) life->setText("Life: " + std::to_string(static_cast<long long>(shownLife)));
+    if (ts::Graphic* level = info->child("level")) level->setText(std::to_string(currentLevel));
+  }
+
+  const std::int64_t now = platform_.millis();
+  gameTime += static_cast<double>(now - initialTime);
+  initialTime = now;
+  if (info)
+    if (ts::Graphic* time = info->child("time")) time->setText("Time: " + raceTime(gameTime));
+
+  // The praise rests, hidden, on the first frame of its animation.
+  if (ts::Graphic* praise = interfata ? interfata->child("loctext") : nullptr)
+    if (ts::Graphic* inside = praise->child("interior")) inside->visible = praise->currentFrame() != 1;
+}
+
+std::string Main::raceTime(double milliseconds) {
+  const double s = std::floor(milliseconds / 1000);
+  const double m = std::floor(s / 60);
+  // Hundredths are cut, not rounded, so 999 ms never shows as "100".
+  const double hundredths = std::floor((milliseconds - 1000 * s) / 10);
+  std::string out;
+  appendPadded(out, static_cast<long long>(m));
+  out += ':';
+  appendPadded(out, static_cast<long long>(s - 60 * m));
+  out += ':';
+  appendPadded(out, static_cast<long long>(hundredths));
+  return out;
+}

@@ -1,0 +1,120 @@
+// A level's objectives: park in bay 1, then in bay 2, then follow the arrows
+// across the finish line. Which bay and arrows are shown, when the car counts
+// as parked, the finish, and the end of the level with its result screen.
+#include <box2d/box2d.h>
+
+#include <cmath>
+
+#include "Car.h"
+#include "Main.h"
+
+const std::array<const char*, 22> Main::textArray = {
+    "",                     // entries count from 1
+    "Good parking!",        "Excelent parking!",   "Great skills!",       "Perfect parking!",
+    "You are the best!",    "You are realy good!", "Well done!",          "You are realy good!",
+    "Good parking!",        "Best parking!",       "Congratulations!",    "Well parked!",
+    "You are realy good!",  "Good parking!",       "Good parking!",       "You are realy good!",
+    "Good parking!",        "Best parking!",       "Well parked!",        "Congratulations!",
+    "Well parked!"};
+
+namespace {
+
+constexpr double PARKED_SPEED = 0.1;     // metres per second, on each axis
+constexpr double BAY_TOLERANCE = 10;     // level pixels, on each axis
+constexpr double HEADING_TOLERANCE = 5;  // degrees
+
+std::string numbered(const char* prefix, int n) { return prefix + std::to_string(n); }
+
+int baysOf(int level) {
+  if (level < 1 || level > Main::totalLevels) return Main::nrParcari[1];
+  return Main::nrParcari[static_cast<std::size_t>(level)];
+}
+
+void stopMoving(b2Body* body, bool spinToo) {
+  if (!body) return;
+  body->SetLinearVelocity(b2Vec2(0, 0));
+  if (spinToo) body->SetAngularVelocity(0);
+}
+
+}  // namespace
+
+bool Main::checkParking(int n) {
+  ts::Graphic* bay = levelGraphics ? levelGraphics->child(numbered("parcare", n)) : nullptr;
+  if (!bay || !playerCar || !masina || !masina->bodyB) return false;
+  const b2Vec2 v = masina->bodyB->GetLinearVelocity();
+  const bool still = std::abs(v.x) < PARKED_SPEED && std::abs(v.y) < PARKED_SPEED;
+  const bool inBay = bay->x - BAY_TOLERANCE < playerCar->x && playerCar->x < bay->x + BAY_TOLERANCE &&
+                     bay->y - BAY_TOLERANCE < playerCar->y && playerCar->y < bay->y + BAY_TOLERANCE;
+  // The true angle between the two headings, whichever side of ±180° each lies.
+  const double turn = std::abs(ts::normalizeDegrees(playerCar->rotation() - bay->rotation()));
+  const bool straight = turn < HEADING_TOLERANCE;
+  if (!(still && inBay && straight)) return false;
+
+  if (ts::Graphic* praise = interfata ? interfata->child("loctext") : nullptr) {
+    praise->play();
+    if (ts::Graphic* text = praise->find("interior/instructiuni"))
+      text->setText(textArray[static_cast<std::size_t>(randomNumber(1, 21))]);
+  }
+  stopMoving(masina->bodyB, false);
+  stopMoving(masina->rightWheel, true);
+  stopMoving(masina->leftWheel, true);
+  return true;
+}
+
+void Main::advanceStage() {
+  parkingNumber += 1;
+  resetKeys();
+  changeVisibleThings(parkingNumber);
+  if (parkingNumber > baysOf(currentLevel)) poateIesi = true;
+}
+
+bool Main::checkFinish() {
+  if (!poateIesi || !levelGraphics || !playerCar) return false;
+  ts::Graphic* arrows = levelGraphics->child(numbered("sageti", parkingNumber));
+  ts::Graphic* line = arrows ? arrows->child("finishline") : nullptr;
+  if (!line) return false;
+  // On screen, with all of the car's art (its shadow too).
+  if (!playerCar->getBounds(nullptr).intersects(line->getBounds(nullptr))) return false;
+  timeBeforEndScreen -= 1;
+  if (timeBeforEndScreen != 0 || !canShowResults) return false;
+  canShowResults = false;
+  showResults();
+  // (The interstitial ad comes with the ads.)
+  return true;
+}
+
+void Main::changeVisibleThings(int n) {
+  if (!levelGraphics) return;
+  for (int i = 1; i <= baysOf(currentLevel) + 1; ++i)
+    for (const char* prefix : {"parcare", "sageti"})
+      if (ts::Graphic* g = levelGraphics->child(numbered(prefix, i))) g->visible = false;
+  for (const char* prefix : {"parcare", "sageti"})
+    if (ts::Graphic* g = levelGraphics->child(numbered(prefix, n))) g->visible = true;
+}
+
+void Main::showResults() {
+  resetLevel();
+  if (Car::life > 0) {
+    const bool lastLevel = currentLevel == totalLevels;
+    ShownScreen& screen = lastLevel ? congraScreen : winScreen;
+    if (lastLevel) {
+      showResultScreen(congraScreen, "Congratulations", {"playAgain", "moreg"});
+    } else {
+      showResultScreen(winScreen, "Win", {"nextLevel", "moreg"});
+      recordWin();
+    }
+    if (ts::Graphic* time = screen.get() ? screen.get()->child("time") : nullptr)
+      time->setText("Time: " + raceTime(gameTime));
+    Save();
+  } else {
+    showResultScreen(lostScreen, "Lost", {"restart", "moreg"});
+  }
+  // (Asking for the banner comes with the ads.)
+}
+
+void Main::showResultScreen(ShownScreen& screen, const char* className, std::initializer_list<const char*> buttons) {
+  screen.show(addStage(className, true));
+  for (const char* name : buttons)
+    if (ts::Graphic* button = screen.get()->child(name))
+      screen.buttons.push_back(button->clicked.connect([this](ts::Graphic& clicked) { buttonClick(clicked); }));
+}

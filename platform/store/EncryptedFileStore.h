@@ -1,0 +1,74 @@
+#pragma once
+// The game's saved state on disk: one file per application, encrypted and
+// authenticated with XChaCha20-Poly1305 (libsodium) under a random key that is
+// made on the first run and kept in its own file, readable by the user alone.
+//
+// Files in the data directory:
+//   save.dat            the entries: "TSKV", format version 1, a 24-byte nonce,
+//                       then the sealed entries (a 16-byte tag at the end)
+//   save.key            the 32-byte key, mode 0600
+//   save.dat.tmp        a commit in progress (left only by a crash; removed)
+//   save.dat.corrupt-N  a store file that could not be used, kept for a look
+//
+// Nothing here throws or ends the game: a store file that is damaged, was
+// tampered with or was sealed with another key is set aside, reported on
+// standard error, and the store starts empty (the game from its defaults). The
+// key itself is never printed.
+#include <array>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "../KeyValueStore.h"
+
+namespace ts {
+
+class EncryptedFileStore final : public KeyValueStore {
+ public:
+  static constexpr const char* DATA_FILE = "save.dat";
+  static constexpr const char* KEY_FILE = "save.key";
+  static constexpr std::size_t KEY_BYTES = 32;
+
+  // Opens the store in `directory`, creating the directory (mode 0700) and
+  // the key as needed, and reads the entries.
+  explicit EncryptedFileStore(std::filesystem::path directory);
+  ~EncryptedFileStore() override;  // wipes the key from memory
+  EncryptedFileStore(const EncryptedFileStore&) = delete;
+  EncryptedFileStore& operator=(const EncryptedFileStore&) = delete;
+
+  std::optional<Bytes> get(const std::string& key) const override;
+  void set(const std::string& key, Bytes value) override;
+  // Seals every entry with a fresh nonce and replaces save.dat atomically: a
+  // temporary file in the same directory is written and flushed to disk, then
+  // renamed over the old one, and the directory is flushed.
+  bool commit() override;
+
+  // False when the directory or the key could not be had; commits then fail
+  // (reported) and the game keeps its progress in memory only.
+  bool writable() const { return ready_; }
+  std::filesystem::path dataPath() const { return dir_ / DATA_FILE; }
+  std::filesystem::path keyPath() const { return dir_ / KEY_FILE; }
+
+  // For tests of a save cut short: the next commit writes and flushes its
+  // temporary file and stops there, as if the power went before the rename.
+  void stopNextCommitBeforeRename() { stopBeforeRename_ = true; }
+
+ private:
+  bool prepareDirectory();
+  bool openKey();
+  void loadEntries();
+  // Renames a file that cannot be used to <name>.corrupt-N and says why.
+  void setAside(const std::filesystem::path& file, const std::string& why);
+
+  std::filesystem::path dir_;
+  std::map<std::string, Bytes> entries_;
+  std::array<unsigned char, KEY_BYTES> key_{};
+  bool ready_ = false;
+  bool stopBeforeRename_ = false;
+};
+
+// The user's data directory for the game (SDL's preference path, created if
+// missing), or an empty path when the system has none (reported).
+std::filesystem::path defaultDataDirectory();
+
+}  // namespace ts
