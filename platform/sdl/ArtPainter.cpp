@@ -225,16 +225,37 @@ void buildPath(cairo_t* cr, const Shape& s) {
   }
 }
 
+void setStrokeStyle(cairo_t* cr, const Shape& s) {
+  cairo_set_line_width(cr, s.lineWidth);
+  cairo_set_line_join(cr, s.roundCaps ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+  cairo_set_line_cap(cr, s.roundCaps ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+}
+
 void fillAndStroke(cairo_t* cr, const Shape& s) {
   buildPath(cr, s);
   if (setSource(cr, s.fill)) cairo_fill_preserve(cr);
   if (s.lineWidth > 0 && setSource(cr, s.stroke)) {
-    cairo_set_line_width(cr, s.lineWidth);
-    cairo_set_line_join(cr, s.roundCaps ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
-    cairo_set_line_cap(cr, s.roundCaps ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    setStrokeStyle(cr, s);
     cairo_stroke_preserve(cr);
   }
   cairo_new_path(cr);
+}
+
+// Clips to the box the shape's fill and stroke cover, so a faded shape paints
+// only there.
+void clipToShape(cairo_t* cr, const Shape& s) {
+  buildPath(cr, s);
+  double x0, y0, x1, y1;
+  cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
+  if (s.stroke.visible() && s.lineWidth > 0) {
+    setStrokeStyle(cr, s);
+    double sx0, sy0, sx1, sy1;
+    cairo_stroke_extents(cr, &sx0, &sy0, &sx1, &sy1);
+    x0 = std::min(x0, sx0), y0 = std::min(y0, sy0), x1 = std::max(x1, sx1), y1 = std::max(y1, sy1);
+  }
+  cairo_new_path(cr);
+  cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+  cairo_clip(cr);
 }
 
 TextStyle styleOf(const Shape& s) { return TextStyle{Rect{s.x, s.y, s.w, s.h}, s.fontSize, s.bold, s.align, s.textColor}; }
@@ -297,6 +318,7 @@ void ArtPainter::drawShape(cairo_t* cr, const Shape& s, double alpha) {
     cairo_push_group(cr);
     fillAndStroke(cr, s);
     cairo_pop_group_to_source(cr);
+    clipToShape(cr, s);
     cairo_paint_with_alpha(cr, a);
   } else {
     fillAndStroke(cr, s);

@@ -31,7 +31,6 @@ int scaleStep(double s) {
   const int q = static_cast<int>(std::lround(std::log2(s) * SCALE_STEPS_PER_OCTAVE));
   return std::clamp(q, MIN_SCALE_STEP, MAX_SCALE_STEP);
 }
-double stepScale(int q) { return std::exp2(static_cast<double>(q) / SCALE_STEPS_PER_OCTAVE); }
 
 // The on-screen scale along the graphic's own axes: m = R(angle) * diag(sx, sy)
 // (a shear from non-uniform parents is not kept). sy < 0 is a mirror image.
@@ -131,7 +130,7 @@ struct SdlRenderer::Impl {
   void drawTree(const Graphic& g, const Matrix& parent, double parentAlpha);
   void drawOwn(const Graphic& g, const Matrix& m, double alpha);
   Bitmap& subtreeBitmap(const Graphic& g, const Matrix& m);
-  Bitmap& textBitmap(const Graphic& g, int qx, int qy);
+  Bitmap& textBitmap(const Graphic& g, double sx, double sy);
   Bitmap rasterise(const std::function<void(cairo_t*)>& draw, double sx, double sy);
   SDL_Texture* upload(cairo_surface_t* image, int w, int h);
   void drawBitmap(Bitmap& b, const Matrix& m, double alpha);
@@ -210,7 +209,8 @@ void SdlRenderer::Impl::drawBitmap(Bitmap& b, const Matrix& m, double alpha) {
     SDL_RenderCopyExF(sdl, b.texture, nullptr, &dst, pose.angle, nullptr, pose.sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
 }
 
-Bitmap& SdlRenderer::Impl::textBitmap(const Graphic& g, int qx, int qy) {
+Bitmap& SdlRenderer::Impl::textBitmap(const Graphic& g, double sx, double sy) {
+  const int qx = scaleStep(sx), qy = scaleStep(sy);
   OwnBitmap& o = textBitmaps[&g];
   if (o.made && sameOwner(o.life, g.lifeToken()) && o.version == g.textVersion() && o.qx == qx && o.qy == qy)
     return o.bitmap;
@@ -219,7 +219,7 @@ Bitmap& SdlRenderer::Impl::textBitmap(const Graphic& g, int qx, int qy) {
   o.life = g.lifeToken();
   o.version = g.textVersion();
   o.qx = qx, o.qy = qy;
-  o.bitmap = rasterise([&](cairo_t* cr) { painter.drawOwn(cr, g, 1); }, stepScale(qx), stepScale(qy));
+  o.bitmap = rasterise([&](cairo_t* cr) { painter.drawOwn(cr, g, 1); }, sx, sy);
   return o.bitmap;
 }
 
@@ -231,7 +231,7 @@ Bitmap& SdlRenderer::Impl::subtreeBitmap(const Graphic& g, const Matrix& m) {
   o.life = g.lifeToken();
   const ScreenPose pose = poseOf(m);
   o.qx = scaleStep(pose.sx), o.qy = scaleStep(std::abs(pose.sy));
-  o.bitmap = rasterise([&](cairo_t* cr) { painter.drawTree(cr, g, 1); }, stepScale(o.qx), stepScale(o.qy));
+  o.bitmap = rasterise([&](cairo_t* cr) { painter.drawTree(cr, g, 1); }, pose.sx, std::abs(pose.sy));
   return o.bitmap;
 }
 
@@ -240,17 +240,20 @@ void SdlRenderer::Impl::drawOwn(const Graphic& g, const Matrix& m, double alpha)
   if (text ? g.text().empty() : !g.art() || g.art()->shapes.empty()) return;
   const ScreenPose pose = poseOf(m);
   if (pose.sx == 0 || pose.sy == 0) return;
-  const int qx = scaleStep(pose.sx), qy = scaleStep(std::abs(pose.sy));
+  const double sx = pose.sx, sy = std::abs(pose.sy);
   if (text) {
-    drawBitmap(textBitmap(g, qx, qy), m, alpha);
+    drawBitmap(textBitmap(g, sx, sy), m, alpha);
     return;
   }
+  const int qx = scaleStep(sx), qy = scaleStep(sy);
   const ArtClass* art = g.art();
   const ArtKey key{art, g.currentFrame(), qx, qy};
   auto it = artBitmaps.find(key);
   if (it == artBitmaps.end()) {
     const int frame = g.currentFrame();
-    Bitmap b = rasterise([&](cairo_t* cr) { painter.drawShapes(cr, *art, frame, 1); }, stepScale(qx), stepScale(qy));
+    // Drawn at the exact scale of the first graphic that needs it: pixel for
+    // pixel for it and for every graphic of the class at the same scale.
+    Bitmap b = rasterise([&](cairo_t* cr) { painter.drawShapes(cr, *art, frame, 1); }, sx, sy);
     it = artBitmaps.emplace(key, b).first;
   }
   drawBitmap(it->second, m, alpha);

@@ -7,8 +7,10 @@
 //   - a text field's text, when it changes;
 //   - a graphic with cacheAsBitmap, with its whole subtree, once, at the scale
 //     it has when first drawn.
-// On-screen scales are quantised in steps of about 4.4% (2^(1/16)), so small
-// changes reuse a texture while real zooms rasterise again and stay crisp.
+// Art and text are rasterised at the exact on-screen scale of the first graphic
+// that needs them (so they are copied pixel for pixel), and reused while the
+// scale stays within the same step of about 4.4% (2^(1/16)): small changes
+// only stretch a texture, real zooms rasterise again and stay crisp.
 // Textures unused for a few seconds of frames are released.
 //
 // Art classes must stay loaded while the renderer holds textures of them.

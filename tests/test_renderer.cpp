@@ -1,0 +1,294 @@
+// The cairo/SDL renderer: offscreen screenshots of small fixture art, checked
+// pixel by pixel, and the texture caches.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/Stage.h"
+#include "platform/sdl/SdlRenderer.h"
+
+using namespace ts;
+
+namespace {
+
+const char* FIXTURE_ART = R"({
+  "palette": {"red": "#ff0000", "green": "#00ff00", "blue": "#0000ff", "white": "#ffffff", "ink": "#000000"},
+  "classes": {
+    "RedBox": {"draw": [{"rect": [10, 10, 40, 30], "fill": "$red"}]},
+    "Ring": {"draw": [{"circle": [0, 0, 20], "fill": "$blue", "stroke": "$white", "width": 4}]},
+    "Fade": {"draw": [{"rect": [0, 0, 40, 20], "fill": {"linear": [0, 0, 40, 0], "stops": [[0, "$red"], [1, "$blue"]]}}]},
+    "Bar": {"draw": [{"rect": [0, 0, 60, 10], "fill": "$green"}, {"rect": [0, 10, 60, 4], "fill": "$red"}]},
+    "Blinker": {"frames": 2, "draw": [{"rect": [0, 0, 20, 20], "fill": "$red", "frames": 1},
+                                      {"rect": [0, 0, 20, 20], "fill": "$green", "frames": 2}]},
+    "Paper": {"draw": [{"rect": [0, 0, 200, 40], "fill": "$white"}],
+              "children": [{"name": "label", "textField": {"box": [0, 0, 200, 40], "size": 20, "bold": true,
+                                                           "color": "$ink", "text": "HELLO"}}]},
+    "Backdrop": {"cache": true, "draw": [{"rect": [0, 0, 100, 50], "fill": "$green"}],
+                 "children": [{"name": "spot", "class": "RedBox"}]}
+  }
+})";
+
+struct Rgb {
+  int r, g, b;
+};
+
+// A PNG read back as 8-bit RGB pixels.
+class Picture {
+ public:
+  explicit Picture(const std::string& path) {
+    if (SDL_Surface* loaded = IMG_Load(path.c_str())) {
+      surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+      SDL_FreeSurface(loaded);
+    }
+  }
+  ~Picture() {
+    if (surface_) SDL_FreeSurface(surface_);
+  }
+  bool ok() const { return surface_ != nullptr; }
+  int width() const { return surface_->w; }
+  int height() const { return surface_->h; }
+  Rgb at(int x, int y) const {
+    if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return Rgb{-1000, -1000, -1000};
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch);
+    const Uint32 p = row[x];
+    return Rgb{static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
+  }
+
+ private:
+  SDL_Surface* surface_ = nullptr;
+};
+
+::testing::AssertionResult near(Rgb actual, Rgb expected, int tolerance = 8) {
+  if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
+      std::abs(actual.b - expected.b) <= tolerance)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got (" << actual.r << ", " << actual.g << ", " << actual.b << "), expected ("
+                                       << expected.r << ", " << expected.g << ", " << expected.b << ")";
+}
+
+const Rgb BLACK{0, 0, 0}, RED{255, 0, 0}, GREEN{0, 255, 0}, BLUE{0, 0, 255}, WHITE{255, 255, 255};
+
+class RendererTest : public ::testing::Test {
+ protected:
+  static constexpr int W = 240, H = 160;
+
+  void SetUp() override {
+    library_.loadText(FIXTURE_ART, "renderer fixture");
+    Graphic::setLibrary(&library_);
+    renderer_ = SdlRenderer::createOffscreen(W, H);
+    png_ = (std::filesystem::temp_directory_path() /
+            ("tightspot_renderer_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png"))
+               .string();
+  }
+  void TearDown() override {
+    // Graphics and textures go before the art they were made from.
+    while (stage_.numChildren() > 0) stage_.removeChildAt(0);
+    renderer_.reset();
+    Graphic::setLibrary(nullptr);
+    std::remove(png_.c_str());
+  }
+
+  Graphic& add(const std::string& className, double x = 0, double y = 0) {
+    Graphic& g = stage_.addChild(Graphic::create(className));
+    g.x = x, g.y = y;
+    return g;
+  }
+  std::unique_ptr<Picture> shoot() {
+    std::string error;
+    EXPECT_TRUE(renderer_->screenshot(stage_, png_, error)) << error;
+    return std::make_unique<Picture>(png_);
+  }
+
+  ArtLibrary library_;
+  Stage stage_;
+  std::unique_ptr<SdlRenderer> renderer_;
+  std::string png_;
+};
+
+TEST_F(RendererTest, ScreenshotIsStageSizedWithShapesInTheirColours) {
+  add("RedBox");
+  add("Ring", 120, 40);
+  add("Fade", 20, 100);
+  add("Bar", 150, 120).alpha = 0.5;
+  auto pic = shoot();
+  ASSERT_TRUE(pic->ok());
+  EXPECT_EQ(pic->width(), W);
+  EXPECT_EQ(pic->height(), H);
+  struct Probe {
+    int x, y;
+    Rgb colour;
+    const char* what;
+  } probes[] = {
+      {30, 25, RED, "inside the rectangle"},
+      {8, 25, BLACK, "left of the rectangle"},
+      {30, 42, BLACK, "below the rectangle"},
+      {120, 40, BLUE, "centre of the circle"},
+      {120, 40 - 20, WHITE, "on the circle's stroke"},
+      {120, 40 - 25, BLACK, "outside the stroke"},
+      {20, 110, RED, "start of the gradient"},
+      {59, 110, BLUE, "end of the gradient"},
+      {40, 110, Rgb{128, 0, 128}, "middle of the gradient"},
+      {170, 125, Rgb{0, 128, 0}, "a half-transparent graphic over black"},
+      {200, 80, BLACK, "empty stage"},
+  };
+  for (const auto& p : probes) EXPECT_TRUE(near(pic->at(p.x, p.y), p.colour, 10)) << p.what;
+}
+
+TEST_F(RendererTest, TransformsPlaceTheArt) {
+  // The bar is 60 x 10 px of green and then 4 px of red on the positive side
+  // of both local axes, from its origin at (120, 80). Each case probes a point
+  // 40 px along it (55 when stretched) and 5 px into the green, its mirror
+  // image across the bar's axis, and a point 12 px in, on the red.
+  struct Case {
+    const char* what;
+    double rotation, scaleX, scaleY;
+    int onX, onY, offX, offY, redX, redY;
+  } cases[] = {
+      {"plain", 0, 1, 1, 160, 85, 160, 75, 160, 92},
+      {"rotated a quarter clockwise", 90, 1, 1, 115, 120, 125, 120, 108, 120},
+      {"rotated 45 degrees", 45, 1, 1, 145, 112, 152, 105, 140, 117},
+      {"mirrored left to right", 0, -1, 1, 80, 85, 160, 85, 80, 92},
+      {"stretched", 0, 2, 1, 230, 85, 230, 75, 230, 92},
+      {"upside down", 0, 1, -1, 160, 75, 160, 85, 160, 68},
+      {"upside down and turned", 30, 1, -1, 157, 96, 152, 104, 161, 90},
+  };
+  Graphic& bar = add("Bar", 120, 80);
+  for (const auto& c : cases) {
+    bar.setRotation(c.rotation);
+    bar.scaleX = c.scaleX, bar.scaleY = c.scaleY;
+    auto pic = shoot();
+    ASSERT_TRUE(pic->ok());
+    EXPECT_TRUE(near(pic->at(c.onX, c.onY), GREEN, 40)) << c.what << ": on the bar";
+    EXPECT_TRUE(near(pic->at(c.offX, c.offY), BLACK)) << c.what << ": off the bar";
+    EXPECT_TRUE(near(pic->at(c.redX, c.redY), RED, 40)) << c.what << ": on the red edge";
+  }
+}
+
+TEST_F(RendererTest, NestedTransformsAndAlphaMultiplyDownTheTree) {
+  Graphic& outer = add("RedBox", 100, 20);  // red rectangle at (110..150, 30..60)
+  outer.scaleX = outer.scaleY = 2;
+  outer.alpha = 0.5;
+  Graphic& inner = outer.addChild(Graphic::create("Bar"));
+  inner.x = 10, inner.y = 40;  // screen (120, 100), 120 x 20 px at scale 2
+  inner.alpha = 0.5;
+  auto pic = shoot();
+  EXPECT_TRUE(near(pic->at(130, 50), Rgb{128, 0, 0}, 10)) << "parent at half alpha";
+  EXPECT_TRUE(near(pic->at(230, 110), Rgb{0, 64, 0}, 10)) << "child at a quarter, placed in the parent's scale";
+  outer.visible = false;
+  pic = shoot();
+  EXPECT_TRUE(near(pic->at(130, 50), BLACK));
+  EXPECT_TRUE(near(pic->at(230, 110), BLACK)) << "an invisible parent hides its children";
+}
+
+// Dark pixels of the text field's rendering: their number and mean x.
+struct Ink {
+  int count = 0;
+  double meanX = 0;
+};
+Ink inkIn(const Picture& pic, int x0, int y0, int x1, int y1) {
+  Ink ink;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (Rgb c = pic.at(x, y); c.r + c.g + c.b < 200) {
+        ++ink.count;
+        ink.meanX += x;
+      }
+  if (ink.count) ink.meanX /= ink.count;
+  return ink;
+}
+
+TEST_F(RendererTest, TextIsDrawnInItsBoxWithItsAlignment) {
+  Graphic& paper = add("Paper", 20, 60);  // white box (20..220, 60..100)
+  Graphic* label = paper.child("label");
+  ASSERT_NE(label, nullptr);
+  struct Case {
+    TextAlign align;
+    double minMeanX, maxMeanX;
+  } cases[] = {{TextAlign::Left, 20, 80}, {TextAlign::Center, 100, 140}, {TextAlign::Right, 160, 220}};
+  for (const auto& c : cases) {
+    TextFieldSpec spec = *label->textSpec();
+    spec.align = c.align;
+    paper.removeChild(*label);
+    label = &paper.addChild(Graphic::createTextField(spec));
+    auto pic = shoot();
+    const Ink ink = inkIn(*pic, 20, 60, 220, 100);
+    EXPECT_GT(ink.count, 100) << "the text leaves dark pixels in its box";
+    EXPECT_GE(ink.meanX, c.minMeanX);
+    EXPECT_LE(ink.meanX, c.maxMeanX);
+    // Vertically centred: ink both above and below the box's middle, none at its edges.
+    EXPECT_GT(inkIn(*pic, 20, 70, 220, 80).count, 0);
+    EXPECT_GT(inkIn(*pic, 20, 80, 220, 90).count, 0);
+    EXPECT_EQ(inkIn(*pic, 20, 60, 220, 63).count, 0);
+    EXPECT_EQ(inkIn(*pic, 20, 97, 220, 100).count, 0);
+  }
+}
+
+TEST_F(RendererTest, CachedTexturesAreReusedUntilTheArtChanges) {
+  Graphic& paper = add("Paper", 20, 20);
+  Graphic& box = add("RedBox", 0, 80);
+  add("RedBox", 60, 80);  // the same class at the same scale shares the texture
+  renderer_->render(stage_);
+  const auto first = renderer_->rasterisations();
+  EXPECT_EQ(first, 3u) << "paper, its text and one red box";
+  renderer_->render(stage_);
+  EXPECT_EQ(renderer_->rasterisations(), first) << "an identical frame rasterises nothing";
+  EXPECT_EQ(renderer_->framesPresented(), 2);
+
+  box.x += 33.5;
+  box.setRotation(30);
+  box.alpha = 0.5;
+  box.scaleX = box.scaleY = 1.01;
+  renderer_->render(stage_);
+  EXPECT_EQ(renderer_->rasterisations(), first) << "moving, turning, fading or a tiny zoom reuse the texture";
+
+  paper.child("label")->setText("WORLD");
+  renderer_->render(stage_);
+  EXPECT_EQ(renderer_->rasterisations(), first + 1) << "new text is rasterised once";
+  renderer_->render(stage_);
+  EXPECT_EQ(renderer_->rasterisations(), first + 1);
+
+  box.scaleX = box.scaleY = 2;
+  renderer_->render(stage_);
+  EXPECT_EQ(renderer_->rasterisations(), first + 2) << "a real zoom rasterises at the new scale";
+}
+
+TEST_F(RendererTest, FramesOfTheTimelineAreDrawn) {
+  Graphic& blinker = add("Blinker", 100, 100);
+  EXPECT_TRUE(near(shoot()->at(110, 110), RED));
+  blinker.gotoAndStop(2);
+  EXPECT_TRUE(near(shoot()->at(110, 110), GREEN));
+}
+
+TEST_F(RendererTest, CachedBitmapIsDrawnOnceWithItsSubtreeThenOnlyMoved) {
+  Graphic& backdrop = add("Backdrop", 0, 0);  // green 100x50 with a red box at (10..50, 10..40)
+  auto pic = shoot();
+  EXPECT_TRUE(near(pic->at(80, 25), GREEN));
+  EXPECT_TRUE(near(pic->at(30, 25), RED)) << "the subtree is part of the bitmap";
+  const auto count = renderer_->rasterisations();
+
+  backdrop.x = 100, backdrop.y = 60;
+  backdrop.scaleX = backdrop.scaleY = 1.3;
+  backdrop.child("spot")->visible = false;  // not seen: the bitmap is not redrawn
+  pic = shoot();
+  EXPECT_EQ(renderer_->rasterisations(), count);
+  EXPECT_TRUE(near(pic->at(100 + 30 * 1.3, 60 + 25 * 1.3), RED, 12)) << "the bitmap is stretched and moved";
+  EXPECT_TRUE(near(pic->at(100 + 120, 60 + 55), GREEN, 12));
+  EXPECT_TRUE(near(pic->at(50, 25), BLACK)) << "nothing left at the old place";
+}
+
+TEST_F(RendererTest, ScreenshotToAnUnwritablePathFails) {
+  add("RedBox");
+  std::string error;
+  EXPECT_FALSE(renderer_->screenshot(stage_, "/nonexistent-dir/x.png", error));
+  EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos) << error;
+}
+
+}  // namespace
