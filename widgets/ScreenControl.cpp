@@ -35,8 +35,8 @@ void ScreenControl::init() {
   if (!s) return;
   s->touchMode = ts::TouchMode::Points;
   PI = 180 / std::numbers::pi;
-  continuousAngle = time = 0;
-  rot = oldRot = accr = 0;
+  continuousAngle = rot = oldRot = accr = 0;
+  time = 0;
   dragging = false;
   touchIDV = touchIDA = touchIDF = touchIDS = 0;
   if (Graphic* wheel = part("RotaryDial")) {
