@@ -109,7 +109,8 @@ TEST(ScriptRunner, DumpIsOneLineOfJsonWithTheDisplayTree) {
   EXPECT_EQ(j["main"]["STAGEWIDTHScale"], 1280);
   auto background = j["display"]["children"][0];
   EXPECT_EQ(background["class"], "Bginnterfete");
-  EXPECT_NEAR(background["bounds"]["width"].get<double>(), 1280, 1e-6);
+  EXPECT_NEAR(background["scaleX"].get<double>(), 1280.0 / 700, 1e-9);
+  EXPECT_GE(background["bounds"]["width"].get<double>(), 1280);  // it covers the screen
   EXPECT_EQ(j["display"]["children"][1]["children"][1]["name"], "playTitle");
 }
 
