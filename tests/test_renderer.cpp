@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include "platform/Stage.h"
+#include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlRenderer.h"
 
 using namespace ts;
@@ -289,6 +291,151 @@ TEST_F(RendererTest, ScreenshotToAnUnwritablePathFails) {
   std::string error;
   EXPECT_FALSE(renderer_->screenshot(stage_, "/nonexistent-dir/x.png", error));
   EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos) << error;
+}
+
+}  // namespace
+
+// --- the window platform: SDL events become the stage's own -----------------
+
+namespace {
+
+class SdlPlatformTest : public ::testing::Test {
+ protected:
+  static constexpr int W = 400, H = 300;
+  Stage stage;
+  std::unique_ptr<SdlPlatform> platform;
+  std::vector<std::string> downs, ups, touches;
+  std::vector<Subscription> subs;
+
+  void SetUp() override {
+    platform = std::make_unique<SdlPlatform>(stage, W, H, "test");
+    subs.push_back(stage.keyDown.connect([this](KeyEvent& e) { downs.push_back(e.key); }));
+    subs.push_back(stage.keyUp.connect([this](KeyEvent& e) { ups.push_back(e.key); }));
+    auto log = [this](const char* what) {
+      return [this, what](const TouchEvent& t) {
+        touches.push_back(std::string(what) + " " + std::to_string(t.id) + " " + std::to_string(int(t.x)) + "," +
+                          std::to_string(int(t.y)));
+      };
+    };
+    subs.push_back(stage.touchBegin.connect(log("begin")));
+    subs.push_back(stage.touchMove.connect(log("move")));
+    subs.push_back(stage.touchEnd.connect(log("end")));
+  }
+  void TearDown() override {
+    subs.clear();
+    platform.reset();
+  }
+
+  static void key(Uint32 type, SDL_Keycode sym, int repeat = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = sym;
+    e.key.repeat = static_cast<Uint8>(repeat);
+    SDL_PushEvent(&e);
+  }
+  static void mouse(Uint32 type, int x, int y, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.which = which, e.motion.x = x, e.motion.y = y;
+      e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+      e.button.which = which, e.button.x = x, e.button.y = y;
+      e.button.button = SDL_BUTTON_LEFT;
+    }
+    SDL_PushEvent(&e);
+  }
+  static void finger(Uint32 type, SDL_TouchID device, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = device, e.tfinger.fingerId = id, e.tfinger.x = x, e.tfinger.y = y;
+    SDL_PushEvent(&e);
+  }
+};
+
+TEST_F(SdlPlatformTest, KeysGetTheGameNamesAndRepeatsAreIgnored) {
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  key(SDL_KEYDOWN, SDLK_UP);
+  key(SDL_KEYDOWN, SDLK_UP, 1);
+  key(SDL_KEYDOWN, SDLK_SPACE);
+  key(SDL_KEYDOWN, SDLK_a);
+  key(SDL_KEYUP, SDLK_UP);
+  key(SDL_KEYUP, SDLK_LEFT);
+  platform->pumpEvents();
+  EXPECT_EQ(downs, (std::vector<std::string>{"Up", "Space", "A"}));
+  EXPECT_EQ(ups, (std::vector<std::string>{"Up", "Left"}));
+  EXPECT_FALSE(platform->exitRequested());
+}
+
+TEST_F(SdlPlatformTest, BackLeavesUnlessAHandlerPreventsIt) {
+  for (SDL_Keycode back : {SDLK_ESCAPE, SDLK_AC_BACK}) {
+    Subscription stopper = stage.keyDown.connect([](KeyEvent& e) { e.preventDefault(); });
+    key(SDL_KEYDOWN, back);
+    platform->pumpEvents();
+    EXPECT_FALSE(platform->exitRequested()) << "prevented";
+    stopper.reset();
+    key(SDL_KEYDOWN, back);
+    platform->pumpEvents();
+    EXPECT_TRUE(platform->exitRequested());
+    EXPECT_EQ(downs.back(), "Back");
+    platform = std::make_unique<SdlPlatform>(stage, W, H, "test");
+  }
+}
+
+TEST_F(SdlPlatformTest, MouseIsFingerOneAndTouchesAreTakenOnce) {
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  mouse(SDL_MOUSEBUTTONDOWN, 100, 50);
+  mouse(SDL_MOUSEBUTTONDOWN, 101, 51, SDL_TOUCH_MOUSEID);  // a touch seen as the mouse
+  finger(SDL_FINGERDOWN, 7, 0, 0.5f, 0.5f);              // SDL finger ids may be 0
+  finger(SDL_FINGERDOWN, SDL_MOUSE_TOUCHID, 0, 0.1f, 0.1f);  // the mouse seen as a touch
+  finger(SDL_FINGERDOWN, 7, 1, 0.25f, 0.5f);
+  mouse(SDL_MOUSEMOTION, 110, 60);
+  finger(SDL_FINGERMOTION, 7, 0, 0.75f, 0.5f);
+  finger(SDL_FINGERUP, 7, 0, 0.75f, 0.5f);
+  mouse(SDL_MOUSEBUTTONUP, 110, 60);
+  finger(SDL_FINGERDOWN, 7, 2, 0.5f, 0.25f);  // takes the lowest free id
+  platform->pumpEvents();
+  EXPECT_EQ(touches, (std::vector<std::string>{"begin 1 100,50", "begin 2 200,150", "begin 3 100,150",
+                                               "move 1 110,60", "move 2 300,150", "end 2 300,150", "end 1 110,60",
+                                               "begin 1 200,75"}));
+}
+
+TEST_F(SdlPlatformTest, LifeCycleEventsActivateAndDeactivate) {
+  int activated = 0, deactivated = 0;
+  Subscription a = stage.activated.connect([&] { ++activated; });
+  Subscription d = stage.deactivated.connect([&] { ++deactivated; });
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  for (Uint8 w : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = w;
+    SDL_PushEvent(&e);
+  }
+  for (Uint32 t : {SDL_APP_WILLENTERBACKGROUND, SDL_APP_DIDENTERFOREGROUND}) {
+    SDL_Event e{};
+    e.type = t;
+    SDL_PushEvent(&e);
+  }
+  platform->pumpEvents();
+  EXPECT_EQ(deactivated, 2);
+  EXPECT_EQ(activated, 2);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  platform->pumpEvents();
+  EXPECT_TRUE(platform->exitRequested()) << "the window's close button";
+}
+
+TEST_F(SdlPlatformTest, LoopRunsOneTickAndOneDrawingPerFrame) {
+  int ticks = 0;
+  Subscription t = stage.enterFrame.connect([&] { ++ticks; });
+  int after = 0;
+  platform->runLoop([&] {
+    if (++after == 3) platform->exitApplication();
+  });
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(platform->renderer().framesPresented(), 2) << "the tick that asks to leave is not drawn";
+  EXPECT_GE(platform->millis(), 2 * 1000 / 30) << "frames are paced at the frame rate";
 }
 
 }  // namespace
