@@ -110,6 +110,8 @@ TEST_F(LevelFiles, AMissingOrBrokenFileFailsTheWholeLoadAndKeepsThePreviousLists
   } catch (const LevelDataError& e) {
     EXPECT_NE(std::string(e.what()).find("level7.json: record 1: key 'x' is missing"), std::string::npos) << e.what();
   }
+  fs::copy_file(levelrun::fixtures() / "levels" / "level7.json", dir_ / "level7.json",
+                fs::copy_options::overwrite_existing);
   fs::remove(dir_ / "level12.json");
   try {
     LevelStore::load(dir_);
@@ -151,10 +153,15 @@ std::vector<b2Body*> bodiesOf(b2World& world) {
   return out;
 }
 
-// The world-space axis-aligned extent of a body's one fixture.
+// The world-space axis-aligned extent of a body's one (polygon) fixture.
 b2AABB extentOf(b2Body* body) {
-  b2AABB box;
-  body->GetFixtureList()->GetShape()->ComputeAABB(&box, body->GetTransform(), 0);
+  const auto* poly = static_cast<const b2PolygonShape*>(body->GetFixtureList()->GetShape());
+  b2AABB box{b2Vec2(1e9f, 1e9f), b2Vec2(-1e9f, -1e9f)};
+  for (int i = 0; i < poly->m_count; ++i) {
+    const b2Vec2 v = b2Mul(body->GetTransform(), poly->m_vertices[i]);
+    box.lowerBound = b2Min(box.lowerBound, v);
+    box.upperBound = b2Max(box.upperBound, v);
+  }
   return box;
 }
 
@@ -166,7 +173,7 @@ TEST(DrawBox, AWallIsAStaticBoxInTheWheelsGroupWithItsShapeAndBounce) {
   } cases[] = {
       {0, 0.2, 4},            // long side upright on screen
       {M_PI / 2, 4, 0.2},     // horizontal
-      {M_PI / 4, 1.5556, 1.5556},
+      {M_PI / 4, 2.9698, 2.9698},  // (2 + 0.1) x sqrt 2
   };
   for (const Case& c : cases) {
     b2Body* body = Main::draw_box(&world, 5, -2, 2, 0.1, c.rotation + M_PI / 2, "terrain");
