@@ -1,0 +1,210 @@
+// Progress: the start-up defaults, load, migration and save; the saved form
+// (4-byte big-endian integers); damaged entries; the unlock rules of a win;
+// and progress that survives a restart of the real program.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/HeadlessPlatform.h"
+#include "platform/store/EncryptedFileStore.h"
+#include "support/GameFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ts::Bytes;
+using Entries = std::map<std::string, Bytes>;
+
+Bytes be(int v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  return {static_cast<std::uint8_t>(u >> 24), static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 8),
+          static_cast<std::uint8_t>(u)};
+}
+
+// A game started on a store that already holds `saved`.
+struct Started {
+  ts::HeadlessPlatform platform;
+  ts::Stage stage;
+  Main* main = nullptr;
+  ts::MemoryKeyValueStore* store = nullptr;
+
+  explicit Started(const Entries& saved = {}) {
+    auto m = std::make_unique<Main>(platform, stage);
+    main = m.get();
+    auto s = std::make_unique<ts::MemoryKeyValueStore>();
+    s->entries = s->committed = saved;
+    store = s.get();
+    main->setStore(std::move(s));
+    stage.addChild(std::move(m));
+    stage.resize(1280, 720);
+  }
+  ~Started() {
+    while (stage.numChildren() > 0) stage.removeChildAt(stage.numChildren() - 1);
+  }
+};
+
+TEST(StartUp, FirstRunStoresTheDefaults) {
+  Started game;
+  for (const char* key : Main::saveData) EXPECT_EQ(game.store->committed.at(key), be(1)) << key;
+  EXPECT_EQ(game.store->commits, 1);
+}
+
+TEST(StartUp, ValuesAreStoredBigEndian) {
+  Started game;
+  Main::selectableLevel = 11;
+  game.main->updateNr = -2;
+  game.main->Save();
+  EXPECT_EQ(game.store->committed.at("selectableLevel"), (Bytes{0x00, 0x00, 0x00, 0x0B}));
+  EXPECT_EQ(game.store->committed.at("updateNr"), (Bytes{0xFF, 0xFF, 0xFF, 0xFE}));
+}
+
+TEST(StartUp, LevelTenOfTheFirstReleaseBecomesEleven) {
+  struct Case {
+    Entries saved;
+    int selectableLevel;
+  };
+  const Case cases[] = {
+      {{{"selectableLevel", be(10)}}, 11},
+      {{{"selectableLevel", be(10)}, {"updateNr", be(0)}}, 11},
+      {{{"selectableLevel", be(10)}, {"updateNr", be(1)}}, 10},
+      {{{"selectableLevel", be(9)}}, 9},
+  };
+  for (const Case& c : cases) {
+    Main::resetClassState();
+    Started game(c.saved);
+    EXPECT_EQ(Main::selectableLevel, c.selectableLevel);
+    EXPECT_EQ(game.store->committed.at("selectableLevel"), be(c.selectableLevel));
+    EXPECT_EQ(game.store->committed.at("updateNr"), be(1));
+  }
+}
+
+TEST(StartUp, DamagedEntriesKeepTheirDefaults) {
+  struct Case {
+    const char* key;
+    Bytes saved;
+    int loaded;
+  };
+  const Case cases[] = {
+      {"currentLevel", {0, 0, 7}, 1},           {"currentLevel", {}, 1},
+      {"currentLevel", be(0), 1},               {"currentLevel", be(21), 1},
+      {"selectableLevel", be(20), 20},          {"selectableLevel", be(-3), 1},
+      {"currentCar", be(5), 1},                 {"currentCar", {0, 0, 0, 4, 9}, 4},  // the first four bytes
+      {"selectableCar", {0xFF, 0xFF, 0xFF, 0xFF}, 1}, {"selectableCar", be(3), 3},
+  };
+  const std::map<std::string, int*> variables = {{"currentLevel", &Main::currentLevel},
+                                                 {"selectableLevel", &Main::selectableLevel},
+                                                 {"currentCar", &Main::currentCar},
+                                                 {"selectableCar", &Main::selectableCar}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key + std::string(" of ") + std::to_string(c.saved.size()) + " bytes");
+    Main::resetClassState();
+    testing::internal::CaptureStderr();
+    Started game({{c.key, c.saved}});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(*variables.at(c.key), c.loaded);
+    EXPECT_EQ(game.store->committed.at(c.key), be(c.loaded));  // the start-up save mends it
+    if (c.loaded == 1) EXPECT_NE(said.find(c.key), std::string::npos) << said;
+  }
+}
+
+// A career of wins in order: cars come with levels 2, 5 and 10.
+TEST(Wins, UnlockTheNextLevelAndCarsAtTheirLevels) {
+  GameFixture game;
+  Main& m = *game.main;
+  for (int level = 1; level < Main::totalLevels; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    Main::currentLevel = level;
+    m.goToGarage = false;
+    m.recordWin();
+    EXPECT_EQ(Main::selectableLevel, level + 1);
+    const int car = level < 2 ? 1 : level < 5 ? 2 : level < 10 ? 3 : 4;
+    EXPECT_EQ(Main::selectableCar, car);
+    EXPECT_EQ(m.goToGarage, level == 2 || level == 5 || level == 10);
+    if (m.goToGarage) EXPECT_EQ(Main::currentCar, car);
+  }
+}
+
+TEST(Wins, ReplaysUnlockNothingMore) {
+  GameFixture game;
+  Main& m = *game.main;
+  Main::selectableLevel = 6;
+  Main::selectableCar = 2;
+  Main::currentCar = 1;
+
+  Main::currentLevel = 2;  // car 2 is there already
+  m.recordWin();
+  EXPECT_EQ(Main::selectableLevel, 6);
+  EXPECT_EQ(Main::selectableCar, 2);
+  EXPECT_FALSE(m.goToGarage);
+
+  Main::currentLevel = 5;  // car 3 was never won
+  m.recordWin();
+  EXPECT_EQ(Main::selectableCar, 3);
+  EXPECT_EQ(Main::currentCar, 3);
+  EXPECT_TRUE(m.goToGarage);
+  m.goToGarage = false;
+  m.recordWin();
+  EXPECT_EQ(Main::selectableCar, 3);
+  EXPECT_FALSE(m.goToGarage);
+  EXPECT_EQ(Main::selectableLevel, 6);
+}
+
+// ---- the real program, headless, with its data directory ------------------
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "tightspot-progress-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+// Runs the game headless on `script` and returns the last dump.
+nlohmann::json run(const fs::path& dataDir, const std::string& args, const std::string& script) {
+  const fs::path scriptFile = dataDir.parent_path() / (dataDir.filename().string() + ".script");
+  std::ofstream(scriptFile) << script << "dump\n";
+  const fs::path out = scriptFile.string() + ".out";
+  const std::string command = std::string(TIGHTSPOT_BINARY) + " --headless --seed 1 --data-dir " + dataDir.string() +
+                              " " + args + " --script " + scriptFile.string() + " > " + out.string();
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(out);
+  std::string line, last;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] == '{') last = line;
+  fs::remove(scriptFile);
+  fs::remove(out);
+  return last.empty() ? nlohmann::json() : nlohmann::json::parse(last);
+}
+
+TEST(SavedProgress, AWinSurvivesARestart) {
+  TempDir tmp;
+  const fs::path data = tmp.path / "data";
+  // Level 1 of the game's own art: both bays, then the finish line.
+  std::unique_ptr<ts::Graphic> level = ts::Graphic::create("Level1");
+  std::string drive;
+  for (const char* bay : {"parcare1", "parcare2"}) {
+    const ts::Graphic* b = level->child(bay);
+    ASSERT_NE(b, nullptr);
+    drive += "car " + std::to_string(b->x) + " " + std::to_string(b->y) + " " + std::to_string(b->rotation()) + "\ntick\n";
+  }
+  const ts::Graphic* line = level->find("sageti3/finishline");
+  ASSERT_NE(line, nullptr);
+  const ts::Rect r = line->getBounds(level.get());
+  drive += "car " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2) + " 0\ntick\n";
+  const nlohmann::json won = run(data, "--level 1", drive);
+  ASSERT_TRUE(won.is_object());
+  EXPECT_EQ(won["progress"]["selectableLevel"], 2);
+  EXPECT_TRUE(fs::exists(data / "save.dat"));
+
+  const nlohmann::json restarted = run(data, "", "");
+  ASSERT_TRUE(restarted.is_object());
+  EXPECT_EQ(restarted["progress"]["selectableLevel"], 2);
+  EXPECT_EQ(restarted["progress"]["updateNr"], 1);
+}
+
+}  // namespace

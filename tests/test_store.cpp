@@ -1,0 +1,188 @@
+// The encrypted store on disk: entries survive a reopen, the key is private,
+// a damaged or altered file is set aside (the store starts empty), and a save
+// cut short before its rename leaves the previous state.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/store/EncryptedFileStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ts::Bytes;
+using ts::EncryptedFileStore;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "tightspot-store-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+Bytes readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const fs::path& p, const Bytes& b) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+unsigned modeOf(const fs::path& p) {
+  struct stat st {};
+  stat(p.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+const Bytes ELEVEN = {0, 0, 0, 11};
+
+void saveEleven(const fs::path& dir) {
+  EncryptedFileStore store(dir);
+  store.set("selectableLevel", ELEVEN);
+  ASSERT_TRUE(store.commit());
+}
+
+TEST(EncryptedStore, EntriesSurviveAReopenSealedUnderAPrivateKey) {
+  TempDir tmp;
+  const fs::path dir = tmp.path / "new" / "dir";
+  {
+    EncryptedFileStore store(dir);
+    ASSERT_TRUE(store.writable());
+    EXPECT_EQ(modeOf(dir), 0700u);
+    EXPECT_EQ(fs::file_size(store.keyPath()), EncryptedFileStore::KEY_BYTES);
+    EXPECT_EQ(modeOf(store.keyPath()), 0600u);
+    EXPECT_FALSE(fs::exists(store.dataPath()));  // nothing written before a commit
+    store.set("selectableLevel", ELEVEN);
+    store.set("empty", {});
+    ASSERT_TRUE(store.commit());
+    EXPECT_EQ(modeOf(store.dataPath()), 0600u);
+  }
+  const Bytes file = readAll(dir / EncryptedFileStore::DATA_FILE);
+  const std::string name = "selectableLevel";
+  EXPECT_EQ(std::search(file.begin(), file.end(), name.begin(), name.end()), file.end()) << "stored in the clear";
+
+  EncryptedFileStore again(dir);
+  EXPECT_EQ(again.get("selectableLevel"), ELEVEN);
+  EXPECT_EQ(again.get("empty"), Bytes{});
+  EXPECT_EQ(again.get("currentCar"), std::nullopt);
+}
+
+struct Damage {
+  const char* what;
+  std::function<void(const fs::path& dir)> apply;
+};
+
+void flipByte(const fs::path& file, std::ptrdiff_t fromEnd) {
+  Bytes b = readAll(file);
+  b[b.size() - static_cast<std::size_t>(fromEnd)] ^= 0x01;
+  writeAll(file, b);
+}
+
+TEST(EncryptedStore, ADamagedStoreIsSetAsideAndTheGameStartsAfresh) {
+  const fs::path data = EncryptedFileStore::DATA_FILE;
+  const fs::path key = EncryptedFileStore::KEY_FILE;
+  const Damage damages[] = {
+      {"a bit of the tag", [&](const fs::path& d) { flipByte(d / data, 1); }},
+      {"a bit of the sealed entries", [&](const fs::path& d) { flipByte(d / data, 20); }},
+      {"a bit of the nonce", [&](const fs::path& d) {
+         Bytes b = readAll(d / data);
+         b[7] ^= 0x80;
+         writeAll(d / data, b);
+       }},
+      {"another format", [&](const fs::path& d) {
+         Bytes b = readAll(d / data);
+         b[0] = 'X';
+         writeAll(d / data, b);
+       }},
+      {"cut short", [&](const fs::path& d) { fs::resize_file(d / data, 30); }},
+      {"empty", [&](const fs::path& d) { writeAll(d / data, {}); }},
+      {"sealed with another key", [&](const fs::path& d) {
+         Bytes k = readAll(d / key);
+         k[0] ^= 0xff;
+         writeAll(d / key, k);
+       }},
+      {"the key lost", [&](const fs::path& d) { fs::remove(d / key); }},
+      {"the key cut short", [&](const fs::path& d) { fs::resize_file(d / key, 16); }},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    TempDir tmp;
+    saveEleven(tmp.path);
+    damage.apply(tmp.path);
+    const Bytes damaged = readAll(tmp.path / data);
+
+    testing::internal::CaptureStderr();
+    EncryptedFileStore store(tmp.path);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store.get("selectableLevel"), std::nullopt);
+    EXPECT_NE(said.find("save.dat.corrupt-1"), std::string::npos) << said;
+    EXPECT_EQ(readAll(tmp.path / "save.dat.corrupt-1"), damaged);  // kept as it was, for a look
+    EXPECT_FALSE(fs::exists(tmp.path / data));
+
+    // The store works again from scratch.
+    store.set("currentLevel", {0, 0, 0, 4});
+    ASSERT_TRUE(store.commit());
+    EXPECT_EQ(EncryptedFileStore(tmp.path).get("currentLevel"), (Bytes{0, 0, 0, 4}));
+  }
+}
+
+TEST(EncryptedStore, EachSetAsideFileIsKept) {
+  TempDir tmp;
+  for (int round = 1; round <= 2; ++round) {
+    saveEleven(tmp.path);
+    flipByte(tmp.path / EncryptedFileStore::DATA_FILE, 1);
+    testing::internal::CaptureStderr();
+    EncryptedFileStore store(tmp.path);
+    testing::internal::GetCapturedStderr();
+  }
+  EXPECT_TRUE(fs::exists(tmp.path / "save.dat.corrupt-1"));
+  EXPECT_TRUE(fs::exists(tmp.path / "save.dat.corrupt-2"));
+}
+
+TEST(EncryptedStore, ASaveCutShortBeforeItsRenameLeavesThePreviousState) {
+  TempDir tmp;
+  saveEleven(tmp.path);
+  const Bytes before = readAll(tmp.path / EncryptedFileStore::DATA_FILE);
+  {
+    EncryptedFileStore store(tmp.path);
+    store.set("selectableLevel", {0, 0, 0, 12});
+    store.stopNextCommitBeforeRename();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.commit());
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(fs::exists(tmp.path / "save.dat.tmp"));  // the new state, written and flushed
+    EXPECT_EQ(readAll(tmp.path / EncryptedFileStore::DATA_FILE), before);
+  }
+  testing::internal::CaptureStderr();
+  EncryptedFileStore reopened(tmp.path);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(reopened.get("selectableLevel"), ELEVEN);
+  EXPECT_FALSE(fs::exists(tmp.path / "save.dat.tmp"));
+  EXPECT_NE(said.find("unfinished save"), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(tmp.path / "save.dat.corrupt-1"));
+}
+
+TEST(EncryptedStore, NoUsableDirectoryKeepsTheGameGoing) {
+  TempDir tmp;
+  const fs::path notADir = tmp.path / "file";
+  writeAll(notADir, {1, 2, 3});
+  testing::internal::CaptureStderr();
+  EncryptedFileStore store(notADir);
+  store.set("currentLevel", {0, 0, 0, 2});
+  const bool committed = store.commit();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(store.writable());
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(store.get("currentLevel"), (Bytes{0, 0, 0, 2}));  // the running game keeps its progress
+  EXPECT_NE(said.find("not saved"), std::string::npos) << said;
+  EXPECT_EQ(readAll(notADir), (Bytes{1, 2, 3}));
+}
+
+}  // namespace
