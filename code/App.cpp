@@ -5,6 +5,17 @@
 
 #include "../platform/Random.h"
 #include "../platform/sdl/SdlPlatform.h"
+#include "../platform/store/EncryptedFileStore.h"
+#include "LevelStore.h"
+
+// The saved progress: in --data-dir, else in the user's data directory; a
+// headless run without --data-dir keeps it in memory and touches no file.
+static std::unique_ptr<ts::KeyValueStore> openProgressStore(const AppOptions& options) {
+  std::filesystem::path dir = options.dataDir;
+  if (dir.empty() && !options.headless) dir = ts::defaultDataDirectory();
+  if (dir.empty()) return std::make_unique<ts::MemoryKeyValueStore>();
+  return std::make_unique<ts::EncryptedFileStore>(dir);
+}
 
 App::App(const AppOptions& options) : options_(options) {
   if (options_.seed)
@@ -21,11 +32,19 @@ App::App(const AppOptions& options) : options_(options) {
     platform_ = std::move(window);
   }
   stage_.redrawNow = [this] { platform_->renderNow(); };
+  // Bad level data stops the start here, naming the file and the record.
+  LevelStore::load(LevelStore::defaultDir());
   auto main = std::make_unique<Main>(*platform_, stage_);
   main_ = main.get();
+  main_->setStore(openProgressStore(options_));
+  main_->debug = options_.debugPhysics;
   stage_.addChild(std::move(main));
   // The device reports its size once the app is on screen.
   stage_.resize(options_.width, options_.height);
+  if (options_.level > 0) {
+    Main::currentLevel = options_.level;
+    main_->playGame(Main::currentLevel);
+  }
 }
 
 App::~App() {
@@ -64,7 +83,11 @@ void App::keyDown(const std::string& key) {
 
 void App::keyUp(const std::string& key) { stage_.releaseKey(key); }
 
-void App::addGameCommands(ScriptRunner&) {}
+void App::addGameCommands(ScriptRunner& runner) {
+  // The level run's: place the car, set a game-wide variable.
+  runner.addCommand("car", [this](const auto& a) { return main_->scriptCar(a); });
+  runner.addCommand("set", [this](const auto& a) { return main_->scriptSet(a); });
+}
 
 int App::runScript() {
   ScriptRunner runner(*this, std::cout, std::cerr);

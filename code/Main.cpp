@@ -2,7 +2,13 @@
 
 #include <cmath>
 
+#include <box2d/box2d.h>
+
 #include "../platform/Random.h"
+#include "Car.h"
+#include "DebugDraw.h"
+#include "LevelStore.h"
+#include "custom_contact_listener.h"
 #include "../widgets/ScreenControl.h"
 
 int Main::STAGEWIDTHScale = 700;
@@ -51,10 +57,14 @@ void Main::resetClassState() {
   _world = nullptr;
   dinamicObjects.clear();
   bigAdContainer = nullptr;
+  Car::resetClassState();
+  custom_contact_listener::resetClassState();
+  LevelStore::resetClassState();
 }
 
 Main::Main(ts::Platform& platform, ts::Stage& stage) : platform_(platform), stage_(stage) {
   name = "Main";
+  contact_listener = std::make_unique<custom_contact_listener>();
   registerScreenControl();
   // init runs once, at the first notice that Main is on the display.
   initSub_ = addedToStage.connect([this] { init(); });
@@ -62,12 +72,15 @@ Main::Main(ts::Platform& platform, ts::Stage& stage) : platform_(platform), stag
 }
 
 Main::~Main() {
-  // Screens go before the state they point into.
+  // A running level goes first (its bodies point at the car), then the screens
+  // before the state they point into.
+  resetLevel();
   removeAllChilds(*this);
 }
 
 // The start-up proper, once the screen has been measured.
 void Main::startUp() {
+  startProgress();  // defaults, the saved progress, its migration, saved back
   showTitle();
 }
 

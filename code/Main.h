@@ -10,6 +10,7 @@
 //   MainDump.cpp      the JSON state dump of scripted runs
 // Later concerns (level run, objectives, HUD, progress, sound, ads) add their
 // own MainXxx.cpp files.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,9 +22,14 @@
 #include "../platform/Graphic.h"
 #include "../platform/Platform.h"
 #include "../platform/Stage.h"
+#include "../platform/KeyValueStore.h"
+#include "Viewport.h"
 
 class b2World;
 class b2Body;
+class Car;
+class custom_contact_listener;
+class DebugDraw;
 
 class Main : public ts::Graphic {
  public:
@@ -91,6 +97,156 @@ class Main : public ts::Graphic {
 
   // Screens.
   ts::Graphic* titleScreen = nullptr;  // non-owning, valid while shown
+
+  // ==== level run (MainLevel.cpp, MainControls.cpp) =========================
+  // playGame clears Main and starts the level; initiateGame builds and starts
+  // it (Main must have no children); resetLevel tears it down. After
+  // resetLevel none of the level's frame handlers runs again, not even later
+  // in the same tick, and the crash flag `hit` is clear.
+  void playGame(int level);
+  void initiateGame(int level);
+  void initiateEveryTime();
+  // The level's frame handler (subscribed to the frame tick while it runs).
+  void Update();
+  void resetLevel();
+  // Builds the walls of currentLevel into `world`.
+  void constructLevel(b2World* world);
+  // One box: centre (x, y) and half-extents in metres, angle in radians; static,
+  // dynamic when `name` is "d". Returns the body (owned by the world).
+  static b2Body* draw_box(b2World* world, double x, double y, double width, double height, double angle,
+                          const std::string& name);
+  // Keyboard (MainControls.cpp): arrows and Space to the control state.
+  void keyPressed_handler(const ts::KeyEvent& event);
+  void keyReleased_handler(const ts::KeyEvent& event);
+  void resetKeys();
+  bool isLeft = false, isRight = false;  // full left / right lock (keyboard)
+
+  // Script commands (see docs/SCRIPTING.md): "car X Y DEG" puts the car at
+  // rest at level pixels (X, Y), heading DEG degrees clockwise; "set NAME
+  // VALUE" sets a game-wide variable, Car's life or the crash flag hit.
+  // Each returns "" or what was wrong, ScriptRunner style.
+  std::string scriptCar(const std::vector<std::string>& args);
+  std::string scriptSet(const std::vector<std::string>& args);
+
+  // Number of bodies in the running level's world (0 without a level).
+  std::size_t bodyCount() const;
+  nlohmann::json dumpLevel() const;
+  nlohmann::json dumpCar() const;
+
+  double timeStep = 1.0 / 30;  // seconds per world step
+  int velocityIterations = 8;
+  int positionIterations = 3;
+  bool debug = false;  // draw the physics shapes over the level
+
+  ts::Graphic* levelContainer = nullptr;  // non-owning: in Main's display list while the level runs
+  ts::Graphic* levelGraphics = nullptr;   // the level art "graphics"; non-owning, in the container
+  ts::Graphic* playerCar = nullptr;       // the hull graphic; non-owning, in the container
+  std::unique_ptr<Car> masina;            // the car of the running level
+  std::unique_ptr<custom_contact_listener> contact_listener;  // one for every level's world
+
+  // Per level, set afresh by initiateEveryTime.
+  bool goToGarage = false;
+  bool accIsPlaying = false;  // the engine sound plays
+  bool poateIesi = false;     // all bays done: the car may leave
+  int parkingNumber = 1;      // the active stage
+  int timeBeforEndScreen = 1;
+  double gameTime = 0;           // milliseconds driven in this level
+  std::int64_t initialTime = 0;  // clock reading at the last clock update, milliseconds
+  bool canShowResults = false;   // one-shot latch: the level may still end
+  bool adsExiste = false;        // the banner is wanted on screen (ad policy)
+
+ private:
+  void createLevelArt(int level);
+  void createCar();
+  void createHud();
+  void releaseWorld();
+
+  std::unique_ptr<b2World> worldOwner_;  // owns _world
+  std::unique_ptr<DebugDraw> debugDraw_;
+  ts::Subscription updateSub_, keyDownSub_, keyUpSub_;
+  std::vector<ts::Subscription> hudSubs_;
+
+ public:
+  // ==== objectives, HUD, camera, flow, progress (goal) ======================
+  // MainObjectives.cpp, MainHud.cpp, MainFlow.cpp, MainProgress.cpp, Viewport.*.
+  // Called by the level run's Update, initiateEveryTime and resetLevel.
+
+  // -- objectives: park in bay 1, bay 2, then cross the finish line
+  static constexpr std::array<int, totalLevels + 1> nrParcari = {0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+                                                                 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};  // bays by level
+  // The praise shown at a bay, entries 1 to 21 (entry 0 unused).
+  static const std::array<const char*, 22> textArray;
+  // True when the car stands still enough, close enough and straight enough in
+  // bay n; then starts the praise and stops the hull and the front wheels.
+  bool checkParking(int n);
+  void advanceStage();  // after checkParking(parkingNumber) succeeded
+  bool checkFinish();   // true when it ended the level (showResults ran)
+  void changeVisibleThings(int n);
+  // Ends the level: tears it down, shows "Win", "Congratulations" or "Lost",
+  // records and saves a win.
+  void showResults();
+
+  // -- HUD and level clock
+  // Refreshes life, level and time, and adds the milliseconds since the last
+  // call (or re-basing) to gameTime.
+  void updateInterface();
+  // "mm:ss:hh": minutes, seconds and hundredths (truncated) of a duration in ms.
+  static std::string raceTime(double milliseconds);
+
+  // -- camera
+  ts::Rect dreptunghi{0, 0, 1, 1};  // the focus rectangle, screen pixels
+  std::unique_ptr<Viewport> viewport;
+  // The focus rectangle's start point for a level on a W x H screen.
+  static ts::Point viewportStart(int level, int screenWidth, int screenHeight);
+  void resetDreptunghi();  // the focus rectangle to the current level's start point
+  void createViewport();   // for levelContainer and playerCar, onScroll subscribed
+  void releaseViewport();
+  // One step of the focus rectangle toward the target: 2 pixels per axis, 1
+  // for the last pixel.
+  void modifyDreptunghi(int targetX, int targetY);
+  void updateViewport();
+  void onScroll(const ViewportScroll& event);  // moves the level container
+
+  // -- screen flow
+  void buttonClick(ts::Graphic& clicked);
+  void PauseG();
+  void processSound();
+  // A screen Main has shown, with the button subscriptions that end when it
+  // is left (or simply die with it when Main is cleared).
+  struct ShownScreen {
+    ts::Graphic* get() const { return alive.expired() ? nullptr : graphic; }
+    void show(ts::Graphic* screen);
+    void leave();
+    ts::Graphic* graphic = nullptr;  // non-owning; see get()
+    std::weak_ptr<const int> alive;
+    std::vector<ts::Subscription> buttons;
+  };
+  ShownScreen winScreen, lostScreen, congraScreen, PauseScreen;
+
+  // -- progress
+  int updateNr = 0;  // revision of the saved data
+  std::array<int, totalCars> carAvailability = {1, 3, 6, 11};  // first level of each car
+  // The saved keys, in order.
+  static constexpr std::array<const char*, 5> saveData = {"currentLevel", "selectableLevel", "currentCar",
+                                                          "selectableCar", "updateNr"};
+  // The store behind Save and Load; in memory until setStore gives the real one
+  // (before start-up).
+  void setStore(std::unique_ptr<ts::KeyValueStore> store) { store_ = std::move(store); }
+  ts::KeyValueStore& store() { return *store_; }
+  void setProgressDefaults();
+  void Save();
+  void Load();
+  // Start-up: defaults, Load, the one-time migration, Save.
+  void startProgress();
+  // A won level that is not the last: may unlock the next level and a car.
+  void recordWin();
+  nlohmann::json dumpProgress() const;
+  nlohmann::json dumpViewport() const;
+
+ private:
+  std::unique_ptr<ts::KeyValueStore> store_ = std::make_unique<ts::MemoryKeyValueStore>();
+  ts::Subscription scrollSub_;
+  void showResultScreen(ShownScreen& screen, const char* className, std::initializer_list<const char*> buttons);
 
  private:
   void startUp();

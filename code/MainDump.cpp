@@ -76,6 +76,11 @@ nlohmann::json Main::dump() const {
   };
   json out = {{"main", std::move(main)}, {"display", graphicTree(*this)}};
   // Each concern adds its own section here.
+  out["level"] = dumpLevel();
+  out["car"] = dumpCar();
+  out["bodyCount"] = bodyCount();
+  out["progress"] = dumpProgress();
+  out["viewport"] = dumpViewport();
   if (auto* dashboard = dynamic_cast<const ScreenControl*>(child("ScreenControl"))) out["dashboard"] = dashboard->dump();
   return out;
 }
