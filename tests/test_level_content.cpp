@@ -7,6 +7,9 @@
 
 #include <box2d/box2d.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -377,6 +380,50 @@ TEST_F(Content, EachCarModelHasAConvexHullTheEngineAcceptsAndItsParts) {
   }
   EXPECT_EQ(sizes.size(), 4u) << "the four models have four different sizes";
   EXPECT_TRUE(library_->has("Roata"));
+}
+
+// --- the reference drives ---------------------------------------------------
+
+// The last line the game printed for a script: its final dump.
+json runDrive(int n, const std::string& drive) {
+  const auto script = std::filesystem::temp_directory_path() / ("tightspot_drive" + std::to_string(n) + ".txt");
+  {
+    std::ofstream out(script);
+    out << drive << "\ndump\n";
+  }
+  const std::string cmd = std::string(TIGHTSPOT_BINARY) + " --headless --level " + std::to_string(n) +
+                          " --seed 1 --script " + script.string() + " 2>&1";
+  std::string output, last;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    while (fgets(buf, sizeof buf, p)) output += buf;
+    pclose(p);
+  }
+  std::filesystem::remove(script);
+  std::istringstream lines(output);
+  for (std::string l; std::getline(lines, l);)
+    if (!l.empty()) last = l;
+  return json::parse(last, nullptr, false);
+}
+
+// Each level's stored drive, replayed through the keyboard as a player's keys
+// would come, parks in both bays and crosses the finish with life left.
+TEST(ReferenceDrives, EveryLevelIsWonByItsDrive) {
+  for (int n = 1; n <= 20; ++n) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    std::ifstream in(std::string(TIGHTSPOT_LEVELS_DIR) + "/drives/level" + std::to_string(n) + ".txt");
+    ASSERT_TRUE(in) << "no reference drive";
+    std::stringstream drive;
+    drive << in.rdbuf();
+    const json dump = runDrive(n, drive.str());
+    ASSERT_TRUE(dump.is_object()) << "the game printed no state";
+    EXPECT_FALSE(dump["level"]["running"].get<bool>());
+    EXPECT_GT(dump["car"]["life"].get<double>(), 0);
+    const std::string screen = n == 20 ? "Congratulations" : "Win";
+    bool shown = false;
+    for (const auto& c : dump["display"]["children"]) shown |= c.value("class", "") == screen;
+    EXPECT_TRUE(shown) << "no " << screen << " screen";
+  }
 }
 
 }  // namespace

@@ -217,6 +217,17 @@ void readLine(const Line& l, LevelSource& level) {
     }
     level.rows.push_back(r);
     if (l.options.count("stubs")) addStubs(l, r, l.option("stubs", 0), level);
+  } else if (cmd == "route") {
+    // route STAGE forward|reverse x y x y ...
+    if (l.words.size() < 4 || (l.words[2] != "forward" && l.words[2] != "reverse")) l.fail("route STAGE forward|reverse x y ...");
+    RouteLeg leg;
+    leg.stage = l.whole(1);
+    if (leg.stage < 1 || leg.stage > 3) l.fail("route stages are 1, 2 and 3");
+    leg.reverse = l.words[2] == "reverse";
+    leg.points = l.points(3, 1);
+    leg.round = l.option("round", leg.round);
+    leg.line = l.number;
+    level.route.push_back(leg);
   } else if (cmd == "line") {
     level.lines.push_back({l.points(1, 2), l.flag("dashed"), l.flag("yellow")});
   } else if (cmd == "text") {

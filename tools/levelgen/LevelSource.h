@@ -73,6 +73,16 @@ struct Finish {
   double angle = 0;    // 0: the line runs along x; 90: along y
 };
 
+// One leg of the reference drive: the way the car's centre takes, driving
+// forward or in reverse, toward the target of a stage. Used by drivegen.
+struct RouteLeg {
+  int stage = 1;
+  bool reverse = false;
+  std::vector<Vec2> points;
+  double round = 4.0;  // radius the corners between the points are driven at, metres
+  int line = 0;
+};
+
 struct LevelSource {
   int number = 0;
   std::string title;
@@ -89,6 +99,7 @@ struct LevelSource {
   std::vector<PaintLine> lines;
   std::vector<PaintText> texts;
   std::vector<Hatch> hatches;
+  std::vector<RouteLeg> route;
 };
 
 class SourceError : public std::runtime_error {

@@ -1,0 +1,451 @@
+// drivegen: computes the reference drive of every level, the proof that each
+// one can be won.
+//
+//   drivegen --root <repository> [--level N] [--check]
+//
+// For each level it runs the game headless exactly as `tightspot --headless
+// --level N --seed 1` does, and drives the car with the keyboard (Up, Down,
+// Left, Right, Space) along the route legs of the level's source
+// (levels/src/level<N>.txt, `route` lines): into bay 1, into bay 2, and out
+// across the finish line. A path follower decides the keys of every frame
+// tick; steering is full lock or none, so it pulses the arrow keys the way a
+// player taps them. The keys are written as a script of the game's own
+// scripting commands to levels/drives/level<N>.txt, which the content test
+// replays through the same keyboard path a player uses.
+//
+// With --check nothing is written: each drive is computed again and compared
+// with the stored one.
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "code/App.h"
+#include "code/Car.h"
+#include "code/Main.h"
+#include "levelgen/LevelSource.h"
+
+namespace fs = std::filesystem;
+using levelgen::LevelSource;
+using levelgen::RouteLeg;
+using levelgen::Vec2;
+
+namespace {
+
+bool trace = false;
+constexpr double PI = 3.14159265358979323846;
+constexpr double PX = 30;  // level pixels per metre
+
+Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
+Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
+Vec2 operator*(Vec2 a, double k) { return {a.x * k, a.y * k}; }
+double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+// Positive when b lies clockwise of a on screen (y down).
+double cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
+double length(Vec2 a) { return std::hypot(a.x, a.y); }
+Vec2 unit(Vec2 a) {
+  const double l = length(a);
+  return l > 0 ? a * (1 / l) : Vec2{};
+}
+
+// The path with each corner replaced by a circular arc of radius r (or less
+// where the straight parts are short), sampled every 0.3 m.
+std::vector<Vec2> rounded(const std::vector<Vec2>& p, double r) {
+  if (p.size() < 3 || r <= 0) return p;
+  std::vector<Vec2> out = {p.front()};
+  for (std::size_t i = 1; i + 1 < p.size(); ++i) {
+    const Vec2 d1 = unit(p[i] - p[i - 1]), d2 = unit(p[i + 1] - p[i]);
+    const double phi = std::acos(std::clamp(dot(d1, d2), -1.0, 1.0));
+    if (phi < 0.02) {
+      out.push_back(p[i]);
+      continue;
+    }
+    // Each corner may use up to half of the straight on either side.
+    const double room = 0.5 * std::min(length(p[i] - p[i - 1]), length(p[i + 1] - p[i]));
+    const double t = std::min(r * std::tan(phi / 2), i == 1 || i + 2 == p.size() ? room * 1.6 : room);
+    const double radius = t / std::tan(phi / 2);
+    const Vec2 a = p[i] - d1 * t, b = p[i] + d2 * t;
+    const Vec2 centre = p[i] + unit(d2 - d1) * (radius / std::cos(phi / 2));
+    const double a0 = std::atan2(a.y - centre.y, a.x - centre.x);
+    double sweep = std::atan2(b.y - centre.y, b.x - centre.x) - a0;
+    while (sweep > PI) sweep -= 2 * PI;
+    while (sweep < -PI) sweep += 2 * PI;
+    const int n = std::max(2, static_cast<int>(std::ceil(std::abs(sweep) * radius / 0.3)));
+    for (int k = 0; k <= n; ++k) {
+      const double ang = a0 + sweep * k / n;
+      out.push_back({centre.x + radius * std::cos(ang), centre.y + radius * std::sin(ang)});
+    }
+  }
+  out.push_back(p.back());
+  return out;
+}
+
+struct Keys {
+  bool up = false, down = false, left = false, right = false, space = false;
+};
+
+// The script being written: key changes and runs of ticks.
+class Script {
+ public:
+  void key(const char* name, bool down) {
+    flush();
+    text_ << "key " << (down ? "down " : "up ") << name << "\n";
+  }
+  void tick() { ++ticks_; }
+  void comment(const std::string& c) {
+    flush();
+    text_ << "# " << c << "\n";
+  }
+  void line(const std::string& l) {
+    flush();
+    text_ << l << "\n";
+  }
+  std::string text() {
+    flush();
+    return text_.str();
+  }
+
+ private:
+  void flush() {
+    if (ticks_) text_ << "tick " << ticks_ << "\n";
+    ticks_ = 0;
+  }
+  std::ostringstream text_;
+  int ticks_ = 0;
+};
+
+// Where the car is, read from its hull and steering joints.
+struct CarState {
+  Vec2 centre, nose, velocity;
+  double heading = 0;  // radians, clockwise, 0 facing up
+  double steer = 0;    // front wheels relative to the hull, radians, positive to the right
+};
+
+class Drive {
+ public:
+  Drive(const LevelSource& level) : level_(level), app_(options(level.number)), main_(app_.game()) {
+    // The geometry of the car the drive uses (model 1, the first car).
+    ts::Graphic* actor = main_.masina->actor;
+    const double rear = actor->child("roataSpateSt")->y, front = actor->child("roataFataSt")->y;
+    rearAxle_ = rear / PX;
+    wheelbase_ = (rear - front) / PX;
+  }
+
+  // Drives the whole level; false when it could not be won.
+  bool run(std::string& report) {
+    script_.comment("Reference drive of level " + std::to_string(level_.number) +
+                    ", written by drivegen: run it with tightspot --headless --level " + std::to_string(level_.number) +
+                    " --seed 1 --script FILE");
+    for (int stage = 1; stage <= 3 && !ended(); ++stage) {
+      std::vector<const RouteLeg*> legs;
+      for (const auto& l : level_.route)
+        if (l.stage == stage) legs.push_back(&l);
+      if (legs.empty()) return fail(report, "no route for stage " + std::to_string(stage));
+      if (!driveStage(stage, legs, report)) return false;
+    }
+    // The level has ended: let the result screen come up, then stop.
+    for (int i = 0; i < 10; ++i) step({});
+    release();
+    script_.line("tick 2");
+    script_.line("expect /level/running == false");
+    script_.line("expect /car/life > 0");
+    const bool won = (main_.winScreen.get() || main_.congraScreen.get()) && Car::life > 0;
+    std::ostringstream r;
+    r << "level " << level_.number << ": " << (won ? "won" : "NOT won") << " in " << ticks_ << " ticks ("
+      << Main::raceTime(main_.gameTime) << "), life " << Car::life;
+    report = r.str();
+    return won;
+  }
+
+  std::string script() { return script_.text(); }
+  int ticks() const { return ticks_; }
+
+ private:
+  static AppOptions options(int level) {
+    AppOptions o;
+    o.headless = true;
+    o.level = level;
+    o.seed = 1;
+    return o;
+  }
+
+  bool fail(std::string& report, const std::string& what) {
+    report = "level " + std::to_string(level_.number) + ": " + what;
+    return false;
+  }
+
+  bool ended() const { return !main_.canShowResults; }
+
+  CarState state() const {
+    const b2Body* b = main_.masina->bodyB;
+    CarState s;
+    s.centre = {b->GetPosition().x, b->GetPosition().y};
+    s.heading = b->GetAngle();
+    s.nose = {std::sin(s.heading), -std::cos(s.heading)};
+    s.velocity = {b->GetLinearVelocity().x, b->GetLinearVelocity().y};
+    s.steer = (main_.masina->leftJoint->GetJointAngle() + main_.masina->rightJoint->GetJointAngle()) / 2;
+    return s;
+  }
+
+  void setKey(const char* name, bool& held, bool want) {
+    if (held == want) return;
+    held = want;
+    script_.key(name, want);
+    want ? app_.keyDown(name) : app_.keyUp(name);
+  }
+
+  // One frame tick with these keys held.
+  void step(const Keys& k) {
+    setKey("Up", held_.up, k.up);
+    setKey("Down", held_.down, k.down);
+    setKey("Left", held_.left, k.left);
+    setKey("Right", held_.right, k.right);
+    setKey("Space", held_.space, k.space);
+    const int stage = main_.parkingNumber;
+    script_.tick();
+    app_.runTicks(1);
+    ++ticks_;
+    // Reaching a bay releases every input, as if the keys had been let go.
+    if (!ended() && main_.parkingNumber != stage) held_ = {};
+  }
+
+  void release() { step({}); }
+
+  // Full left, none or full right, whichever brings the front wheels nearest
+  // to the wanted angle in the next tick (the steering motor closes about a
+  // sixth of the gap per tick).
+  void steerToward(double wanted, Keys& k, const CarState& s) const {
+    const double lock = main_.masina->MAX_STEER_ANGLE, gain = 1 - std::exp(-main_.masina->STEER_SPEED / 30.0);
+    double best = 1e9;
+    for (int option = -1; option <= 1; ++option) {
+      const double next = s.steer + (option * lock - s.steer) * gain;
+      if (std::abs(next - wanted) < best - 1e-12) {
+        best = std::abs(next - wanted);
+        k.left = option < 0;
+        k.right = option > 0;
+      }
+    }
+  }
+
+  // Follows a path with the rear axle (pure pursuit), at a speed that lets
+  // the car stop at the end when `stop` is set. Returns false when the level
+  // ended or the stage changed on the way (a bay was reached) or time ran out;
+  // `arrived` tells whether the end was reached.
+  bool follow(std::vector<Vec2> path, bool reverse, bool stop, double cruise, bool& arrived) {
+    arrived = false;
+    const double dir = reverse ? -1 : 1;
+    const int stage = main_.parkingNumber;
+    std::size_t seg = 0;
+    int stuck = 0;
+    for (int t = 0; t < 30 * 60; ++t) {
+      if (ended() || main_.parkingNumber != stage) return false;
+      const CarState s = state();
+      const Vec2 ref = s.centre - s.nose * rearAxle_;
+      // Progress: the nearest point on this or the next segments.
+      double bestD = 1e18, along = 0;
+      std::size_t bestSeg = seg;
+      for (std::size_t i = seg; i + 1 < path.size() && i <= seg + 12; ++i) {
+        const Vec2 a = path[i], ab = path[i + 1] - a;
+        const double u = std::clamp(dot(ref - a, ab) / std::max(dot(ab, ab), 1e-9), 0.0, 1.0);
+        const double d = length(a + ab * u - ref);
+        if (d < bestD - 1e-9) bestD = d, bestSeg = i, along = u * length(ab);
+      }
+      seg = bestSeg;
+      const bool last = seg + 2 == path.size();
+      const Vec2 endDir = unit(path.back() - path[path.size() - 2]);
+      double remaining = length(path[seg + 1] - path[seg]) - along;
+      for (std::size_t i = seg + 1; i + 1 < path.size(); ++i) remaining += length(path[i + 1] - path[i]);
+      // On the last stretch the car's centre, not its axle, must reach the end.
+      if (last) remaining = dot(path.back() - s.centre, endDir);
+      const double speed = dir * dot(s.velocity, s.nose);
+      if (last && remaining <= (stop ? 0.03 : 0.0)) {
+        arrived = true;
+        if (stop) {
+          Keys k;
+          k.space = true;
+          steerToward(0, k, s);
+          for (int i = 0; i < 3 && !ended() && main_.parkingNumber == stage; ++i) step(k);
+        }
+        return true;
+      }
+      // The point to aim at, further ahead the faster the car goes.
+      const double look = 2.0 + std::max(0.0, std::abs(speed) - 1.5) * 0.5;
+      Vec2 target = path.back();
+      {
+        Vec2 a = path[seg] + unit(path[seg + 1] - path[seg]) * along;
+        double need = look;
+        bool found = false;
+        for (std::size_t i = seg; i + 1 < path.size() && !found; ++i) {
+          const double l = length(path[i + 1] - a);
+          if (need <= l) {
+            target = a + unit(path[i + 1] - a) * need;
+            found = true;
+          }
+          need -= l;
+          a = path[i + 1];
+        }
+        if (!found) target = path.back() + endDir * std::max(need, 0.5);
+      }
+      if (trace && t % 10 == 0)
+        std::cerr << "  t" << ticks_ << " c " << s.centre.x << "," << s.centre.y << " h " << s.heading * 180 / PI << " v " << speed
+                  << " seg " << seg << " rem " << remaining << " tgt " << target.x << "," << target.y << " life " << Car::life << "\n";
+      const Vec2 travel = s.nose * dir, toTarget = target - ref;
+      const double alpha = std::atan2(cross(travel, toTarget), dot(travel, toTarget));
+      const double curvature = 2 * std::sin(alpha) / std::max(length(toTarget), 0.5);
+      const double lock = main_.masina->MAX_STEER_ANGLE;
+      const double wanted = std::clamp(dir * std::atan(curvature * wheelbase_), -lock, lock);
+      Keys k;
+      steerToward(wanted, k, s);
+      // Speed: slower in tight turns and near a stop.
+      double limit = std::abs(wanted) > 0.3 ? std::min(cruise, 1.8) : cruise;
+      if (stop) limit = std::min(limit, 0.35 + std::sqrt(2 * 1.2 * std::max(0.0, remaining)));
+      bool& drive = reverse ? k.down : k.up;
+      bool& brake = reverse ? k.up : k.down;
+      if (speed < limit - 0.15) drive = true;
+      else if (speed > limit + 0.5) brake = true;
+      // Pushing against a wall without moving: this way is blocked.
+      stuck = drive && std::abs(speed) < 0.05 ? stuck + 1 : 0;
+      if (stuck > 20) {
+        if (trace) std::cerr << "  blocked at " << s.centre.x << "," << s.centre.y << "\n";
+        return false;
+      }
+      step(k);
+    }
+    return false;
+  }
+
+  // The legs of one stage, then, for a bay, straightening shuffles until the
+  // car counts as parked.
+  bool driveStage(int stage, const std::vector<const RouteLeg*>& legs, std::string& report) {
+    script_.comment(stage < 3 ? "bay " + std::to_string(stage) : "to the finish");
+    for (std::size_t i = 0; i < legs.size(); ++i) {
+      const RouteLeg& leg = *legs[i];
+      std::vector<Vec2> path = {state().centre};
+      path.insert(path.end(), leg.points.begin(), leg.points.end());
+      path = rounded(path, leg.round);
+      // Stop before a change of direction and at a bay.
+      const bool lastLeg = i + 1 == legs.size();
+      const bool stop = stage < 3 ? (lastLeg || legs[i + 1]->reverse != leg.reverse) : (!lastLeg && legs[i + 1]->reverse != leg.reverse);
+      bool arrived = false;
+      follow(path, leg.reverse, stop, 3.0, arrived);
+      if (ended()) return stage == 3 || fail(report, "the level ended at stage " + std::to_string(stage));
+      if (main_.parkingNumber != stage) return true;
+      if (!arrived) return fail(report, "stage " + std::to_string(stage) + " leg " + std::to_string(i + 1) + " (line " +
+                                            std::to_string(leg.line) + ") did not arrive");
+    }
+    if (stage == 3) return fail(report, "the last leg ended before the finish line");
+    return settle(stage, *legs.back(), report);
+  }
+
+  // Stands still in the bay until it counts; otherwise backs out along the
+  // bay's axis and comes in again, a few times.
+  bool settle(int stage, const RouteLeg& leg, std::string& report) {
+    const Vec2 end = leg.points.back();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      Keys k;
+      k.space = true;
+      for (int i = 0; i < 4 && main_.parkingNumber == stage && !ended(); ++i) step(k);
+      if (ended()) return fail(report, "the level ended in bay " + std::to_string(stage));
+      if (main_.parkingNumber != stage) return true;
+      const Vec2 axis = bayAxis(stage, leg.reverse);
+      bool arrived = false;
+      script_.comment("straighten up");
+      follow({state().centre, end - axis * 4.5}, !leg.reverse, true, 1.5, arrived);
+      if (main_.parkingNumber != stage) return true;
+      follow({state().centre, end - axis * 3.8, end}, leg.reverse, true, 1.5, arrived);
+      if (main_.parkingNumber != stage) return true;
+    }
+    const CarState s = state();
+    std::ostringstream r;
+    r << "could not park in bay " << stage << ": centre " << s.centre.x << ", " << s.centre.y << " heading "
+      << s.heading * 180 / PI;
+    return fail(report, r.str());
+  }
+
+  // The way the car moves on the last stretch into the bay: along its nose
+  // when it drives in forward, along its tail when it reverses in.
+  Vec2 bayAxis(int stage, bool reverse) const {
+    const double h = level_.bays[stage - 1].heading * PI / 180;
+    const Vec2 nose{std::sin(h), -std::cos(h)};
+    return reverse ? nose * -1 : nose;
+  }
+
+  const LevelSource& level_;
+  App app_;
+  Main& main_;
+  Script script_;
+  Keys held_;
+  int ticks_ = 0;
+  double rearAxle_ = 1.2, wheelbase_ = 2.5;
+};
+
+bool readFile(const fs::path& p, std::string& out) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return false;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Computes the reference drive of every level"};
+  std::string root = ".";
+  int only = 0;
+  bool check = false;
+  cli.add_option("--root", root, "the repository's top directory");
+  cli.add_option("--level", only, "only this level");
+  cli.add_flag("--trace", trace, "print the car's progress");
+  cli.add_flag("--check", check, "compare with the stored drives instead of writing them");
+  CLI11_PARSE(cli, argc, argv);
+
+  int failures = 0;
+  for (int n = 1; n <= 20; ++n) {
+    if (only && n != only) continue;
+    const fs::path src = fs::path(root) / "levels" / "src" / ("level" + std::to_string(n) + ".txt");
+    std::string text;
+    if (!readFile(src, text)) {
+      std::cerr << "drivegen: cannot read " << src << "\n";
+      return 2;
+    }
+    LevelSource level;
+    try {
+      level = levelgen::parseLevelSource(text, src.string());
+    } catch (const levelgen::SourceError& e) {
+      std::cerr << "drivegen: " << e.what() << "\n";
+      return 2;
+    }
+    Drive drive(level);
+    std::string report;
+    const bool won = drive.run(report);
+    std::cout << report << "\n";
+    if (!won) {
+      ++failures;
+      continue;
+    }
+    const fs::path out = fs::path(root) / "levels" / "drives" / ("level" + std::to_string(n) + ".txt");
+    const std::string script = drive.script();
+    std::string stored;
+    if (check) {
+      if (!readFile(out, stored) || stored != script) {
+        std::cerr << "drivegen: out of date: " << out.string() << "\n";
+        ++failures;
+      }
+      continue;
+    }
+    fs::create_directories(out.parent_path());
+    std::ofstream o(out, std::ios::binary);
+    o << script;
+  }
+  return failures ? 1 : 0;
+}
