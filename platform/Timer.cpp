@@ -41,7 +41,9 @@ Timer::Timer(Stage& stage, const Platform& clock, std::int64_t periodMs, std::fu
   });
 }
 
-Timer::~Timer() { stop(); }
+Timer::~Timer() {
+  stop();
+}
 
 Timer::Timer(Timer&& o) noexcept : state_(std::move(o.state_)) {}
 
@@ -58,7 +60,11 @@ void Timer::stop() {
   state_.reset();
 }
 
-bool Timer::running() const { return state_ && state_->tick.active(); }
-int Timer::count() const { return state_ ? state_->count : 0; }
+bool Timer::running() const {
+  return state_ && state_->tick.active();
+}
+int Timer::count() const {
+  return state_ ? state_->count : 0;
+}
 
 }  // namespace ts

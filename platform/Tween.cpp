@@ -140,7 +140,9 @@ Tween::Tween(Stage& stage, Graphic& target, TweenProperty property, double from,
   *this = Tween(stage, target, property, to, seconds, easing, std::move(onComplete));
 }
 
-Tween::~Tween() { stop(); }
+Tween::~Tween() {
+  stop();
+}
 
 Tween::Tween(Tween&& o) noexcept : state_(std::move(o.state_)) {}
 
@@ -157,6 +159,8 @@ void Tween::stop() {
   state_.reset();
 }
 
-bool Tween::running() const { return state_ && state_->running && !state_->life.expired(); }
+bool Tween::running() const {
+  return state_ && state_->running && !state_->life.expired();
+}
 
 }  // namespace ts

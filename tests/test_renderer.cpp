@@ -3,14 +3,13 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "platform/Stage.h"
 #include "platform/sdl/SdlPlatform.h"
@@ -58,7 +57,8 @@ class Picture {
   int height() const { return surface_->h; }
   Rgb at(int x, int y) const {
     if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return Rgb{-1000, -1000, -1000};
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch);
+    const auto* row =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch);
     const Uint32 p = row[x];
     return Rgb{static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
   }
@@ -385,8 +385,8 @@ TEST_F(SdlPlatformTest, BackLeavesUnlessAHandlerPreventsIt) {
 TEST_F(SdlPlatformTest, MouseIsFingerOneAndTouchesAreTakenOnce) {
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   mouse(SDL_MOUSEBUTTONDOWN, 100, 50);
-  mouse(SDL_MOUSEBUTTONDOWN, 101, 51, SDL_TOUCH_MOUSEID);  // a touch seen as the mouse
-  finger(SDL_FINGERDOWN, 7, 0, 0.5f, 0.5f);              // SDL finger ids may be 0
+  mouse(SDL_MOUSEBUTTONDOWN, 101, 51, SDL_TOUCH_MOUSEID);    // a touch seen as the mouse
+  finger(SDL_FINGERDOWN, 7, 0, 0.5f, 0.5f);                  // SDL finger ids may be 0
   finger(SDL_FINGERDOWN, SDL_MOUSE_TOUCHID, 0, 0.1f, 0.1f);  // the mouse seen as a touch
   finger(SDL_FINGERDOWN, 7, 1, 0.25f, 0.5f);
   mouse(SDL_MOUSEMOTION, 110, 60);
@@ -395,9 +395,8 @@ TEST_F(SdlPlatformTest, MouseIsFingerOneAndTouchesAreTakenOnce) {
   mouse(SDL_MOUSEBUTTONUP, 110, 60);
   finger(SDL_FINGERDOWN, 7, 2, 0.5f, 0.25f);  // takes the lowest free id
   platform->pumpEvents();
-  EXPECT_EQ(touches, (std::vector<std::string>{"begin 1 100,50", "begin 2 200,150", "begin 3 100,150",
-                                               "move 1 110,60", "move 2 300,150", "end 2 300,150", "end 1 110,60",
-                                               "begin 1 200,75"}));
+  EXPECT_EQ(touches, (std::vector<std::string>{"begin 1 100,50", "begin 2 200,150", "begin 3 100,150", "move 1 110,60",
+                                               "move 2 300,150", "end 2 300,150", "end 1 110,60", "begin 1 200,75"}));
 }
 
 TEST_F(SdlPlatformTest, LifeCycleEventsActivateAndDeactivate) {

@@ -38,7 +38,7 @@ TEST_F(TweenTest, ValuesFollowTheEasingOverTicks) {
       {TweenProperty::X, Easing::Linear, 0, 300, 6, 60},
       {TweenProperty::X, Easing::Linear, 0, 300, 15, 150},
       {TweenProperty::Y, Easing::Linear, 100, -200, 20, -100},
-      {TweenProperty::Alpha, Easing::EaseInOut, 0, 1, 6, 0.08},     // t 0.2: 2t^2
+      {TweenProperty::Alpha, Easing::EaseInOut, 0, 1, 6, 0.08},  // t 0.2: 2t^2
       {TweenProperty::Alpha, Easing::EaseInOut, 0, 1, 15, 0.5},
       {TweenProperty::ScaleX, Easing::EaseInOut, 1, 3, 24, 1 + 2 * 0.92},  // t 0.8: 1 - 2(1-t)^2
       {TweenProperty::ScaleY, Easing::EaseInOut, 1, 3, 30, 3},
@@ -125,8 +125,10 @@ TEST_F(TweenTest, CompletionHandlerMayReplaceOrDropItsOwnTween) {
   int legs = 0;
   std::function<void()> back = [&] {
     ++legs;
-    if (legs < 3) slide.emplace(stage, box, TweenProperty::X, legs % 2 ? 0.0 : 100.0, 0.1, Easing::Linear, back);
-    else slide.reset();
+    if (legs < 3)
+      slide.emplace(stage, box, TweenProperty::X, legs % 2 ? 0.0 : 100.0, 0.1, Easing::Linear, back);
+    else
+      slide.reset();
   };
   slide.emplace(stage, box, TweenProperty::X, 100, 0.1, Easing::Linear, back);
   tick(3);

@@ -118,7 +118,8 @@ std::vector<std::string> layoutLines(cairo_t* cr, const TextStyle& style, const 
 // --- paints and paths -------------------------------------------------------
 
 void addStops(cairo_pattern_t* p, const Paint& paint) {
-  for (const auto& s : paint.stops) cairo_pattern_add_color_stop_rgba(p, s.offset, s.color.r, s.color.g, s.color.b, s.color.a);
+  for (const auto& s : paint.stops)
+    cairo_pattern_add_color_stop_rgba(p, s.offset, s.color.r, s.color.g, s.color.b, s.color.a);
 }
 
 // Sets the paint as the source; false for no paint.
@@ -258,8 +259,12 @@ void clipToShape(cairo_t* cr, const Shape& s) {
   cairo_clip(cr);
 }
 
-TextStyle styleOf(const Shape& s) { return TextStyle{Rect{s.x, s.y, s.w, s.h}, s.fontSize, s.bold, s.align, s.textColor}; }
-TextStyle styleOf(const TextFieldSpec& t) { return TextStyle{t.box, t.fontSize, t.bold, t.align, t.color}; }
+TextStyle styleOf(const Shape& s) {
+  return TextStyle{Rect{s.x, s.y, s.w, s.h}, s.fontSize, s.bold, s.align, s.textColor};
+}
+TextStyle styleOf(const TextFieldSpec& t) {
+  return TextStyle{t.box, t.fontSize, t.bold, t.align, t.color};
+}
 
 cairo_surface_t* toCairo(SDL_Surface* loaded) {
   SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);

@@ -57,9 +57,7 @@ struct SdlPlatform::Impl {
   void handleFinger(const SDL_TouchFingerEvent& f);
   void updateCursor(double x, double y);
   int fingerId(const SDL_TouchFingerEvent& f, bool create);
-  void draw() {
-    renderer->render(*stage);
-  }
+  void draw() { renderer->render(*stage); }
 };
 
 void SdlPlatform::Impl::handleKey(const SDL_KeyboardEvent& k, bool down) {
@@ -219,9 +217,13 @@ SdlPlatform::~SdlPlatform() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-std::int64_t SdlPlatform::millis() const { return static_cast<std::int64_t>(SDL_GetTicks64() - impl_->start); }
+std::int64_t SdlPlatform::millis() const {
+  return static_cast<std::int64_t>(SDL_GetTicks64() - impl_->start);
+}
 
-void SdlPlatform::renderNow() { impl_->draw(); }
+void SdlPlatform::renderNow() {
+  impl_->draw();
+}
 
 void SdlPlatform::keepAwake(bool on) {
   if (on)
@@ -230,8 +232,12 @@ void SdlPlatform::keepAwake(bool on) {
     SDL_EnableScreenSaver();
 }
 
-void SdlPlatform::exitApplication() { impl_->exit = true; }
-bool SdlPlatform::exitRequested() const { return impl_->exit; }
+void SdlPlatform::exitApplication() {
+  impl_->exit = true;
+}
+bool SdlPlatform::exitRequested() const {
+  return impl_->exit;
+}
 
 void SdlPlatform::pumpEvents() {
   SDL_Event e;
@@ -270,7 +276,9 @@ void SdlPlatform::runLoop(const std::function<void()>& afterTick) {
   }
 }
 
-Renderer& SdlPlatform::renderer() { return *impl_->renderer; }
+Renderer& SdlPlatform::renderer() {
+  return *impl_->renderer;
+}
 
 void SdlPlatform::launchUrl(const std::string& url) {
   if (SDL_OpenURL(url.c_str()) != 0) std::cerr << "tightspot: cannot open '" << url << "': " << SDL_GetError() << "\n";

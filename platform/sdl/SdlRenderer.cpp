@@ -22,10 +22,10 @@ namespace {
 constexpr int SCALE_STEPS_PER_OCTAVE = 16;
 constexpr int MIN_SCALE_STEP = -6 * SCALE_STEPS_PER_OCTAVE;  // 1/64
 constexpr int MAX_SCALE_STEP = 6 * SCALE_STEPS_PER_OCTAVE;   // 64x
-constexpr int PAD = 2;                 // pixels around the ink, for anti-aliasing
-constexpr int DEFAULT_MAX_SIDE = 8192; // largest texture side when the driver sets no limit
-constexpr std::uint64_t SWEEP_EVERY = 30;   // frames between releases of unused textures
-constexpr std::uint64_t KEEP_UNUSED = 90;   // frames a texture may go unused before release
+constexpr int PAD = 2;                                       // pixels around the ink, for anti-aliasing
+constexpr int DEFAULT_MAX_SIDE = 8192;                       // largest texture side when the driver sets no limit
+constexpr std::uint64_t SWEEP_EVERY = 30;                    // frames between releases of unused textures
+constexpr std::uint64_t KEEP_UNUSED = 90;                    // frames a texture may go unused before release
 
 int scaleStep(double s) {
   const int q = static_cast<int>(std::lround(std::log2(s) * SCALE_STEPS_PER_OCTAVE));
@@ -78,9 +78,7 @@ struct Bitmap {
 struct ArtKey {
   const ArtClass* art;
   int frame, qx, qy;
-  bool operator<(const ArtKey& o) const {
-    return std::tie(art, frame, qx, qy) < std::tie(o.art, o.frame, o.qx, o.qy);
-  }
+  bool operator<(const ArtKey& o) const { return std::tie(art, frame, qx, qy) < std::tie(o.art, o.frame, o.qx, o.qy); }
 };
 
 // A bitmap of one graphic: a text field's text or a cached subtree.
@@ -93,7 +91,7 @@ struct OwnBitmap {
 };
 
 struct SdlRenderer::Impl {
-  SDL_Renderer* sdl = nullptr;    // drawn with
+  SDL_Renderer* sdl = nullptr;  // drawn with
   bool ownsRenderer = false;
   SDL_Surface* surface = nullptr;  // owned, offscreen only
   int width = 0, height = 0;
@@ -153,7 +151,8 @@ Bitmap SdlRenderer::Impl::rasterise(const std::function<void(cairo_t*)>& draw, d
   const double over = std::max(iw * sx, ih * sy) / (maxSide - 2 * PAD - 2);
   if (over > 1) sx /= over, sy /= over;
   const int x0 = static_cast<int>(std::floor(ix * sx)) - PAD, y0 = static_cast<int>(std::floor(iy * sy)) - PAD;
-  const int x1 = static_cast<int>(std::ceil((ix + iw) * sx)) + PAD, y1 = static_cast<int>(std::ceil((iy + ih) * sy)) + PAD;
+  const int x1 = static_cast<int>(std::ceil((ix + iw) * sx)) + PAD,
+            y1 = static_cast<int>(std::ceil((iy + ih) * sy)) + PAD;
   b.w = x1 - x0, b.h = y1 - y0;
   b.scaleX = sx, b.scaleY = sy;
   b.originX = x0 / sx, b.originY = y0 / sy;
@@ -206,7 +205,8 @@ void SdlRenderer::Impl::drawBitmap(Bitmap& b, const Matrix& m, double alpha) {
   if (upright)
     SDL_RenderCopyF(sdl, b.texture, nullptr, &dst);
   else
-    SDL_RenderCopyExF(sdl, b.texture, nullptr, &dst, pose.angle, nullptr, pose.sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+    SDL_RenderCopyExF(sdl, b.texture, nullptr, &dst, pose.angle, nullptr,
+                      pose.sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
 }
 
 Bitmap& SdlRenderer::Impl::textBitmap(const Graphic& g, double sx, double sy) {
@@ -361,8 +361,12 @@ bool SdlRenderer::screenshot(const Stage& stage, const std::string& pngPath, std
   return true;
 }
 
-int SdlRenderer::framesPresented() const { return impl_->frames; }
-std::uint64_t SdlRenderer::rasterisations() const { return impl_->rasterised; }
+int SdlRenderer::framesPresented() const {
+  return impl_->frames;
+}
+std::uint64_t SdlRenderer::rasterisations() const {
+  return impl_->rasterised;
+}
 std::size_t SdlRenderer::texturesHeld() const {
   std::size_t n = 0;
   for (const auto& [k, b] : impl_->artBitmaps) n += b.texture ? 1 : 0;
@@ -371,6 +375,8 @@ std::size_t SdlRenderer::texturesHeld() const {
   return n;
 }
 
-std::unique_ptr<Renderer> createOffscreenRenderer(int width, int height) { return SdlRenderer::createOffscreen(width, height); }
+std::unique_ptr<Renderer> createOffscreenRenderer(int width, int height) {
+  return SdlRenderer::createOffscreen(width, height);
+}
 
 }  // namespace ts
