@@ -1,0 +1,97 @@
+// One frame of a running level against the bare physics step inside it. The
+// level is the one with the most walls; the car drives in a circle (Up and
+// Right held), its life topped up so that the level never ends.
+//
+//   BM_LevelTick   one stage tick of the running level: the graphics'
+//                  timelines, the dashboard's step, the car's drive step and
+//                  the level update (HUD, tests, camera, world step, graphics).
+//                  Counters: tick_us, the time of one tick; bare_step_us,
+//                  Box2D's own measure of its b2World::Step in those same
+//                  ticks (the same world, in the same state, with nothing of
+//                  the game around it); ratio = tick_us / bare_step_us.
+//   BM_WallBuild   building the level's walls into a fresh world (once per
+//                  level start).
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include <chrono>
+#include <memory>
+
+#include "code/Car.h"
+#include "code/LevelStore.h"
+#include "code/Main.h"
+#include "platform/HeadlessPlatform.h"
+#include "platform/Stage.h"
+
+namespace {
+
+int levelWithMostWalls() {
+  int best = 1;
+  for (int n = 2; n <= LevelStore::LEVEL_COUNT; ++n)
+    if (LevelStore::getLevel(n).size() > LevelStore::getLevel(best).size()) best = n;
+  return best;
+}
+
+// The game, headless, with the level running and the car driving.
+struct RunningLevel {
+  ts::HeadlessPlatform platform;
+  ts::Stage stage;
+  Main* main = nullptr;
+
+  RunningLevel() {
+    auto m = std::make_unique<Main>(platform, stage);
+    main = m.get();
+    stage.addChild(std::move(m));
+    stage.resize(1280, 720);
+    Main::currentLevel = levelWithMostWalls();
+    main->playGame(Main::currentLevel);
+    Main::isUp = true;
+    main->isRight = true;
+  }
+  ~RunningLevel() {
+    while (stage.numChildren() > 0) stage.removeChildAt(stage.numChildren() - 1);
+  }
+  void tick() {
+    Car::life = 40;
+    platform.advanceFrame();
+    stage.tick();
+  }
+  bool running() const { return Main::_world != nullptr; }
+};
+
+void BM_LevelTick(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  RunningLevel level;
+  double tickSeconds = 0, stepMilliseconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    level.tick();
+    tickSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    if (Main::_world) stepMilliseconds += Main::_world->GetProfile().step;
+  }
+  if (!level.running()) {
+    state.SkipWithError("the level ended");
+    return;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["bodies"] = static_cast<double>(level.main->bodyCount());
+  state.counters["contacts"] = Main::_world->GetContactCount();
+  state.counters["tick_us"] = tickSeconds / n * 1e6;
+  state.counters["bare_step_us"] = stepMilliseconds / n * 1e3;
+  state.counters["ratio"] = stepMilliseconds > 0 ? tickSeconds * 1e3 / stepMilliseconds : 0;
+}
+BENCHMARK(BM_LevelTick)->MinTime(2);
+
+void BM_WallBuild(benchmark::State& state) {
+  RunningLevel level;
+  for (auto _ : state) {
+    b2World world(b2Vec2(0, 0));
+    level.main->constructLevel(&world);
+    benchmark::DoNotOptimize(world.GetBodyCount());
+  }
+}
+BENCHMARK(BM_WallBuild);
+
+}  // namespace
+
+BENCHMARK_MAIN();
