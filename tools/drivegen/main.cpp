@@ -56,38 +56,6 @@ Vec2 unit(Vec2 a) {
   return l > 0 ? a * (1 / l) : Vec2{};
 }
 
-// The path with each corner replaced by a circular arc of radius r (or less
-// where the straight parts are short), sampled every 0.3 m.
-std::vector<Vec2> rounded(const std::vector<Vec2>& p, double r) {
-  if (p.size() < 3 || r <= 0) return p;
-  std::vector<Vec2> out = {p.front()};
-  for (std::size_t i = 1; i + 1 < p.size(); ++i) {
-    const Vec2 d1 = unit(p[i] - p[i - 1]), d2 = unit(p[i + 1] - p[i]);
-    const double phi = std::acos(std::clamp(dot(d1, d2), -1.0, 1.0));
-    if (phi < 0.02) {
-      out.push_back(p[i]);
-      continue;
-    }
-    // Each corner may use up to half of the straight on either side.
-    const double room = 0.5 * std::min(length(p[i] - p[i - 1]), length(p[i + 1] - p[i]));
-    const double t = std::min(r * std::tan(phi / 2), i == 1 || i + 2 == p.size() ? room * 1.6 : room);
-    const double radius = t / std::tan(phi / 2);
-    const Vec2 a = p[i] - d1 * t, b = p[i] + d2 * t;
-    const Vec2 centre = p[i] + unit(d2 - d1) * (radius / std::cos(phi / 2));
-    const double a0 = std::atan2(a.y - centre.y, a.x - centre.x);
-    double sweep = std::atan2(b.y - centre.y, b.x - centre.x) - a0;
-    while (sweep > PI) sweep -= 2 * PI;
-    while (sweep < -PI) sweep += 2 * PI;
-    const int n = std::max(2, static_cast<int>(std::ceil(std::abs(sweep) * radius / 0.3)));
-    for (int k = 0; k <= n; ++k) {
-      const double ang = a0 + sweep * k / n;
-      out.push_back({centre.x + radius * std::cos(ang), centre.y + radius * std::sin(ang)});
-    }
-  }
-  out.push_back(p.back());
-  return out;
-}
-
 struct Keys {
   bool up = false, down = false, left = false, right = false, space = false;
 };
@@ -330,7 +298,7 @@ class Drive {
       const RouteLeg& leg = *legs[i];
       std::vector<Vec2> path = {state().centre};
       path.insert(path.end(), leg.points.begin(), leg.points.end());
-      path = rounded(path, leg.round);
+      path = levelgen::roundedRoute(path, leg.round);
       // Stop before a change of direction and at a bay.
       const bool lastLeg = i + 1 == legs.size();
       const bool stop = stage < 3 ? (lastLeg || legs[i + 1]->reverse != leg.reverse) : (!lastLeg && legs[i + 1]->reverse != leg.reverse);

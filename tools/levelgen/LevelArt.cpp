@@ -188,7 +188,9 @@ void walls(const std::vector<Box>& boxes, Json& draw) {
 
 Json arrowGroup(const LevelSource& level, int stage) {
   Json children = Json::array();
-  const auto& path = level.arrows[stage - 1];
+  // The way the stage's route takes, unless the source draws its own arrows.
+  const Vec2 from = stage == 1 ? level.start.pos : level.bays[stage - 2].pos;
+  const auto path = level.arrows[stage - 1].empty() ? stageWay(level, stage, from) : level.arrows[stage - 1];
   constexpr double SPACING = 2.4, FIRST = 1.0, END_CLEAR = 0.6;
   double total = 0;
   for (std::size_t i = 0; i + 1 < path.size(); ++i) total += std::hypot(path[i + 1].x - path[i].x, path[i + 1].y - path[i].y);

@@ -243,6 +243,60 @@ void readLine(const Line& l, LevelSource& level) {
 
 }  // namespace
 
+std::vector<Vec2> roundedRoute(const std::vector<Vec2>& p, double r) {
+  constexpr double PI = 3.14159265358979323846;
+  auto sub = [](Vec2 a, Vec2 b) { return Vec2{a.x - b.x, a.y - b.y}; };
+  auto len = [](Vec2 a) { return std::hypot(a.x, a.y); };
+  auto unit = [&](Vec2 a) {
+    const double l = len(a);
+    return l > 0 ? Vec2{a.x / l, a.y / l} : Vec2{};
+  };
+  if (p.size() < 3 || r <= 0) return p;
+  std::vector<Vec2> out = {p.front()};
+  for (std::size_t i = 1; i + 1 < p.size(); ++i) {
+    const Vec2 d1 = unit(sub(p[i], p[i - 1])), d2 = unit(sub(p[i + 1], p[i]));
+    const double phi = std::acos(std::clamp(d1.x * d2.x + d1.y * d2.y, -1.0, 1.0));
+    if (phi < 0.02 || phi > PI - 0.02) {
+      out.push_back(p[i]);
+      continue;
+    }
+    // A corner may use up to half of the straight on either side (all of it
+    // next to the route's ends).
+    const double before = len(sub(p[i], p[i - 1])) * (i == 1 ? 1.0 : 0.5);
+    const double after = len(sub(p[i + 1], p[i])) * (i + 2 == p.size() ? 1.0 : 0.5);
+    const double t = std::min(r * std::tan(phi / 2), std::min(before, after));
+    const double radius = t / std::tan(phi / 2);
+    const Vec2 a{p[i].x - d1.x * t, p[i].y - d1.y * t}, b{p[i].x + d2.x * t, p[i].y + d2.y * t};
+    const Vec2 bis = unit(sub(d2, d1));
+    const double k = radius / std::cos(phi / 2);
+    const Vec2 centre{p[i].x + bis.x * k, p[i].y + bis.y * k};
+    const double a0 = std::atan2(a.y - centre.y, a.x - centre.x);
+    double sweep = std::atan2(b.y - centre.y, b.x - centre.x) - a0;
+    while (sweep > PI) sweep -= 2 * PI;
+    while (sweep < -PI) sweep += 2 * PI;
+    const int n = std::max(2, static_cast<int>(std::ceil(std::abs(sweep) * radius / 0.3)));
+    for (int j = 0; j <= n; ++j) {
+      const double ang = a0 + sweep * j / n;
+      out.push_back({centre.x + radius * std::cos(ang), centre.y + radius * std::sin(ang)});
+    }
+  }
+  out.push_back(p.back());
+  return out;
+}
+
+std::vector<Vec2> stageWay(const LevelSource& level, int stage, Vec2 from) {
+  std::vector<Vec2> way;
+  for (const auto& leg : level.route) {
+    if (leg.stage != stage) continue;
+    std::vector<Vec2> pts = {from};
+    pts.insert(pts.end(), leg.points.begin(), leg.points.end());
+    pts = roundedRoute(pts, leg.round);
+    way.insert(way.end(), way.empty() ? pts.begin() : pts.begin() + 1, pts.end());
+    from = leg.points.back();
+  }
+  return way;
+}
+
 LevelSource parseLevelSource(const std::string& text, const std::string& origin) {
   LevelSource level;
   std::istringstream in(text);
@@ -262,7 +316,11 @@ LevelSource parseLevelSource(const std::string& text, const std::string& origin)
   need(level.records > 0, "needs 'records N'");
   need(level.hasBay[0] && level.hasBay[1], "needs 'bay 1' and 'bay 2'");
   need(level.hasFinish, "needs 'finish'");
-  for (int s = 0; s < 3; ++s) need(!level.arrows[s].empty(), "needs 'arrows " + std::to_string(s + 1) + "'");
+  for (int s = 0; s < 3; ++s) {
+    bool routed = false;
+    for (const auto& leg : level.route) routed |= leg.stage == s + 1;
+    need(routed || !level.arrows[s].empty(), "needs 'arrows " + std::to_string(s + 1) + "' or a route for stage " + std::to_string(s + 1));
+  }
   return level;
 }
 

@@ -102,6 +102,15 @@ struct LevelSource {
   std::vector<RouteLeg> route;
 };
 
+// A route's points with each corner replaced by a circular arc of radius r
+// (smaller where the straight parts are short), sampled every 0.3 m: the way
+// a car can actually be driven.
+std::vector<Vec2> roundedRoute(const std::vector<Vec2>& points, double r);
+
+// The way of a stage as its arrows show it: from `from` along every leg of
+// the stage's route, corners rounded.
+std::vector<Vec2> stageWay(const LevelSource& level, int stage, Vec2 from);
+
 class SourceError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
