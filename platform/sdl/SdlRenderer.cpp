@@ -23,9 +23,9 @@ constexpr int SCALE_STEPS_PER_OCTAVE = 16;
 constexpr int MIN_SCALE_STEP = -6 * SCALE_STEPS_PER_OCTAVE;  // 1/64
 constexpr int MAX_SCALE_STEP = 6 * SCALE_STEPS_PER_OCTAVE;   // 64x
 constexpr int PAD = 2;                                       // pixels around the ink, for anti-aliasing
-constexpr int DEFAULT_MAX_SIDE = 8192;                       // largest texture side when the driver sets no limit
-constexpr std::uint64_t SWEEP_EVERY = 30;                    // frames between releases of unused textures
-constexpr std::uint64_t KEEP_UNUSED = 90;                    // frames a texture may go unused before release
+constexpr int DEFAULT_MAX_SIDE = 4096;     // largest texture side (64 MB), or the driver's limit if lower
+constexpr std::uint64_t SWEEP_EVERY = 30;  // frames between releases of unused textures
+constexpr std::uint64_t KEEP_UNUSED = 90;  // frames a texture may go unused before release
 
 int scaleStep(double s) {
   const int q = static_cast<int>(std::lround(std::log2(s) * SCALE_STEPS_PER_OCTAVE));
