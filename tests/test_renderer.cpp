@@ -262,6 +262,20 @@ TEST_F(RendererTest, CachedTexturesAreReusedUntilTheArtChanges) {
   EXPECT_EQ(renderer_->rasterisations(), first + 2) << "a real zoom rasterises at the new scale";
 }
 
+TEST_F(RendererTest, TexturesOfArtNoLongerShownAreReleased) {
+  add("Paper");
+  add("Backdrop", 0, 60);
+  renderer_->render(stage_);
+  EXPECT_EQ(renderer_->texturesHeld(), 3u) << "paper, its text and the cached backdrop";
+  stage_.removeChildAt(0);
+  stage_.childAt(0)->visible = false;
+  for (int i = 0; i < 120; ++i) renderer_->render(stage_);
+  EXPECT_EQ(renderer_->texturesHeld(), 1u) << "the hidden backdrop keeps its bitmap while it lives";
+  stage_.removeChildAt(0);
+  for (int i = 0; i < 30; ++i) renderer_->render(stage_);
+  EXPECT_EQ(renderer_->texturesHeld(), 0u);
+}
+
 TEST_F(RendererTest, FramesOfTheTimelineAreDrawn) {
   Graphic& blinker = add("Blinker", 100, 100);
   EXPECT_TRUE(near(shoot()->at(110, 110), RED));
