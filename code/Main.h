@@ -121,7 +121,7 @@ class Main : public ts::Graphic {
   void resetKeys();
   bool isLeft = false, isRight = false;  // full left / right lock (keyboard)
 
-  // Script commands (see docs/SCRIPTING.md): "car X Y DEG" puts the car at
+  // Script commands: "car X Y DEG" puts the car at
   // rest at level pixels (X, Y), heading DEG degrees clockwise; "set NAME
   // VALUE" sets a game-wide variable, Car's life or the crash flag hit.
   // Each returns "" or what was wrong, ScriptRunner style.
