@@ -20,7 +20,7 @@ struct AppOptions {
   std::string script;  // file, or "-" for standard input; empty: none
   int width = 1280, height = 720;
   std::optional<std::uint64_t> seed;
-  std::string dataDir;  // where saved data lives; empty: the platform's preference path
+  std::string dataDir;  // where saved data lives; empty: the platform's preference path (headless: memory only)
   int level = 0;        // start this level at once (1 to 20); 0: the title screen
   bool debugPhysics = false;
 };

@@ -23,7 +23,8 @@ void Main::updateInterface() {
     // Below -0.5 the level is lost this very update; the last life shown stays.
     const double shownLife = roundHalfUp(Car::life);
     if (shownLife >= 0)
-      if (ts::Graphic* life = info->child("life")) life->setText("Life: " + std::to_string(static_cast<long long>(shownLife)));
+      if (ts::Graphic* life = info->child("life"))
+        life->setText("Life: " + std::to_string(static_cast<long long>(shownLife)));
     if (ts::Graphic* level = info->child("level")) level->setText(std::to_string(currentLevel));
   }
 

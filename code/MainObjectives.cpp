@@ -8,14 +8,16 @@
 #include "Car.h"
 #include "Main.h"
 
+// clang-format off
 const std::array<const char*, 22> Main::textArray = {
-    "",                     // entries count from 1
-    "Good parking!",        "Excelent parking!",   "Great skills!",       "Perfect parking!",
-    "You are the best!",    "You are realy good!", "Well done!",          "You are realy good!",
-    "Good parking!",        "Best parking!",       "Congratulations!",    "Well parked!",
-    "You are realy good!",  "Good parking!",       "Good parking!",       "You are realy good!",
-    "Good parking!",        "Best parking!",       "Well parked!",        "Congratulations!",
+    "",  // entries count from 1
+    "Good parking!",       "Excelent parking!",   "Great skills!",       "Perfect parking!",
+    "You are the best!",   "You are realy good!", "Well done!",          "You are realy good!",
+    "Good parking!",       "Best parking!",       "Congratulations!",    "Well parked!",
+    "You are realy good!", "Good parking!",       "Good parking!",       "You are realy good!",
+    "Good parking!",       "Best parking!",       "Well parked!",        "Congratulations!",
     "Well parked!"};
+// clang-format on
 
 namespace {
 
@@ -23,7 +25,9 @@ constexpr double PARKED_SPEED = 0.1;     // metres per second, on each axis
 constexpr double BAY_TOLERANCE = 10;     // level pixels, on each axis
 constexpr double HEADING_TOLERANCE = 5;  // degrees
 
-std::string numbered(const char* prefix, int n) { return prefix + std::to_string(n); }
+std::string numbered(const char* prefix, int n) {
+  return prefix + std::to_string(n);
+}
 
 int baysOf(int level) {
   if (level < 1 || level > Main::totalLevels) return Main::nrParcari[1];

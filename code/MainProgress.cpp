@@ -4,7 +4,6 @@
 // big-endian signed integer in the application's key-value store).
 #include <cmath>
 #include <iostream>
-
 #include <nlohmann/json.hpp>
 
 #include "Main.h"
@@ -57,8 +56,8 @@ void Main::Load() {
     std::optional<ts::Bytes> entry = store_->get(saveData[i]);
     if (!entry) continue;
     if (entry->size() < VALUE_BYTES) {
-      std::cerr << "tightspot: saved " << saveData[i] << " is damaged (" << entry->size()
-                << " bytes); it stays at " << *variables[i].variable << "\n";
+      std::cerr << "tightspot: saved " << saveData[i] << " is damaged (" << entry->size() << " bytes); it stays at "
+                << *variables[i].variable << "\n";
       continue;
     }
     const int value = fromBytes(*entry);
@@ -91,8 +90,11 @@ void Main::recordWin() {
 }
 
 nlohmann::json Main::dumpProgress() const {
-  return {{"currentLevel", currentLevel},   {"selectableLevel", selectableLevel},
-          {"currentCar", currentCar},       {"selectableCar", selectableCar},
-          {"updateNr", updateNr},           {"goToGarage", goToGarage},
+  return {{"currentLevel", currentLevel},
+          {"selectableLevel", selectableLevel},
+          {"currentCar", currentCar},
+          {"selectableCar", selectableCar},
+          {"updateNr", updateNr},
+          {"goToGarage", goToGarage},
           {"carAvailability", carAvailability}};
 }

@@ -1,8 +1,8 @@
 #include "Viewport.h"
 
 #include <cmath>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "Main.h"
 
@@ -15,8 +15,7 @@ constexpr double RIGHT_BOTTOM_MARGIN = 20;
 
 }  // namespace
 
-Viewport::Viewport(ts::Rect& rectangle, ts::Graphic& container, ts::Graphic& actor, int screenWidth,
-                   int screenHeight)
+Viewport::Viewport(ts::Rect& rectangle, ts::Graphic& container, ts::Graphic& actor, int screenWidth, int screenHeight)
     : _viewRectangle(rectangle), _container(container), _actor(actor), _wh(screenWidth), _he(screenHeight) {
   if (ts::Graphic* art = container.child("graphics")) _graphics = art->child("bg");
   if (!_graphics) return;  // no background: nothing to scroll over
@@ -47,16 +46,20 @@ void Viewport::updateViewport() {
 
 // ---- Main's side of the camera: the focus rectangle and the scroll ----------
 
+namespace {
+
+// Where the focus rectangle starts, for levels 1 to 20: C the screen centre,
+// R the middle of its right edge, B its bottom-right corner.
+constexpr std::string_view START_POINTS = "CRRCBCCBCBRRRRBBBBBB";
+
+}  // namespace
+
 ts::Point Main::viewportStart(int level, int screenWidth, int screenHeight) {
   const ts::Point centre{static_cast<double>(screenWidth / 2), static_cast<double>(screenHeight / 2)};
-  switch (level) {
-    case 2: case 3: case 11: case 12: case 13: case 14:
-      return {static_cast<double>(screenWidth), centre.y};  // middle of the right edge
-    case 5: case 8: case 10: case 15: case 16: case 17: case 18: case 19: case 20:
-      return {static_cast<double>(screenWidth), static_cast<double>(screenHeight)};  // bottom-right corner
-    default:
-      return centre;
-  }
+  const char start = level >= 1 && level <= totalLevels ? START_POINTS[static_cast<std::size_t>(level - 1)] : 'C';
+  if (start == 'R') return {static_cast<double>(screenWidth), centre.y};
+  if (start == 'B') return {static_cast<double>(screenWidth), static_cast<double>(screenHeight)};
+  return centre;
 }
 
 void Main::resetDreptunghi() {
@@ -105,9 +108,10 @@ void Main::onScroll(const ViewportScroll& event) {
 
 nlohmann::json Main::dumpViewport() const {
   nlohmann::json out = {
-      {"dreptunghi", {{"x", dreptunghi.x}, {"y", dreptunghi.y}, {"width", dreptunghi.width}, {"height", dreptunghi.height}}},
-      {"container", levelContainer ? nlohmann::json{{"x", levelContainer->x}, {"y", levelContainer->y}}
-                                   : nlohmann::json(nullptr)},
+      {"dreptunghi",
+       {{"x", dreptunghi.x}, {"y", dreptunghi.y}, {"width", dreptunghi.width}, {"height", dreptunghi.height}}},
+      {"container",
+       levelContainer ? nlohmann::json{{"x", levelContainer->x}, {"y", levelContainer->y}} : nlohmann::json(nullptr)},
       {"viewport", viewport != nullptr}};
   if (viewport)
     out["last"] = {{"actorX", viewport->actorX}, {"actorY", viewport->actorY}, {"x", viewport->x},

@@ -27,11 +27,11 @@ class Viewport {
   ts::Signal<const ViewportScroll&> scrolled;  // ViewportScroll::ON_SCROLL
 
   ts::Rect& _viewRectangle;
-  ts::Graphic& _container;          // non-owning: the level container
+  ts::Graphic& _container;           // non-owning: the level container
   ts::Graphic* _graphics = nullptr;  // non-owning: the background; nullptr when the level art has none
-  ts::Graphic& _actor;              // non-owning: the hull graphic
-  int _gh = 0, _ge = 0;  // the background's width and height on screen
-  int _wh = 0, _he = 0;  // the screen's width and height
+  ts::Graphic& _actor;               // non-owning: the hull graphic
+  int _gh = 0, _ge = 0;              // the background's width and height on screen
+  int _wh = 0, _he = 0;              // the screen's width and height
 
   // Of the last update.
   ts::Point graphicsPosition;  // the background's top-left corner on screen, not rounded

@@ -11,14 +11,15 @@ using levelrun::LevelGame;
 
 TEST(RaceTime, MinutesSecondsAndCutHundredths) {
   const std::pair<double, const char*> cases[] = {
-      {0, "00:00:00"},       {5996, "00:05:99"},   {59996, "00:59:99"}, {60000, "01:00:00"},
-      {61234, "01:01:23"},   {999, "00:00:99"},    {10, "00:00:01"},    {3600000, "60:00:00"},
-      {6039990, "100:39:99"},
+      {0, "00:00:00"},   {5996, "00:05:99"}, {59996, "00:59:99"},   {60000, "01:00:00"},    {61234, "01:01:23"},
+      {999, "00:00:99"}, {10, "00:00:01"},   {3600000, "60:00:00"}, {6039990, "100:39:99"},
   };
   for (const auto& [ms, text] : cases) EXPECT_EQ(Main::raceTime(ms), text) << ms << " ms";
 }
 
-ts::Graphic& hudText(const char* name) { return *Main::interfata->find(std::string("topinfo/") + name); }
+ts::Graphic& hudText(const char* name) {
+  return *Main::interfata->find(std::string("topinfo/") + name);
+}
 
 TEST(Hud, LifeLevelAndTimeTexts) {
   LevelGame g(3);

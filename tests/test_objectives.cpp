@@ -17,7 +17,9 @@ void placeCar(LevelGame& g, double x, double y, double degrees) {
   g.car().place(b2Vec2(static_cast<float>(x / 30), static_cast<float>(y / 30)), degrees * M_PI / 180);
 }
 
-ts::Graphic& bay(LevelGame& g, int n) { return *g.main.levelGraphics->child("parcare" + std::to_string(n)); }
+ts::Graphic& bay(LevelGame& g, int n) {
+  return *g.main.levelGraphics->child("parcare" + std::to_string(n));
+}
 
 // The car standing on the finish line of the running level.
 void placeOnFinish(LevelGame& g) {

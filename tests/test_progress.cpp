@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/HeadlessPlatform.h"
@@ -89,11 +88,16 @@ TEST(StartUp, DamagedEntriesKeepTheirDefaults) {
     int loaded;
   };
   const Case cases[] = {
-      {"currentLevel", {0, 0, 7}, 1},           {"currentLevel", {}, 1},
-      {"currentLevel", be(0), 1},               {"currentLevel", be(21), 1},
-      {"selectableLevel", be(20), 20},          {"selectableLevel", be(-3), 1},
-      {"currentCar", be(5), 1},                 {"currentCar", {0, 0, 0, 4, 9}, 4},  // the first four bytes
-      {"selectableCar", {0xFF, 0xFF, 0xFF, 0xFF}, 1}, {"selectableCar", be(3), 3},
+      {"currentLevel", {0, 0, 7}, 1},
+      {"currentLevel", {}, 1},
+      {"currentLevel", be(0), 1},
+      {"currentLevel", be(21), 1},
+      {"selectableLevel", be(20), 20},
+      {"selectableLevel", be(-3), 1},
+      {"currentCar", be(5), 1},
+      {"currentCar", {0, 0, 0, 4, 9}, 4},  // the first four bytes
+      {"selectableCar", {0xFF, 0xFF, 0xFF, 0xFF}, 1},
+      {"selectableCar", be(3), 3},
   };
   const std::map<std::string, int*> variables = {{"currentLevel", &Main::currentLevel},
                                                  {"selectableLevel", &Main::selectableLevel},
@@ -190,7 +194,8 @@ TEST(SavedProgress, AWinSurvivesARestart) {
   for (const char* bay : {"parcare1", "parcare2"}) {
     const ts::Graphic* b = level->child(bay);
     ASSERT_NE(b, nullptr);
-    drive += "car " + std::to_string(b->x) + " " + std::to_string(b->y) + " " + std::to_string(b->rotation()) + "\ntick\n";
+    drive +=
+        "car " + std::to_string(b->x) + " " + std::to_string(b->y) + " " + std::to_string(b->rotation()) + "\ntick\n";
   }
   const ts::Graphic* line = level->find("sageti3/finishline");
   ASSERT_NE(line, nullptr);

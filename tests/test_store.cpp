@@ -91,19 +91,22 @@ TEST(EncryptedStore, ADamagedStoreIsSetAsideAndTheGameStartsAfresh) {
   const Damage damages[] = {
       {"a bit of the tag", [&](const fs::path& d) { flipByte(d / data, 1); }},
       {"a bit of the sealed entries", [&](const fs::path& d) { flipByte(d / data, 20); }},
-      {"a bit of the nonce", [&](const fs::path& d) {
+      {"a bit of the nonce",
+       [&](const fs::path& d) {
          Bytes b = readAll(d / data);
          b[7] ^= 0x80;
          writeAll(d / data, b);
        }},
-      {"another format", [&](const fs::path& d) {
+      {"another format",
+       [&](const fs::path& d) {
          Bytes b = readAll(d / data);
          b[0] = 'X';
          writeAll(d / data, b);
        }},
       {"cut short", [&](const fs::path& d) { fs::resize_file(d / data, 30); }},
       {"empty", [&](const fs::path& d) { writeAll(d / data, {}); }},
-      {"sealed with another key", [&](const fs::path& d) {
+      {"sealed with another key",
+       [&](const fs::path& d) {
          Bytes k = readAll(d / key);
          k[0] ^= 0xff;
          writeAll(d / key, k);

@@ -80,8 +80,8 @@ TEST(Glide, ReachesTheCentreExactlyAtTwoPixelsAFrame) {
 }
 
 TEST(Glide, StartPointsOfTheLevels) {
-  const std::pair<int, ts::Point> cases[] = {{1, {427, 240}}, {2, {855, 240}}, {5, {855, 481}}, {9, {427, 240}},
-                                             {14, {855, 240}}, {20, {855, 481}}};
+  const std::pair<int, ts::Point> cases[] = {{1, {427, 240}}, {2, {855, 240}},  {5, {855, 481}},
+                                             {9, {427, 240}}, {14, {855, 240}}, {20, {855, 481}}};
   for (const auto& [level, start] : cases) {
     ts::Point p = Main::viewportStart(level, 855, 481);
     EXPECT_EQ(p.x, start.x) << "level " << level;
@@ -91,9 +91,9 @@ TEST(Glide, StartPointsOfTheLevels) {
 
 struct EdgeCase {
   const char* what;
-  double bgX, bgY;   // the background's top-left corner on screen
-  double bgW, bgH;   // its size on screen
-  ts::Point car;     // on screen
+  double bgX, bgY;  // the background's top-left corner on screen
+  double bgW, bgH;  // its size on screen
+  ts::Point car;    // on screen
   int scrollX, scrollY;
 };
 

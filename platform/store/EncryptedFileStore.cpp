@@ -26,9 +26,13 @@ constexpr std::size_t MAX_FILE_BYTES = 1 << 20;
 constexpr const char* TEMP_SUFFIX = ".tmp";
 constexpr const char* ASIDE_SUFFIX = ".corrupt-";
 
-void report(const std::string& message) { std::cerr << "tightspot: " << message << "\n"; }
+void report(const std::string& message) {
+  std::cerr << "tightspot: " << message << "\n";
+}
 
-std::string systemError() { return std::strerror(errno); }
+std::string systemError() {
+  return std::strerror(errno);
+}
 
 // Reads a whole file of at most `limit` bytes.
 bool readFile(const fs::path& path, Bytes& out, std::size_t limit, std::string& error) {
@@ -191,7 +195,9 @@ EncryptedFileStore::EncryptedFileStore(std::filesystem::path directory) : dir_(s
   ready_ = haveKey;
 }
 
-EncryptedFileStore::~EncryptedFileStore() { sodium_memzero(key_.data(), key_.size()); }
+EncryptedFileStore::~EncryptedFileStore() {
+  sodium_memzero(key_.data(), key_.size());
+}
 
 bool EncryptedFileStore::prepareDirectory() {
   std::error_code ec;
@@ -245,8 +251,8 @@ void EncryptedFileStore::loadEntries() {
   const std::size_t sealedSize = file.size() - HEADER_BYTES;
   Bytes plain(sealedSize - TAG_BYTES);
   unsigned long long plainSize = 0;
-  if (crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), &plainSize, nullptr, sealed, sealedSize,
-                                                 MAGIC.data(), MAGIC.size(), nonce, key_.data()) != 0)
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), &plainSize, nullptr, sealed, sealedSize, MAGIC.data(),
+                                                 MAGIC.size(), nonce, key_.data()) != 0)
     return setAside(path, "it does not authenticate (damaged, altered, or sealed with another key)");
   plain.resize(plainSize);
   std::map<std::string, Bytes> entries;
@@ -278,7 +284,9 @@ std::optional<Bytes> EncryptedFileStore::get(const std::string& key) const {
   return it->second;
 }
 
-void EncryptedFileStore::set(const std::string& key, Bytes value) { entries_[key] = std::move(value); }
+void EncryptedFileStore::set(const std::string& key, Bytes value) {
+  entries_[key] = std::move(value);
+}
 
 bool EncryptedFileStore::commit() {
   const bool stop = stopBeforeRename_;
