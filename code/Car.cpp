@@ -2,6 +2,8 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <iostream>
 

@@ -227,6 +227,8 @@ TEST(ConstructLevel, BuildsTheRectanglesOfTheCurrentLevelInOrderAndSkipsOtherKin
   game.main->constructLevel(&world);
   std::vector<b2Body*> bodies = bodiesOf(world);
   EXPECT_NEAR(extentOf(bodies[0]).GetCenter().y, 0, 1e-5);
+  // Its rotation pi/2 is built at pi: a horizontal wall 30 m long.
+  EXPECT_NEAR(extentOf(bodies[0]).upperBound.x - extentOf(bodies[0]).lowerBound.x, 30, 1e-3);
   EXPECT_NEAR(extentOf(bodies[1]).GetCenter().x, 4, 1e-5);
   EXPECT_NEAR(extentOf(bodies[2]).GetCenter().y, 20, 1e-5);
 }
