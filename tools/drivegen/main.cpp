@@ -207,7 +207,7 @@ class Drive {
   // the car stop at the end when `stop` is set. Returns false when the level
   // ended or the stage changed on the way (a bay was reached) or time ran out;
   // `arrived` tells whether the end was reached.
-  bool follow(std::vector<Vec2> path, bool reverse, bool stop, double cruise, bool& arrived) {
+  bool follow(std::vector<Vec2> path, bool reverse, bool stop, double cruise, bool& arrived, double lookahead = 2.0) {
     arrived = false;
     const double dir = reverse ? -1 : 1;
     const int stage = main_.parkingNumber;
@@ -245,7 +245,7 @@ class Drive {
         return true;
       }
       // The point to aim at, further ahead the faster the car goes.
-      const double look = 2.0 + std::max(0.0, std::abs(speed) - 1.5) * 0.5;
+      const double look = lookahead + std::max(0.0, std::abs(speed) - 1.5) * 0.5;
       Vec2 target = path.back();
       {
         Vec2 a = path[seg] + unit(path[seg + 1] - path[seg]) * along;
@@ -273,8 +273,9 @@ class Drive {
       Keys k;
       steerToward(wanted, k, s);
       // Speed: slower in tight turns and near a stop.
-      double limit = std::abs(wanted) > 0.3 ? std::min(cruise, 1.8) : cruise;
+      double limit = std::abs(wanted) > 0.3 ? std::min(cruise, 1.6) : cruise;
       if (stop) limit = std::min(limit, 0.35 + std::sqrt(2 * 1.2 * std::max(0.0, remaining)));
+      if (stop && last) limit = std::min(limit, 1.2);  // the way into a bay
       bool& drive = reverse ? k.down : k.up;
       bool& brake = reverse ? k.up : k.down;
       if (speed < limit - 0.15) drive = true;
@@ -283,7 +284,9 @@ class Drive {
       stuck = drive && std::abs(speed) < 0.05 ? stuck + 1 : 0;
       if (stuck > 20) {
         if (trace) std::cerr << "  blocked at " << s.centre.x << "," << s.centre.y << "\n";
-        return false;
+        // Near enough the end of a turning manoeuvre counts as there.
+        arrived = last && remaining < 0.8 && stage == main_.parkingNumber;
+        return arrived;
       }
       step(k);
     }
@@ -331,6 +334,7 @@ class Drive {
       follow({state().centre, end - axis * 3.8, end}, leg.reverse, true, 1.5, arrived);
       if (main_.parkingNumber != stage) return true;
     }
+    if (ended()) return fail(report, "the level ended in bay " + std::to_string(stage));
     const CarState s = state();
     std::ostringstream r;
     r << "could not park in bay " << stage << ": centre " << s.centre.x << ", " << s.centre.y << " heading "

@@ -260,11 +260,10 @@ std::vector<Vec2> roundedRoute(const std::vector<Vec2>& p, double r) {
       out.push_back(p[i]);
       continue;
     }
-    // A corner may use up to half of the straight on either side (all of it
-    // next to the route's ends).
-    const double before = len(sub(p[i], p[i - 1])) * (i == 1 ? 1.0 : 0.5);
-    const double after = len(sub(p[i + 1], p[i])) * (i + 2 == p.size() ? 1.0 : 0.5);
-    const double t = std::min(r * std::tan(phi / 2), std::min(before, after));
+    // A corner may use up to half of the shorter straight beside it; the
+    // first and the last corner, next to the route's ends, up to 80%.
+    const double room = std::min(len(sub(p[i], p[i - 1])), len(sub(p[i + 1], p[i])));
+    const double t = std::min(r * std::tan(phi / 2), room * (i == 1 || i + 2 == p.size() ? 0.8 : 0.5));
     const double radius = t / std::tan(phi / 2);
     const Vec2 a{p[i].x - d1.x * t, p[i].y - d1.y * t}, b{p[i].x + d2.x * t, p[i].y + d2.y * t};
     const Vec2 bis = unit(sub(d2, d1));
