@@ -30,14 +30,16 @@ Vec2 side(double headingDeg) {
 Vec2 add(Vec2 a, Vec2 b, double k = 1) { return {a.x + b.x * k, a.y + b.y * k}; }
 
 void floor(const LevelSource& level, Json& draw) {
-  draw.push_back({{"rect", {0, 0, px(level.size.x), px(level.size.y)}}, {"fill", "$asphalt"}});
+  draw.push_back({{"rect", {0, 0, px(level.size.x), px(level.size.y)}}, {"fill", level.deck ? "$concreteDark" : "$asphalt"}});
   // Faint joints of the floor slabs, every 5 m, kept a pixel inside the edge
   // so the background measures exactly the car park's size.
   const double right = px(level.size.x) - 1, bottom = px(level.size.y) - 1;
+  const char* joint = level.deck ? "$inkSoft" : "$asphaltLight";
+  const double jointAlpha = level.deck ? 0.3 : 0.5;
   for (double x = 5; x < level.size.x; x += 5)
-    draw.push_back({{"line", {px(x), 1, px(x), bottom}}, {"stroke", "$asphaltLight"}, {"width", 2}, {"alpha", 0.5}});
+    draw.push_back({{"line", {px(x), 1, px(x), bottom}}, {"stroke", joint}, {"width", 2}, {"alpha", jointAlpha}});
   for (double y = 5; y < level.size.y; y += 5)
-    draw.push_back({{"line", {1, px(y), right, px(y)}}, {"stroke", "$asphaltLight"}, {"width", 2}, {"alpha", 0.5}});
+    draw.push_back({{"line", {1, px(y), right, px(y)}}, {"stroke", joint}, {"width", 2}, {"alpha", jointAlpha}});
 }
 
 void hatches(const LevelSource& level, Json& draw) {
@@ -147,7 +149,7 @@ void fills(const LevelSource& level, Json& draw) {
   }
 }
 
-const char* outlineColour(WallKind k) { return k == WallKind::Wall ? "$concreteDark" : "$ink"; }
+const char* outlineColour(WallKind k, bool deck) { return k == WallKind::Wall && !deck ? "$concreteDark" : "$ink"; }
 const char* fillColour(WallKind k) {
   switch (k) {
     case WallKind::Wall: return "$concrete";
@@ -172,14 +174,14 @@ void parkedVan(const Box& b, Json& draw) {
   draw.push_back({{"rect", {x + w * 0.78 - 2, y + 1, w * 0.22, 4}}, {"radius", 2}, {"fill", "$accentLight"}});
 }
 
-void walls(const std::vector<Box>& boxes, Json& draw) {
+void walls(const std::vector<Box>& boxes, bool deck, Json& draw) {
   for (const auto& b : boxes)
     if (b.kind != WallKind::Block) draw.push_back({{"poly", polygon(boxCorners(b), {3, 5})}, {"fill", "$shadow"}});
   // Outlines first and every fill after them, so a chain of boxes shows as
   // one wall with a single edge round it.
   for (const auto& b : boxes)
     if (b.kind != WallKind::Block)
-      draw.push_back({{"poly", polygon(boxCorners(b))}, {"stroke", outlineColour(b.kind)}, {"width", 2}, {"fill", fillColour(b.kind)}});
+      draw.push_back({{"poly", polygon(boxCorners(b))}, {"stroke", outlineColour(b.kind, deck)}, {"width", 2}, {"fill", fillColour(b.kind)}});
   for (const auto& b : boxes)
     if (b.kind != WallKind::Block) draw.push_back({{"poly", polygon(boxCorners(b))}, {"fill", fillColour(b.kind)}});
   for (const auto& b : boxes)
@@ -238,7 +240,7 @@ Json levelArt(const LevelSource& level, const std::vector<Box>& boxes) {
   bayRows(level, bgDraw);
   paintLines(level, bgDraw);
   fills(level, bgDraw);
-  walls(boxes, bgDraw);
+  walls(boxes, level.deck, bgDraw);
 
   Json children = Json::array();
   children.push_back({{"name", "bg"}, {"class", name + "Bg"}, {"at", {0, 0}}});

@@ -177,6 +177,9 @@ void readLine(const Line& l, LevelSource& level) {
   } else if (cmd == "size") {
     l.count(2);
     level.size = {l.num(1), l.num(2)};
+  } else if (cmd == "floor") {
+    if (l.words.size() != 2 || (l.words[1] != "asphalt" && l.words[1] != "deck")) l.fail("floor asphalt|deck");
+    level.deck = l.words[1] == "deck";
   } else if (cmd == "records") {
     l.count(1);
     level.records = l.whole(1);

@@ -87,6 +87,7 @@ struct LevelSource {
   int number = 0;
   std::string title;
   Vec2 size;                // the car park, metres
+  bool deck = false;        // a concrete deck of a multi-storey car park, not asphalt
   int records = 0;          // the record count the walls are fitted to
   Bay start;                // where the car starts
   Bay bays[2];              // parcare1, parcare2
