@@ -309,6 +309,8 @@ class Drive {
       follow(path, leg.reverse, stop, 3.0, arrived);
       if (ended()) return stage == 3 || fail(report, "the level ended at stage " + std::to_string(stage));
       if (main_.parkingNumber != stage) return true;
+      // Blocked on the way into a bay: straightening up may still get it in.
+      if (!arrived && lastLeg && stage < 3) break;
       if (!arrived) return fail(report, "stage " + std::to_string(stage) + " leg " + std::to_string(i + 1) + " (line " +
                                             std::to_string(leg.line) + ") did not arrive");
     }
@@ -329,9 +331,14 @@ class Drive {
       const Vec2 axis = bayAxis(stage, leg.reverse);
       bool arrived = false;
       script_.comment("straighten up");
-      follow({state().centre, end - axis * 4.5}, !leg.reverse, true, 1.5, arrived);
+      // Back out along the axis, at least 2 m beyond where the car stands.
+      const double short_ = dot(end - state().centre, axis);
+      const double out = std::max(4.5, short_ + 2.0);
+      follow({state().centre, end - axis * out}, !leg.reverse, true, 1.5, arrived);
+      if (ended()) return fail(report, "the level ended in bay " + std::to_string(stage));
       if (main_.parkingNumber != stage) return true;
-      follow({state().centre, end - axis * 3.8, end}, leg.reverse, true, 1.5, arrived);
+      follow({state().centre, end - axis * (out - 0.7), end}, leg.reverse, true, 1.5, arrived);
+      if (ended()) return fail(report, "the level ended in bay " + std::to_string(stage));
       if (main_.parkingNumber != stage) return true;
     }
     if (ended()) return fail(report, "the level ended in bay " + std::to_string(stage));
