@@ -31,6 +31,7 @@ const char* FIXTURE_ART = R"({
     "Paper": {"draw": [{"rect": [0, 0, 200, 40], "fill": "$white"}],
               "children": [{"name": "label", "textField": {"box": [0, 0, 200, 40], "size": 20, "bold": true,
                                                            "color": "$ink", "text": "HELLO"}}]},
+    "Cover": {"draw": [{"rect": [0, 0, 300, 200], "fill": "$red"}]},
     "Backdrop": {"cache": true, "draw": [{"rect": [0, 0, 100, 50], "fill": "$green"}],
                  "children": [{"name": "spot", "class": "RedBox"}]}
   }
@@ -245,21 +246,48 @@ TEST_F(RendererTest, CachedTexturesAreReusedUntilTheArtChanges) {
   EXPECT_EQ(renderer_->framesPresented(), 2);
 
   box.x += 33.5;
-  box.setRotation(30);
-  box.alpha = 0.5;
   box.scaleX = box.scaleY = 1.01;
   renderer_->render(stage_);
-  EXPECT_EQ(renderer_->rasterisations(), first) << "moving, turning, fading or a tiny zoom reuse the texture";
+  EXPECT_EQ(renderer_->rasterisations(), first) << "moving or a tiny zoom reuse the texture";
+
+  box.setRotation(30);
+  box.alpha = 0.5;
+  renderer_->render(stage_);
+  EXPECT_EQ(renderer_->rasterisations(), first + 1) << "a turn is rasterised at its angle; a fade starts faded copies";
+  renderer_->render(stage_);
+  EXPECT_EQ(renderer_->rasterisations(), first + 2) << "an alpha that holds is baked into a bitmap once";
+  box.setRotation(30.2);
+  renderer_->render(stage_);
+  EXPECT_EQ(renderer_->rasterisations(), first + 2) << "within the same half degree the turned bitmap is reused";
+  const auto turned = renderer_->rasterisations();
 
   paper.child("label")->setText("WORLD");
   renderer_->render(stage_);
-  EXPECT_EQ(renderer_->rasterisations(), first + 1) << "new text is rasterised once";
+  EXPECT_EQ(renderer_->rasterisations(), turned + 1) << "new text is rasterised once";
   renderer_->render(stage_);
-  EXPECT_EQ(renderer_->rasterisations(), first + 1);
+  EXPECT_EQ(renderer_->rasterisations(), turned + 1);
 
   box.scaleX = box.scaleY = 2;
   renderer_->render(stage_);
-  EXPECT_EQ(renderer_->rasterisations(), first + 2) << "a real zoom rasterises at the new scale";
+  EXPECT_EQ(renderer_->rasterisations(), turned + 2) << "a real zoom rasterises at the new scale";
+}
+
+// An opaque bitmap that covers the whole screen spares the clearing; the
+// frame after, whatever it leaves uncovered must be black again, and a faded
+// cover is blended over black, not over the last frame.
+TEST_F(RendererTest, UncoveredPixelsAreClearedAfterACoveringFrame) {
+  Graphic& cover = add("Cover");  // red, 300 x 200, over the whole 240 x 160 stage
+  EXPECT_TRUE(near(shoot()->at(5, 5), RED));
+  cover.x = 100;
+  auto pic = shoot();
+  EXPECT_TRUE(near(pic->at(50, 80), BLACK)) << "left of the moved cover";
+  EXPECT_TRUE(near(pic->at(150, 80), RED));
+  cover.x = 0;
+  cover.alpha = 0.5;
+  for (int i = 0; i < 3; ++i) {  // faded copies first, then the baked fade
+    pic = shoot();
+    EXPECT_TRUE(near(pic->at(50, 80), Rgb{128, 0, 0}, 10)) << "frame " << i;
+  }
 }
 
 TEST_F(RendererTest, TexturesOfArtNoLongerShownAreReleased) {

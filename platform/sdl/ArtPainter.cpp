@@ -117,19 +117,14 @@ std::vector<std::string> layoutLines(cairo_t* cr, const TextStyle& style, const 
 
 // --- paints and paths -------------------------------------------------------
 
-void addStops(cairo_pattern_t* p, const Paint& paint) {
-  for (const auto& s : paint.stops)
-    cairo_pattern_add_color_stop_rgba(p, s.offset, s.color.r, s.color.g, s.color.b, s.color.a);
-}
-
-// Sets the paint as the source; false for no paint.
-bool setSource(cairo_t* cr, const Paint& paint) {
+// Sets the paint, faded by `alpha`, as the source; false for no paint.
+bool setSource(cairo_t* cr, const Paint& paint, double alpha = 1) {
   cairo_pattern_t* p = nullptr;
   switch (paint.kind) {
     case Paint::Kind::None:
       return false;
     case Paint::Kind::Solid:
-      cairo_set_source_rgba(cr, paint.color.r, paint.color.g, paint.color.b, paint.color.a);
+      cairo_set_source_rgba(cr, paint.color.r, paint.color.g, paint.color.b, paint.color.a * alpha);
       return true;
     case Paint::Kind::Linear:
       p = cairo_pattern_create_linear(paint.x0, paint.y0, paint.x1, paint.y1);
@@ -138,7 +133,8 @@ bool setSource(cairo_t* cr, const Paint& paint) {
       p = cairo_pattern_create_radial(paint.x0, paint.y0, 0, paint.x0, paint.y0, std::max(paint.r, 1e-6));
       break;
   }
-  addStops(p, paint);
+  for (const auto& s : paint.stops)
+    cairo_pattern_add_color_stop_rgba(p, s.offset, s.color.r, s.color.g, s.color.b, s.color.a * alpha);
   cairo_set_source(cr, p);
   cairo_pattern_destroy(p);
   return true;
@@ -232,31 +228,44 @@ void setStrokeStyle(cairo_t* cr, const Shape& s) {
   cairo_set_line_cap(cr, s.roundCaps ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
 }
 
-void fillAndStroke(cairo_t* cr, const Shape& s) {
+bool strokes(const Shape& s) { return s.stroke.visible() && s.lineWidth > 0; }
+
+void fillAndStroke(cairo_t* cr, const Shape& s, double alpha = 1) {
   buildPath(cr, s);
-  if (setSource(cr, s.fill)) cairo_fill_preserve(cr);
-  if (s.lineWidth > 0 && setSource(cr, s.stroke)) {
+  if (setSource(cr, s.fill, alpha)) cairo_fill_preserve(cr);
+  if (s.lineWidth > 0 && setSource(cr, s.stroke, alpha)) {
     setStrokeStyle(cr, s);
     cairo_stroke_preserve(cr);
   }
   cairo_new_path(cr);
 }
 
-// Clips to the box the shape's fill and stroke cover, so a faded shape paints
-// only there.
+// Clips to the whole device pixels of the box the shape's fill and stroke
+// cover, so a faded shape's group is no larger than the shape, and painting it
+// back is a plain copy through a box.
 void clipToShape(cairo_t* cr, const Shape& s) {
   buildPath(cr, s);
   double x0, y0, x1, y1;
   cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
-  if (s.stroke.visible() && s.lineWidth > 0) {
+  if (strokes(s)) {
     setStrokeStyle(cr, s);
     double sx0, sy0, sx1, sy1;
     cairo_stroke_extents(cr, &sx0, &sy0, &sx1, &sy1);
     x0 = std::min(x0, sx0), y0 = std::min(y0, sy0), x1 = std::max(x1, sx1), y1 = std::max(y1, sy1);
   }
   cairo_new_path(cr);
-  cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+  BoundsBuilder device;
+  for (Point p : {Point{x0, y0}, Point{x1, y0}, Point{x0, y1}, Point{x1, y1}}) {
+    cairo_user_to_device(cr, &p.x, &p.y);
+    device.add(p.x, p.y);
+  }
+  cairo_matrix_t user;
+  cairo_get_matrix(cr, &user);
+  cairo_identity_matrix(cr);
+  const double left = std::floor(device.minX), top = std::floor(device.minY);
+  cairo_rectangle(cr, left, top, std::ceil(device.maxX) - left, std::ceil(device.maxY) - top);
   cairo_clip(cr);
+  cairo_set_matrix(cr, &user);
 }
 
 TextStyle styleOf(const Shape& s) {
@@ -318,15 +327,17 @@ void ArtPainter::drawShape(cairo_t* cr, const Shape& s, double alpha) {
     return;
   }
   cairo_save(cr);
-  if (a < 1) {
-    // Fill and stroke fade together, as one picture.
+  if (a < 1 && s.fill.visible() && strokes(s)) {
+    // Fill and stroke fade together, as one picture (where the stroke covers
+    // the fill, the fill does not show through).
+    clipToShape(cr, s);
     cairo_push_group(cr);
     fillAndStroke(cr, s);
     cairo_pop_group_to_source(cr);
-    clipToShape(cr, s);
     cairo_paint_with_alpha(cr, a);
   } else {
-    fillAndStroke(cr, s);
+    // One paint: faded in its colours.
+    fillAndStroke(cr, s, a);
   }
   cairo_restore(cr);
 }

@@ -4,6 +4,8 @@
 #include <SDL2/SDL_image.h>
 #include <cairo.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -11,6 +13,7 @@
 #include <stdexcept>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "../Stage.h"
 #include "ArtPainter.h"
@@ -22,14 +25,24 @@ namespace {
 constexpr int SCALE_STEPS_PER_OCTAVE = 16;
 constexpr int MIN_SCALE_STEP = -6 * SCALE_STEPS_PER_OCTAVE;  // 1/64
 constexpr int MAX_SCALE_STEP = 6 * SCALE_STEPS_PER_OCTAVE;   // 64x
+constexpr double TURN_STEP = 0.5;                            // degrees between the angles art is rasterised at
+constexpr int TURN_STEPS = 720;                              // 360 / TURN_STEP
 constexpr int PAD = 2;                                       // pixels around the ink, for anti-aliasing
 constexpr int DEFAULT_MAX_SIDE = 4096;     // largest texture side (64 MB), or the driver's limit if lower
 constexpr std::uint64_t SWEEP_EVERY = 30;  // frames between releases of unused textures
 constexpr std::uint64_t KEEP_UNUSED = 90;  // frames a texture may go unused before release
+constexpr std::size_t KEEP_VARIANTS = 8;   // turned or faded bitmaps of one art kept when not in use
+constexpr int CELL = 32;                   // side of the cells a bitmap's ink is sorted into, pixels
+constexpr int WHOLE_AREA = 128 * 128;      // bitmaps up to this many pixels are drawn whole
 
 int scaleStep(double s) {
   const int q = static_cast<int>(std::lround(std::log2(s) * SCALE_STEPS_PER_OCTAVE));
   return std::clamp(q, MIN_SCALE_STEP, MAX_SCALE_STEP);
+}
+
+int turnStep(double degrees) {
+  const int q = static_cast<int>(std::lround(degrees / TURN_STEP)) % TURN_STEPS;
+  return q < 0 ? q + TURN_STEPS : q;
 }
 
 // The on-screen scale along the graphic's own axes: m = R(angle) * diag(sx, sy)
@@ -50,18 +63,93 @@ bool sameOwner(const std::weak_ptr<const int>& a, const std::weak_ptr<const int>
   return !a.owner_before(b) && !b.owner_before(a);
 }
 
-// Cairo keeps colours premultiplied by alpha; SDL textures blend straight alpha.
-void unpremultiply(unsigned char* data, int w, int h, int stride) {
+// straight[a][c]: the straight-alpha value of premultiplied channel c at alpha a.
+struct Unpremultiply {
+  std::uint8_t straight[256][256];
+  Unpremultiply() {
+    for (int c = 0; c < 256; ++c) straight[0][c] = 0;
+    for (int a = 1; a < 256; ++a)
+      for (int c = 0; c < 256; ++c) straight[a][c] = static_cast<std::uint8_t>(std::min(255, (c * 255 + a / 2) / a));
+  }
+};
+
+// What the pixels of a cell are: none drawn, all opaque, or some of each or
+// translucent.
+enum CellInk : std::uint8_t { CLEAR = 1, SOLID = 2, PARTIAL = 4 };
+
+// Cairo keeps colours premultiplied by alpha; SDL textures blend straight
+// alpha. Converts in place and sorts the pixels into cells of CELL x CELL.
+std::vector<std::uint8_t> unpremultiplyAndSort(unsigned char* data, int w, int h, int stride, int cellsX) {
+  static const Unpremultiply table;
+  std::vector<std::uint8_t> cells(static_cast<std::size_t>(cellsX) * static_cast<std::size_t>((h + CELL - 1) / CELL), 0);
   for (int y = 0; y < h; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+    std::uint8_t* cellRow = cells.data() + static_cast<std::size_t>(y / CELL) * cellsX;
     for (int x = 0; x < w; ++x) {
       const std::uint32_t p = row[x];
       const std::uint32_t a = p >> 24;
-      if (a == 0 || a == 255) continue;
-      auto un = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
-      row[x] = (a << 24) | (un((p >> 16) & 0xff) << 16) | (un((p >> 8) & 0xff) << 8) | un(p & 0xff);
+      std::uint8_t& cell = cellRow[x / CELL];
+      if (a == 0) {
+        cell |= CLEAR;
+      } else if (a == 255) {
+        cell |= SOLID;
+      } else {
+        cell |= PARTIAL;
+        const std::uint8_t* un = table.straight[a];
+        row[x] = (a << 24) | (std::uint32_t{un[(p >> 16) & 0xff]} << 16) | (std::uint32_t{un[(p >> 8) & 0xff]} << 8) |
+                 un[p & 0xff];
+      }
     }
   }
+  return cells;
+}
+
+}  // namespace
+
+// A part of a bitmap drawn with one copy: opaque (copied) or not (blended).
+struct Span {
+  SDL_Rect rect;  // texture pixels
+  bool opaque;
+};
+
+namespace {
+
+// The cells with ink, as few rectangles: runs of cells of one kind along each
+// row of cells, joined with the same run of the rows below.
+std::vector<Span> spansOf(const std::vector<std::uint8_t>& cells, int cellsX, int w, int h) {
+  auto kind = [&](std::size_t i) { return cells[i] == CLEAR ? 0 : cells[i] == SOLID ? 2 : 1; };
+  struct Run {
+    int from, to, kind;
+    std::size_t span;
+  };
+  std::vector<Span> spans;
+  std::vector<Run> above, here;
+  const int cellsY = static_cast<int>(cells.size()) / cellsX;
+  for (int cy = 0; cy < cellsY; ++cy) {
+    here.clear();
+    const std::size_t row = static_cast<std::size_t>(cy) * cellsX;
+    const int top = cy * CELL, height = std::min(CELL, h - top);
+    for (int cx = 0; cx < cellsX;) {
+      const int k = kind(row + cx);
+      int end = cx + 1;
+      while (end < cellsX && kind(row + end) == k) ++end;
+      if (k != 0) {
+        auto same = std::find_if(above.begin(), above.end(),
+                                 [&](const Run& r) { return r.from == cx && r.to == end && r.kind == k; });
+        if (same != above.end()) {
+          spans[same->span].rect.h += height;
+          here.push_back(*same);
+        } else {
+          const int left = cx * CELL;
+          spans.push_back(Span{SDL_Rect{left, top, std::min(end * CELL, w) - left, height}, k == 2});
+          here.push_back(Run{cx, end, k, spans.size() - 1});
+        }
+      }
+      cx = end;
+    }
+    std::swap(above, here);
+  }
+  return spans;
 }
 
 }  // namespace
@@ -70,15 +158,22 @@ void unpremultiply(unsigned char* data, int w, int h, int stride) {
 struct Bitmap {
   SDL_Texture* texture = nullptr;  // owned; nullptr when there is nothing to draw
   int w = 0, h = 0;
-  double originX = 0, originY = 0;  // local point at the texture's top-left corner
-  double scaleX = 1, scaleY = 1;    // texture pixels per local unit
-  std::uint64_t lastUsed = 0;       // frame number
+  Matrix toTexture;         // local coordinates to texture pixels
+  std::vector<Span> spans;  // where the ink is
+  std::uint64_t lastUsed = 0;  // frame number
 };
 
 struct ArtKey {
   const ArtClass* art;
   int frame, qx, qy;
-  bool operator<(const ArtKey& o) const { return std::tie(art, frame, qx, qy) < std::tie(o.art, o.frame, o.qx, o.qy); }
+  bool mirrored;
+  int alpha;  // 0 to 255, baked into the pixels
+  int turn;   // turn step of the on-screen angle
+  auto tied() const { return std::tie(art, frame, qx, qy, mirrored, alpha, turn); }
+  bool operator<(const ArtKey& o) const { return tied() < o.tied(); }
+  bool sameArt(const ArtKey& o) const {
+    return art == o.art && frame == o.frame && qx == o.qx && qy == o.qy && mirrored == o.mirrored;
+  }
 };
 
 // A bitmap of one graphic: a text field's text or a cached subtree.
@@ -90,15 +185,22 @@ struct OwnBitmap {
   Bitmap bitmap;
 };
 
+// What the renderer remembers of a graphic between frames (its renderCache).
+struct GraphicMemory {
+  double alpha = -1;  // the alpha it was last drawn with
+};
+
 struct SdlRenderer::Impl {
   SDL_Renderer* sdl = nullptr;  // drawn with
   bool ownsRenderer = false;
+  bool software = false;
   SDL_Surface* surface = nullptr;  // owned, offscreen only
   int width = 0, height = 0;
   int maxSide = DEFAULT_MAX_SIDE;
   int frames = 0;
   std::uint64_t frameNo = 0;
   std::uint64_t rasterised = 0;
+  bool clearPending = false;
   ArtPainter painter;
   std::map<ArtKey, Bitmap> artBitmaps;
   std::unordered_map<const Graphic*, OwnBitmap> textBitmaps;
@@ -125,21 +227,32 @@ struct SdlRenderer::Impl {
   }
 
   void drawStage(const Stage& stage);
+  bool mayLeaveUncleared() const;
+  void clear();
   void drawTree(const Graphic& g, const Matrix& parent, double parentAlpha);
   void drawOwn(const Graphic& g, const Matrix& m, double alpha);
+  Bitmap* artBitmap(const Graphic& g, const Matrix& m, const ScreenPose& pose, int alpha);
+  void dropUnusedVariants(const ArtKey& key);
   Bitmap& subtreeBitmap(const Graphic& g, const Matrix& m);
   Bitmap& textBitmap(const Graphic& g, double sx, double sy);
-  Bitmap rasterise(const std::function<void(cairo_t*)>& draw, double sx, double sy);
-  SDL_Texture* upload(cairo_surface_t* image, int w, int h);
-  void drawBitmap(Bitmap& b, const Matrix& m, double alpha);
+  Bitmap rasterise(const std::function<void(cairo_t*)>& draw, Matrix toRaster);
+  bool upload(cairo_surface_t* image, Bitmap& b);
+  bool onScreen(const Matrix& m, const Rect& local) const;
+  void drawBitmap(Bitmap& b, const Matrix& m, double alpha, bool turnedAlready);
+  void drawSpans(const Bitmap& b, int x, int y, Uint8 alpha);
+  bool coversScreen(const Bitmap& b, int x, int y) const;
   void sweep();
 };
 
-Bitmap SdlRenderer::Impl::rasterise(const std::function<void(cairo_t*)>& draw, double sx, double sy) {
+// `toRaster` is the linear part (no translation) from the drawing's
+// coordinates to the raster's pixels.
+Bitmap SdlRenderer::Impl::rasterise(const std::function<void(cairo_t*)>& draw, Matrix toRaster) {
   ++rasterised;
   // Measure the ink first: strokes, miters and text may reach past the art's bounds.
   cairo_surface_t* rec = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
   cairo_t* rc = cairo_create(rec);
+  const cairo_matrix_t measure{toRaster.a, toRaster.b, toRaster.c, toRaster.d, 0, 0};
+  cairo_set_matrix(rc, &measure);
   draw(rc);
   cairo_destroy(rc);
   double ix, iy, iw, ih;
@@ -148,65 +261,136 @@ Bitmap SdlRenderer::Impl::rasterise(const std::function<void(cairo_t*)>& draw, d
   Bitmap b;
   if (iw <= 0 || ih <= 0) return b;
   // A bitmap too large for the driver is drawn at a lower scale and stretched.
-  const double over = std::max(iw * sx, ih * sy) / (maxSide - 2 * PAD - 2);
-  if (over > 1) sx /= over, sy /= over;
-  const int x0 = static_cast<int>(std::floor(ix * sx)) - PAD, y0 = static_cast<int>(std::floor(iy * sy)) - PAD;
-  const int x1 = static_cast<int>(std::ceil((ix + iw) * sx)) + PAD,
-            y1 = static_cast<int>(std::ceil((iy + ih) * sy)) + PAD;
+  const double over = std::max(iw, ih) / (maxSide - 2 * PAD - 2);
+  if (over > 1) {
+    toRaster.a /= over, toRaster.b /= over, toRaster.c /= over, toRaster.d /= over;
+    ix /= over, iy /= over, iw /= over, ih /= over;
+  }
+  const int x0 = static_cast<int>(std::floor(ix)) - PAD, y0 = static_cast<int>(std::floor(iy)) - PAD;
+  const int x1 = static_cast<int>(std::ceil(ix + iw)) + PAD, y1 = static_cast<int>(std::ceil(iy + ih)) + PAD;
   b.w = x1 - x0, b.h = y1 - y0;
-  b.scaleX = sx, b.scaleY = sy;
-  b.originX = x0 / sx, b.originY = y0 / sy;
+  b.toTexture = Matrix{toRaster.a, toRaster.b, toRaster.c, toRaster.d, static_cast<double>(-x0), static_cast<double>(-y0)};
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.w, b.h);
   cairo_t* cr = cairo_create(image);
-  cairo_translate(cr, -x0, -y0);
-  cairo_scale(cr, sx, sy);
+  const cairo_matrix_t paint{toRaster.a, toRaster.b, toRaster.c, toRaster.d, static_cast<double>(-x0),
+                             static_cast<double>(-y0)};
+  cairo_set_matrix(cr, &paint);
   draw(cr);
   cairo_destroy(cr);
-  b.texture = upload(image, b.w, b.h);
+  upload(image, b);
   cairo_surface_destroy(image);
   return b;
 }
 
-SDL_Texture* SdlRenderer::Impl::upload(cairo_surface_t* image, int w, int h) {
+bool SdlRenderer::Impl::upload(cairo_surface_t* image, Bitmap& b) {
   cairo_surface_flush(image);
   unsigned char* data = cairo_image_surface_get_data(image);
   const int stride = cairo_image_surface_get_stride(image);
-  if (!data) return nullptr;
-  unpremultiply(data, w, h, stride);
-  SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!data) return false;
+  const int cellsX = (b.w + CELL - 1) / CELL;
+  const std::vector<std::uint8_t> cells = unpremultiplyAndSort(data, b.w, b.h, stride, cellsX);
+  if (b.w * b.h <= WHOLE_AREA) {
+    bool opaque = true;
+    for (std::uint8_t c : cells) opaque = opaque && c == SOLID;
+    b.spans = {Span{SDL_Rect{0, 0, b.w, b.h}, opaque}};
+  } else {
+    b.spans = spansOf(cells, cellsX, b.w, b.h);
+  }
+  SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, b.w, b.h);
   if (!t) {
-    std::cerr << "tightspot: cannot create a " << w << "x" << h << " texture: " << SDL_GetError() << "\n";
-    return nullptr;
+    std::cerr << "tightspot: cannot create a " << b.w << "x" << b.h << " texture: " << SDL_GetError() << "\n";
+    return false;
   }
   SDL_UpdateTexture(t, nullptr, data, stride);
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-  return t;
+  b.texture = t;
+  return true;
 }
 
-void SdlRenderer::Impl::drawBitmap(Bitmap& b, const Matrix& m, double alpha) {
+// Whether the local rectangle, with a margin for ink past it, may reach the
+// screen.
+bool SdlRenderer::Impl::onScreen(const Matrix& m, const Rect& local) const {
+  const double marginX = local.width / 4 + 8, marginY = local.height / 4 + 8;
+  const Rect r = m.apply(Rect{local.x - marginX, local.y - marginY, local.width + 2 * marginX, local.height + 2 * marginY});
+  return r.right() >= 0 && r.bottom() >= 0 && r.x <= width && r.y <= height;
+}
+
+bool SdlRenderer::Impl::mayLeaveUncleared() const {
+  // Software output that is exactly the stage (no letterbox bars to keep black).
+  int w = 0, h = 0;
+  return software && SDL_GetRendererOutputSize(sdl, &w, &h) == 0 && w == width && h == height;
+}
+
+void SdlRenderer::Impl::clear() {
+  clearPending = false;
+  SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+  SDL_RenderClear(sdl);
+}
+
+// The bitmap's opaque parts at (x, y) cover every screen pixel.
+bool SdlRenderer::Impl::coversScreen(const Bitmap& b, int x, int y) const {
+  const SDL_Rect screen{0, 0, width, height};
+  long long covered = 0;
+  for (const Span& s : b.spans) {
+    const SDL_Rect d{x + s.rect.x, y + s.rect.y, s.rect.w, s.rect.h};
+    SDL_Rect v;
+    if (s.opaque && SDL_IntersectRect(&d, &screen, &v)) covered += static_cast<long long>(v.w) * v.h;
+  }
+  return covered == static_cast<long long>(width) * height;
+}
+
+// Pixel for pixel, with the bitmap's top-left corner at screen (x, y): its
+// opaque parts are copied, the rest blended, what lies off screen skipped.
+void SdlRenderer::Impl::drawSpans(const Bitmap& b, int x, int y, Uint8 alpha) {
+  if (clearPending) {
+    if (alpha == 255 && coversScreen(b, x, y))
+      clearPending = false;  // every pixel is drawn over
+    else
+      clear();
+  }
+  SDL_SetTextureAlphaMod(b.texture, alpha);
+  const SDL_Rect screen{0, 0, width, height};
+  for (const Span& s : b.spans) {
+    const SDL_Rect d{x + s.rect.x, y + s.rect.y, s.rect.w, s.rect.h};
+    SDL_Rect v;
+    if (!SDL_IntersectRect(&d, &screen, &v)) continue;
+    const SDL_Rect src{s.rect.x + v.x - d.x, s.rect.y + v.y - d.y, v.w, v.h};
+    SDL_SetTextureBlendMode(b.texture, s.opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_RenderCopy(sdl, b.texture, &src, &v);
+  }
+}
+
+// `turnedAlready`: the bitmap was rasterised at the graphic's on-screen angle
+// (to within half a turn step), so it is drawn upright.
+void SdlRenderer::Impl::drawBitmap(Bitmap& b, const Matrix& m, double alpha, bool turnedAlready) {
   b.lastUsed = frameNo;
   if (!b.texture) return;
-  const ScreenPose pose = poseOf(m);
+  const Matrix toScreen = m * b.toTexture.inverse();
+  const ScreenPose pose = poseOf(toScreen);
   if (pose.sx == 0 || pose.sy == 0) return;
-  const double dw = b.w * pose.sx / b.scaleX, dh = b.h * std::abs(pose.sy) / b.scaleY;
-  const Point c = m.apply(Point{b.originX + b.w / (2 * b.scaleX), b.originY + b.h / (2 * b.scaleY)});
+  const double angle = turnedAlready ? 0 : pose.angle;
+  const double dw = b.w * pose.sx, dh = b.h * std::abs(pose.sy);
+  const Point c = toScreen.apply(Point{b.w / 2.0, b.h / 2.0});
   const double reach = std::hypot(dw, dh) / 2;
   if (c.x + reach < 0 || c.y + reach < 0 || c.x - reach > width || c.y - reach > height) return;
-  SDL_FRect dst{static_cast<float>(c.x - dw / 2), static_cast<float>(c.y - dh / 2), static_cast<float>(dw),
-                static_cast<float>(dh)};
-  const bool upright = std::abs(pose.angle) < 1e-6 && pose.sy > 0;
+  const auto mod = static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
+  if (mod == 0) return;
+  const bool upright = std::abs(angle) < 1e-6 && pose.sy > 0;
   if (upright && std::abs(dw - b.w) < 1e-3 && std::abs(dh - b.h) < 1e-3) {
     // Pixel for pixel: land on whole pixels so the art stays sharp.
-    dst.x = std::round(dst.x), dst.y = std::round(dst.y);
-    dst.w = static_cast<float>(b.w), dst.h = static_cast<float>(b.h);
+    drawSpans(b, static_cast<int>(std::lround(c.x - b.w / 2.0)), static_cast<int>(std::lround(c.y - b.h / 2.0)), mod);
+    return;
   }
-  SDL_SetTextureAlphaMod(b.texture, static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
+  if (clearPending) clear();
+  const SDL_FRect dst{static_cast<float>(c.x - dw / 2), static_cast<float>(c.y - dh / 2), static_cast<float>(dw),
+                      static_cast<float>(dh)};
+  SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureAlphaMod(b.texture, mod);
   if (upright)
     SDL_RenderCopyF(sdl, b.texture, nullptr, &dst);
   else
-    SDL_RenderCopyExF(sdl, b.texture, nullptr, &dst, pose.angle, nullptr,
-                      pose.sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+    SDL_RenderCopyExF(sdl, b.texture, nullptr, &dst, angle, nullptr, pose.sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
 }
 
 Bitmap& SdlRenderer::Impl::textBitmap(const Graphic& g, double sx, double sy) {
@@ -219,7 +403,7 @@ Bitmap& SdlRenderer::Impl::textBitmap(const Graphic& g, double sx, double sy) {
   o.life = g.lifeToken();
   o.version = g.textVersion();
   o.qx = qx, o.qy = qy;
-  o.bitmap = rasterise([&](cairo_t* cr) { painter.drawOwn(cr, g, 1); }, sx, sy);
+  o.bitmap = rasterise([&](cairo_t* cr) { painter.drawOwn(cr, g, 1); }, Matrix{sx, 0, 0, sy, 0, 0});
   return o.bitmap;
 }
 
@@ -231,8 +415,47 @@ Bitmap& SdlRenderer::Impl::subtreeBitmap(const Graphic& g, const Matrix& m) {
   o.life = g.lifeToken();
   const ScreenPose pose = poseOf(m);
   o.qx = scaleStep(pose.sx), o.qy = scaleStep(std::abs(pose.sy));
-  o.bitmap = rasterise([&](cairo_t* cr) { painter.drawTree(cr, g, 1); }, pose.sx, std::abs(pose.sy));
+  o.bitmap = rasterise([&](cairo_t* cr) { painter.drawTree(cr, g, 1); }, Matrix{pose.sx, 0, 0, std::abs(pose.sy), 0, 0});
   return o.bitmap;
+}
+
+// The art of the graphic's frame at its on-screen scale, angle and mirroring,
+// with `alpha` (0 to 255) in its pixels; rasterised at the exact scale and
+// angle of the first graphic that needs it, and shared by every graphic of the
+// class within the same steps. nullptr when it is not rasterised because it
+// lies off screen.
+Bitmap* SdlRenderer::Impl::artBitmap(const Graphic& g, const Matrix& m, const ScreenPose& pose, int alpha) {
+  const ArtClass* art = g.art();
+  const int frame = g.currentFrame();
+  const ArtKey key{art, frame, scaleStep(pose.sx), scaleStep(std::abs(pose.sy)), pose.sy < 0, alpha, turnStep(pose.angle)};
+  auto it = artBitmaps.find(key);
+  if (it != artBitmaps.end()) return &it->second;
+  if (!onScreen(m, g.contentBounds())) return nullptr;
+  const Matrix toRaster = Matrix::fromTransform(0, 0, key.turn * TURN_STEP, pose.sx, pose.sy);
+  Bitmap b = rasterise([&](cairo_t* cr) { painter.drawShapes(cr, *art, frame, alpha / 255.0); }, toRaster);
+  b.lastUsed = frameNo;
+  it = artBitmaps.emplace(key, std::move(b)).first;
+  dropUnusedVariants(key);
+  return &it->second;
+}
+
+// A turning or fading graphic makes a new bitmap of its art at every step;
+// beyond KEEP_VARIANTS of one art, those not drawn in this frame or the last
+// go, least recently used first.
+void SdlRenderer::Impl::dropUnusedVariants(const ArtKey& key) {
+  const ArtKey from{key.art, key.frame, key.qx, key.qy, key.mirrored, INT_MIN, INT_MIN};
+  std::size_t count = 0;
+  for (auto it = artBitmaps.lower_bound(from); it != artBitmaps.end() && it->first.sameArt(key); ++it) ++count;
+  while (count > KEEP_VARIANTS) {
+    auto oldest = artBitmaps.end();
+    for (auto it = artBitmaps.lower_bound(from); it != artBitmaps.end() && it->first.sameArt(key); ++it)
+      if (it->second.lastUsed + 1 < frameNo && (oldest == artBitmaps.end() || it->second.lastUsed < oldest->second.lastUsed))
+        oldest = it;
+    if (oldest == artBitmaps.end()) return;
+    release(oldest->second);
+    artBitmaps.erase(oldest);
+    --count;
+  }
 }
 
 void SdlRenderer::Impl::drawOwn(const Graphic& g, const Matrix& m, double alpha) {
@@ -240,23 +463,20 @@ void SdlRenderer::Impl::drawOwn(const Graphic& g, const Matrix& m, double alpha)
   if (text ? g.text().empty() : !g.art() || g.art()->shapes.empty()) return;
   const ScreenPose pose = poseOf(m);
   if (pose.sx == 0 || pose.sy == 0) return;
-  const double sx = pose.sx, sy = std::abs(pose.sy);
   if (text) {
-    drawBitmap(textBitmap(g, sx, sy), m, alpha);
+    drawBitmap(textBitmap(g, pose.sx, std::abs(pose.sy)), m, alpha, false);
     return;
   }
-  const int qx = scaleStep(sx), qy = scaleStep(sy);
-  const ArtClass* art = g.art();
-  const ArtKey key{art, g.currentFrame(), qx, qy};
-  auto it = artBitmaps.find(key);
-  if (it == artBitmaps.end()) {
-    const int frame = g.currentFrame();
-    // Drawn at the exact scale of the first graphic that needs it: pixel for
-    // pixel for it and for every graphic of the class at the same scale.
-    Bitmap b = rasterise([&](cairo_t* cr) { painter.drawShapes(cr, *art, frame, 1); }, sx, sy);
-    it = artBitmaps.emplace(key, b).first;
-  }
-  drawBitmap(it->second, m, alpha);
+  // A graphic that keeps its alpha below 1 gets it baked into its bitmap (SDL
+  // blends a faded texture much more slowly); while the alpha changes (a fade),
+  // the plain bitmap is faded as it is copied.
+  if (!g.renderCache) g.renderCache = std::make_shared<GraphicMemory>();
+  auto& memory = *static_cast<GraphicMemory*>(g.renderCache.get());
+  const double a = std::clamp(alpha, 0.0, 1.0);
+  const bool steady = memory.alpha == a;
+  memory.alpha = a;
+  const int baked = steady ? static_cast<int>(std::lround(a * 255)) : 255;
+  if (Bitmap* b = artBitmap(g, m, pose, baked)) drawBitmap(*b, m, steady ? 1.0 : a, true);
 }
 
 void SdlRenderer::Impl::drawTree(const Graphic& g, const Matrix& parent, double parentAlpha) {
@@ -265,7 +485,7 @@ void SdlRenderer::Impl::drawTree(const Graphic& g, const Matrix& parent, double 
   if (alpha <= 0) return;
   const Matrix m = parent * g.localMatrix();
   if (g.cacheAsBitmap) {
-    drawBitmap(subtreeBitmap(g, m), m, alpha);
+    drawBitmap(subtreeBitmap(g, m), m, alpha, false);
     return;
   }
   drawOwn(g, m, alpha);
@@ -300,9 +520,12 @@ void SdlRenderer::Impl::sweep() {
 
 void SdlRenderer::Impl::drawStage(const Stage& stage) {
   ++frameNo;
-  SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-  SDL_RenderClear(sdl);
+  // A software frame whose first drawing covers the whole screen with opaque
+  // pixels (the level background) needs no clearing first.
+  clearPending = true;
+  if (!mayLeaveUncleared()) clear();
   drawTree(stage, Matrix{}, 1);
+  if (clearPending) clear();
   if (frameNo % SWEEP_EVERY == 0) sweep();
 }
 
@@ -312,6 +535,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* sdl, int width, int height) : impl_(std::
   impl_->height = height;
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(sdl, &info) == 0) {
+    impl_->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     int side = std::min(info.max_texture_width > 0 ? info.max_texture_width : DEFAULT_MAX_SIDE,
                         info.max_texture_height > 0 ? info.max_texture_height : DEFAULT_MAX_SIDE);
     impl_->maxSide = std::min(side, DEFAULT_MAX_SIDE);
@@ -340,6 +564,11 @@ void SdlRenderer::render(const Stage& stage) {
   impl_->drawStage(stage);
   SDL_RenderPresent(impl_->sdl);
   ++impl_->frames;
+}
+
+void SdlRenderer::draw(const Stage& stage) {
+  impl_->drawStage(stage);
+  SDL_RenderFlush(impl_->sdl);
 }
 
 bool SdlRenderer::screenshot(const Stage& stage, const std::string& pngPath, std::string& error) {

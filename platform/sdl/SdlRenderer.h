@@ -36,6 +36,9 @@ class SdlRenderer : public Renderer {
   SdlRenderer& operator=(const SdlRenderer&) = delete;
 
   void render(const Stage& stage) override;
+  // Draws one frame of the stage, all the way to the output's pixels, without
+  // presenting it (benchmarks).
+  void draw(const Stage& stage);
   // Offscreen: the surface after drawing the stage. In a window: the stage
   // drawn by an offscreen renderer of the logical size.
   bool screenshot(const Stage& stage, const std::string& pngPath, std::string& error) override;

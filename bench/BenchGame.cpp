@@ -1,0 +1,162 @@
+#include "BenchGame.h"
+
+#include <charconv>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "code/Car.h"
+#include "code/LevelStore.h"
+#include "code/ScriptRunner.h"
+#include "platform/sdl/SdlRenderer.h"
+
+namespace bench {
+
+namespace {
+
+std::filesystem::path drivePath(int level) {
+  return LevelStore::defaultDir() / "drives" / ("level" + std::to_string(level) + ".txt");
+}
+
+// The App as a script host, running one tick at a time with a hook after each.
+class HookedHost : public ScriptHost {
+ public:
+  HookedHost(App& app, const std::function<void()>& afterTick) : app_(app), afterTick_(afterTick) {}
+  void runTicks(int count) override {
+    for (int i = 0; i < count && !app_.finished(); ++i) {
+      app_.runTicks(1);
+      if (afterTick_) afterTick_();
+    }
+  }
+  ts::Stage& scriptStage() override { return app_.scriptStage(); }
+  nlohmann::json dumpState() override { return app_.dumpState(); }
+  bool screenshot(const std::string& pngPath, std::string& error) override { return app_.screenshot(pngPath, error); }
+  void keyDown(const std::string& key) override { app_.keyDown(key); }
+  void keyUp(const std::string& key) override { app_.keyUp(key); }
+  void activate() override { app_.activate(); }
+  void deactivate() override { app_.deactivate(); }
+  bool finished() const override { return app_.finished(); }
+
+ private:
+  App& app_;
+  const std::function<void()>& afterTick_;
+};
+
+}  // namespace
+
+int levelWithMostWalls() {
+  int best = 1;
+  for (int n = 2; n <= LevelStore::LEVEL_COUNT; ++n)
+    if (LevelStore::getLevel(n).size() > LevelStore::getLevel(best).size()) best = n;
+  return best;
+}
+
+std::vector<int> levelsWithDrives() {
+  std::vector<int> levels;
+  for (int n = 1; n <= LevelStore::LEVEL_COUNT; ++n)
+    if (std::filesystem::exists(drivePath(n))) levels.push_back(n);
+  return levels;
+}
+
+std::string referenceDrive(int level) {
+  std::ifstream in(drivePath(level));
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::unique_ptr<App> startGame(int level) {
+  Main::resetClassState();
+  AppOptions options;
+  options.headless = true;
+  options.width = SCREEN_WIDTH;
+  options.height = SCREEN_HEIGHT;
+  options.seed = 1;
+  options.level = level;
+  return std::make_unique<App>(options);
+}
+
+std::unique_ptr<ts::SdlRenderer> softwareRenderer() { return ts::SdlRenderer::createOffscreen(SCREEN_WIDTH, SCREEN_HEIGHT); }
+
+int replay(App& app, const std::string& script, const std::function<void()>& afterTick) {
+  HookedHost host(app, afterTick);
+  std::ostream nowhere(nullptr);
+  ScriptRunner runner(host, nowhere, std::cerr);
+  app.addGameCommands(runner);
+  std::istringstream in(script);
+  return runner.run(in);
+}
+
+// ---- a car driving a circle ---------------------------------------------------
+
+CircleDrive::CircleDrive(int level) : app_(startGame(level)) {
+  Main::isUp = true;
+  app_->game().isRight = true;
+}
+
+CircleDrive::~CircleDrive() = default;
+
+void CircleDrive::tick() {
+  Car::life = 40;
+  app_->runTicks(1);
+}
+
+bool CircleDrive::running() const { return Main::_world != nullptr; }
+
+// ---- every reference drive, tick by tick ----------------------------------------
+
+DriveCycle::DriveCycle() : levels_(levelsWithDrives()) {
+  if (levels_.empty()) throw std::runtime_error("no reference drives under " + LevelStore::defaultDir().string());
+  start(0);
+}
+
+void DriveCycle::start(std::size_t index) {
+  index_ = index;
+  level_ = levels_[index];
+  ++started_;
+  app_.reset();  // the old game goes before the next one resets the class state
+  app_ = startGame(level_);
+  steps_.clear();
+  next_ = 0;
+  ticksLeft_ = 0;
+  std::istringstream lines(referenceDrive(level_));
+  for (std::string line; std::getline(lines, line);) {
+    const std::vector<std::string> words = splitWords(line.substr(0, line.find('#')));
+    if (words.empty() || words[0] == "expect") continue;
+    if (words[0] == "tick") {
+      int count = 1;
+      if (words.size() > 1) std::from_chars(words[1].data(), words[1].data() + words[1].size(), count);
+      for (int i = 0; i < count; ++i) steps_.push_back(Step{Step::Tick, {}});
+      ticksLeft_ += count;
+    } else if (words[0] == "key" && words.size() == 3) {
+      steps_.push_back(Step{words[1] == "down" ? Step::KeyDown : Step::KeyUp, words[2]});
+    } else {
+      throw std::runtime_error("level " + std::to_string(level_) + "'s drive: the benchmarks replay only tick and key: " +
+                               line);
+    }
+  }
+}
+
+bool DriveCycle::tick() {
+  if (next_ >= steps_.size()) start((index_ + 1) % levels_.size());
+  while (next_ < steps_.size()) {
+    const Step& s = steps_[next_++];
+    if (s.kind == Step::KeyDown) {
+      app_->keyDown(s.key);
+    } else if (s.kind == Step::KeyUp) {
+      app_->keyUp(s.key);
+    } else {
+      app_->runTicks(1);
+      --ticksLeft_;
+      break;
+    }
+  }
+  // Key releases after the last tick change nothing any more.
+  if (ticksLeft_ == 0) next_ = steps_.size();
+  return ticksLeft_ > 0;
+}
+
+bool DriveCycle::levelRunning() const { return Main::_world != nullptr; }
+
+}  // namespace bench

@@ -1,0 +1,63 @@
+// A level frame drawn by SDL's software renderer at 1280 x 720 (batching on),
+// all the way to the pixels, without presenting.
+//
+//   BM_LevelFrame  the frames of the reference drives, one after another (one
+//                  tick of the drive between two frames, not timed). The
+//                  first frame of each level, which rasterises the level's
+//                  background, belongs to the level start and is left out.
+//                  Counters: median_ms, p99_ms and max_ms over the frames of
+//                  the run; rasterised, bitmaps rasterised per frame (the
+//                  HUD's clock changes every frame).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "BenchGame.h"
+#include "platform/sdl/SdlRenderer.h"
+
+namespace {
+
+double percentile(std::vector<double> sorted, double p) {
+  if (sorted.empty()) return 0;
+  std::sort(sorted.begin(), sorted.end());
+  const std::size_t i = std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())));
+  return sorted[i];
+}
+
+void BM_LevelFrame(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  bench::DriveCycle drives;
+  auto renderer = bench::softwareRenderer();
+  std::vector<double> frames;
+  frames.reserve(1 << 16);
+  int drawnDrive = 0;
+  std::uint64_t rasterised = 0, measured = 0;
+  for (auto _ : state) {
+    // The next frame of a running level that is not its first.
+    for (;;) {
+      drives.tick();
+      if (!drives.levelRunning()) continue;
+      if (drawnDrive == drives.drivesStarted()) break;
+      drawnDrive = drives.drivesStarted();
+      renderer->draw(drives.app().stage());
+    }
+    const std::uint64_t before = renderer->rasterisations();
+    const auto t0 = Clock::now();
+    renderer->draw(drives.app().stage());
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    state.SetIterationTime(seconds);
+    frames.push_back(seconds * 1e3);
+    rasterised += renderer->rasterisations() - before;
+    ++measured;
+  }
+  state.counters["median_ms"] = percentile(frames, 0.5);
+  state.counters["p99_ms"] = percentile(frames, 0.99);
+  state.counters["max_ms"] = percentile(frames, 1.0);
+  state.counters["rasterised"] = measured ? static_cast<double>(rasterised) / static_cast<double>(measured) : 0;
+  state.counters["drives"] = drives.drivesStarted();
+}
+BENCHMARK(BM_LevelFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,63 @@
+// tightspot_profile: fixed amounts of the game's work, for instruction counts
+// under valgrind --tool=callgrind --collect-atstart=no (see
+// tools/callgrind-ratio.sh). Only the measured part is collected; the warm-up
+// before it is not.
+//
+//   tightspot_profile ticks N [WARMUP]    N ticks of the level with the most
+//                                         walls, the car driving a circle
+//   tightspot_profile frames N [WARMUP]   N level frames of the reference
+//                                         drives, software renderer, 1280 x 720
+#include <valgrind/callgrind.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "BenchGame.h"
+#include "platform/sdl/SdlRenderer.h"
+
+namespace {
+
+int ticks(int count, int warmup) {
+  bench::CircleDrive level(bench::levelWithMostWalls());
+  for (int i = 0; i < warmup; ++i) level.tick();
+  CALLGRIND_TOGGLE_COLLECT;
+  for (int i = 0; i < count; ++i) level.tick();
+  CALLGRIND_TOGGLE_COLLECT;
+  if (!level.running()) {
+    std::cerr << "tightspot_profile: the level ended\n";
+    return 1;
+  }
+  return 0;
+}
+
+int frames(int count, int warmup) {
+  bench::DriveCycle drives;
+  auto renderer = bench::softwareRenderer();
+  for (int i = 0; i < warmup; ++i) {
+    drives.tick();
+    renderer->draw(drives.app().stage());
+  }
+  for (int i = 0; i < count;) {
+    drives.tick();
+    if (!drives.levelRunning()) continue;
+    CALLGRIND_TOGGLE_COLLECT;
+    renderer->draw(drives.app().stage());
+    CALLGRIND_TOGGLE_COLLECT;
+    ++i;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const int count = argc > 2 ? std::atoi(argv[2]) : 0;
+  const int warmup = argc > 3 ? std::atoi(argv[3]) : 300;
+  if ((mode != "ticks" && mode != "frames") || count <= 0 || warmup < 0) {
+    std::cerr << "usage: tightspot_profile ticks|frames N [WARMUP]\n";
+    return 2;
+  }
+  return mode == "ticks" ? ticks(count, warmup) : frames(count, warmup);
+}
