@@ -104,6 +104,60 @@ std::vector<std::uint8_t> unpremultiplyAndSort(unsigned char* data, int w, int h
   return cells;
 }
 
+// Mixes two premultiplied pixels: w / 256 of b, the rest of a.
+inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+  const std::uint32_t v = 256 - w;
+  const std::uint32_t rb = (((a & 0xff00ff) * v + (b & 0xff00ff) * w) >> 8) & 0xff00ff;
+  const std::uint32_t ag = (((a >> 8) & 0xff00ff) * v + ((b >> 8) & 0xff00ff) * w) & 0xff00ff00;
+  return rb | ag;
+}
+
+// Resamples premultiplied pixels (bilinear): each pixel centre of `to` takes
+// the colour at the point `back` maps it to in `from`. Pixels whose point lies
+// outside `from` are left as they are (cleared): the outermost pixels of
+// `from` are transparent padding, so nothing of the ink is lost.
+void resample(cairo_surface_t* from, cairo_surface_t* to, const Matrix& back) {
+  cairo_surface_flush(from);
+  cairo_surface_flush(to);
+  const auto* src = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(from));
+  auto* dst = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(to));
+  if (!src || !dst) return;
+  const int sw = cairo_image_surface_get_width(from), sh = cairo_image_surface_get_height(from);
+  const int dw = cairo_image_surface_get_width(to), dh = cairo_image_surface_get_height(to);
+  const int sStride = cairo_image_surface_get_stride(from) / 4, dStride = cairo_image_surface_get_stride(to) / 4;
+  constexpr double ONE = 65536;
+  // Sample points strictly inside [0, sw - 1) x [0, sh - 1): four pixels to mix.
+  const double maxU = sw - 1.001, maxV = sh - 1.001;
+  for (int y = 0; y < dh; ++y) {
+    // The point of the pixel centre (0.5, y + 0.5), in pixel-centre coordinates of `from`.
+    const double u0 = back.a * 0.5 + back.c * (y + 0.5) + back.tx - 0.5;
+    const double v0 = back.b * 0.5 + back.d * (y + 0.5) + back.ty - 0.5;
+    // The pixels of this row whose point lies inside: lo <= x < hi.
+    double lo = 0, hi = dw;
+    auto within = [&lo, &hi](double p0, double dp, double max) {
+      if (std::abs(dp) < 1e-12) {
+        if (p0 < 0 || p0 > max) hi = lo;
+        return;
+      }
+      double a = (0 - p0) / dp, b = (max - p0) / dp;
+      if (a > b) std::swap(a, b);
+      lo = std::max(lo, std::ceil(a)), hi = std::min(hi, std::floor(b) + 1);
+    };
+    within(u0, back.a, maxU);
+    within(v0, back.b, maxV);
+    std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * dStride;
+    for (int x = static_cast<int>(lo); x < static_cast<int>(hi); ++x) {
+      const double u = u0 + back.a * x, v = v0 + back.b * x;
+      if (u < 0 || v < 0 || u > maxU || v > maxV) continue;  // rounding at the ends of the row
+      const auto fu = static_cast<std::uint32_t>(u * ONE), fv = static_cast<std::uint32_t>(v * ONE);
+      const std::uint32_t* p = src + static_cast<std::ptrdiff_t>(fv >> 16) * sStride + (fu >> 16);
+      const std::uint32_t wu = (fu >> 8) & 0xff, wv = (fv >> 8) & 0xff;
+      out[x] = mix(mix(p[0], p[1], wu), mix(p[sStride], p[sStride + 1], wu), wv);
+    }
+  }
+  cairo_surface_mark_dirty(to);
+}
+
 }  // namespace
 
 // A part of a bitmap drawn with one copy: opaque (copied) or not (blended).
@@ -161,6 +215,7 @@ struct Bitmap {
   Matrix toTexture;         // local coordinates to texture pixels
   std::vector<Span> spans;  // where the ink is
   std::uint64_t lastUsed = 0;  // frame number
+  cairo_surface_t* pixels = nullptr;  // owned; premultiplied, kept to turn upright art from
 };
 
 struct ArtKey {
@@ -188,6 +243,7 @@ struct OwnBitmap {
 // What the renderer remembers of a graphic between frames (its renderCache).
 struct GraphicMemory {
   double alpha = -1;  // the alpha it was last drawn with
+  int turn = -1;      // the turn step it was last drawn at
 };
 
 struct SdlRenderer::Impl {
@@ -216,6 +272,8 @@ struct SdlRenderer::Impl {
   static void release(Bitmap& b) {
     if (b.texture) SDL_DestroyTexture(b.texture);
     b.texture = nullptr;
+    if (b.pixels) cairo_surface_destroy(b.pixels);
+    b.pixels = nullptr;
   }
   void releaseAll() {
     for (auto& [k, b] : artBitmaps) release(b);
@@ -229,24 +287,26 @@ struct SdlRenderer::Impl {
   void drawStage(const Stage& stage);
   bool mayLeaveUncleared() const;
   void clear();
+  void clearAround(const SDL_Rect& kept);
   void drawTree(const Graphic& g, const Matrix& parent, double parentAlpha);
   void drawOwn(const Graphic& g, const Matrix& m, double alpha);
-  Bitmap* artBitmap(const Graphic& g, const Matrix& m, const ScreenPose& pose, int alpha);
+  Bitmap* artBitmap(const Graphic& g, const Matrix& m, const ScreenPose& pose, int alpha, bool turning);
+  Bitmap turned(const Bitmap& upright, int turn);
   void dropUnusedVariants(const ArtKey& key);
   Bitmap& subtreeBitmap(const Graphic& g, const Matrix& m);
   Bitmap& textBitmap(const Graphic& g, double sx, double sy);
-  Bitmap rasterise(const std::function<void(cairo_t*)>& draw, Matrix toRaster);
+  Bitmap rasterise(const std::function<void(cairo_t*)>& draw, Matrix toRaster, bool keepPixels = false);
   bool upload(cairo_surface_t* image, Bitmap& b);
   bool onScreen(const Matrix& m, const Rect& local) const;
   void drawBitmap(Bitmap& b, const Matrix& m, double alpha, bool turnedAlready);
   void drawSpans(const Bitmap& b, int x, int y, Uint8 alpha);
-  bool coversScreen(const Bitmap& b, int x, int y) const;
+  const Span* largestOpaque(const Bitmap& b) const;
   void sweep();
 };
 
 // `toRaster` is the linear part (no translation) from the drawing's
 // coordinates to the raster's pixels.
-Bitmap SdlRenderer::Impl::rasterise(const std::function<void(cairo_t*)>& draw, Matrix toRaster) {
+Bitmap SdlRenderer::Impl::rasterise(const std::function<void(cairo_t*)>& draw, Matrix toRaster, bool keepPixels) {
   ++rasterised;
   // Measure the ink first: strokes, miters and text may reach past the art's bounds.
   cairo_surface_t* rec = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
@@ -277,6 +337,37 @@ Bitmap SdlRenderer::Impl::rasterise(const std::function<void(cairo_t*)>& draw, M
   cairo_set_matrix(cr, &paint);
   draw(cr);
   cairo_destroy(cr);
+  if (keepPixels) {
+    b.pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.w, b.h);
+    cairo_t* copy = cairo_create(b.pixels);
+    cairo_set_source_surface(copy, image, 0, 0);
+    cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(copy);
+    cairo_destroy(copy);
+  }
+  upload(image, b);
+  cairo_surface_destroy(image);
+  return b;
+}
+
+// The upright bitmap turned by `turn` steps: its pixels resampled (bilinear),
+// as a graphic that keeps turning would otherwise have its art rasterised
+// anew at every step.
+Bitmap SdlRenderer::Impl::turned(const Bitmap& upright, int turn) {
+  ++rasterised;
+  Bitmap b;
+  const Matrix& u = upright.toTexture;
+  const Matrix spin = Matrix::fromTransform(0, 0, turn * TURN_STEP, 1, 1);
+  // Upright texture pixels to the turned raster, before its own offset.
+  const Matrix fromUpright = spin * Matrix{1, 0, 0, 1, -u.tx, -u.ty};
+  const Rect reach = fromUpright.apply(Rect{0, 0, static_cast<double>(upright.w), static_cast<double>(upright.h)});
+  const int x0 = static_cast<int>(std::floor(reach.x)) - PAD, y0 = static_cast<int>(std::floor(reach.y)) - PAD;
+  const int x1 = static_cast<int>(std::ceil(reach.right())) + PAD, y1 = static_cast<int>(std::ceil(reach.bottom())) + PAD;
+  b.w = x1 - x0, b.h = y1 - y0;
+  const Matrix shift{1, 0, 0, 1, static_cast<double>(-x0), static_cast<double>(-y0)};
+  b.toTexture = shift * spin * Matrix{u.a, u.b, u.c, u.d, 0, 0};
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.w, b.h);
+  resample(upright.pixels, image, (shift * fromUpright).inverse());
   upload(image, b);
   cairo_surface_destroy(image);
   return b;
@@ -328,26 +419,45 @@ void SdlRenderer::Impl::clear() {
   SDL_RenderClear(sdl);
 }
 
-// The bitmap's opaque parts at (x, y) cover every screen pixel.
-bool SdlRenderer::Impl::coversScreen(const Bitmap& b, int x, int y) const {
-  const SDL_Rect screen{0, 0, width, height};
-  long long covered = 0;
-  for (const Span& s : b.spans) {
-    const SDL_Rect d{x + s.rect.x, y + s.rect.y, s.rect.w, s.rect.h};
-    SDL_Rect v;
-    if (s.opaque && SDL_IntersectRect(&d, &screen, &v)) covered += static_cast<long long>(v.w) * v.h;
-  }
-  return covered == static_cast<long long>(width) * height;
+// Clears the screen except the rectangle, which is drawn over with opaque
+// pixels next.
+void SdlRenderer::Impl::clearAround(const SDL_Rect& kept) {
+  clearPending = false;
+  const SDL_Rect bands[] = {{0, 0, width, kept.y},
+                            {0, kept.y + kept.h, width, height - kept.y - kept.h},
+                            {0, kept.y, kept.x, kept.h},
+                            {kept.x + kept.w, kept.y, width - kept.x - kept.w, kept.h}};
+  SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+  SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+  for (const SDL_Rect& r : bands)
+    if (r.w > 0 && r.h > 0) SDL_RenderFillRect(sdl, &r);
+}
+
+const Span* SdlRenderer::Impl::largestOpaque(const Bitmap& b) const {
+  const Span* best = nullptr;
+  for (const Span& s : b.spans)
+    if (s.opaque && (!best || s.rect.w * s.rect.h > best->rect.w * best->rect.h)) best = &s;
+  return best;
 }
 
 // Pixel for pixel, with the bitmap's top-left corner at screen (x, y): its
 // opaque parts are copied, the rest blended, what lies off screen skipped.
 void SdlRenderer::Impl::drawSpans(const Bitmap& b, int x, int y, Uint8 alpha) {
   if (clearPending) {
-    if (alpha == 255 && coversScreen(b, x, y))
-      clearPending = false;  // every pixel is drawn over
-    else
+    // The first drawing of the frame: where its largest opaque part lands
+    // (most of the screen, for the level background), nothing needs clearing.
+    const Span* opaque = alpha == 255 ? largestOpaque(b) : nullptr;
+    const SDL_Rect screen{0, 0, width, height};
+    SDL_Rect kept;
+    if (opaque) {
+      const SDL_Rect d{x + opaque->rect.x, y + opaque->rect.y, opaque->rect.w, opaque->rect.h};
+      if (SDL_IntersectRect(&d, &screen, &kept))
+        clearAround(kept);
+      else
+        clear();
+    } else {
       clear();
+    }
   }
   SDL_SetTextureAlphaMod(b.texture, alpha);
   const SDL_Rect screen{0, 0, width, height};
@@ -422,17 +532,34 @@ Bitmap& SdlRenderer::Impl::subtreeBitmap(const Graphic& g, const Matrix& m) {
 // The art of the graphic's frame at its on-screen scale, angle and mirroring,
 // with `alpha` (0 to 255) in its pixels; rasterised at the exact scale and
 // angle of the first graphic that needs it, and shared by every graphic of the
-// class within the same steps. nullptr when it is not rasterised because it
-// lies off screen.
-Bitmap* SdlRenderer::Impl::artBitmap(const Graphic& g, const Matrix& m, const ScreenPose& pose, int alpha) {
+// class within the same steps. For a graphic that is turning, a new angle is
+// the upright bitmap turned. nullptr when it is not made because it lies off
+// screen.
+Bitmap* SdlRenderer::Impl::artBitmap(const Graphic& g, const Matrix& m, const ScreenPose& pose, int alpha,
+                                     bool turning) {
   const ArtClass* art = g.art();
   const int frame = g.currentFrame();
   const ArtKey key{art, frame, scaleStep(pose.sx), scaleStep(std::abs(pose.sy)), pose.sy < 0, alpha, turnStep(pose.angle)};
   auto it = artBitmaps.find(key);
   if (it != artBitmaps.end()) return &it->second;
   if (!onScreen(m, g.contentBounds())) return nullptr;
-  const Matrix toRaster = Matrix::fromTransform(0, 0, key.turn * TURN_STEP, pose.sx, pose.sy);
-  Bitmap b = rasterise([&](cairo_t* cr) { painter.drawShapes(cr, *art, frame, alpha / 255.0); }, toRaster);
+  auto draw = [&](cairo_t* cr) { painter.drawShapes(cr, *art, frame, alpha / 255.0); };
+  Bitmap b;
+  if (turning && key.turn != 0) {
+    ArtKey uprightKey = key;
+    uprightKey.turn = 0;
+    auto up = artBitmaps.find(uprightKey);
+    if (up == artBitmaps.end()) {
+      Bitmap u = rasterise(draw, Matrix{pose.sx, 0, 0, pose.sy, 0, 0}, true);
+      u.lastUsed = frameNo;
+      up = artBitmaps.emplace(uprightKey, std::move(u)).first;
+    }
+    if (up->second.pixels) b = turned(up->second, key.turn);
+  }
+  if (!b.texture) {
+    // Upright art keeps its pixels: it may start turning.
+    b = rasterise(draw, Matrix::fromTransform(0, 0, key.turn * TURN_STEP, pose.sx, pose.sy), key.turn == 0);
+  }
   b.lastUsed = frameNo;
   it = artBitmaps.emplace(key, std::move(b)).first;
   dropUnusedVariants(key);
@@ -476,7 +603,10 @@ void SdlRenderer::Impl::drawOwn(const Graphic& g, const Matrix& m, double alpha)
   const bool steady = memory.alpha == a;
   memory.alpha = a;
   const int baked = steady ? static_cast<int>(std::lround(a * 255)) : 255;
-  if (Bitmap* b = artBitmap(g, m, pose, baked)) drawBitmap(*b, m, steady ? 1.0 : a, true);
+  const int turn = turnStep(pose.angle);
+  const bool turning = memory.turn >= 0 && memory.turn != turn;
+  memory.turn = turn;
+  if (Bitmap* b = artBitmap(g, m, pose, baked, turning)) drawBitmap(*b, m, steady ? 1.0 : a, true);
 }
 
 void SdlRenderer::Impl::drawTree(const Graphic& g, const Matrix& parent, double parentAlpha) {
@@ -520,8 +650,8 @@ void SdlRenderer::Impl::sweep() {
 
 void SdlRenderer::Impl::drawStage(const Stage& stage) {
   ++frameNo;
-  // A software frame whose first drawing covers the whole screen with opaque
-  // pixels (the level background) needs no clearing first.
+  // A software frame is cleared only where its first drawing does not cover
+  // the screen with opaque pixels (the level background).
   clearPending = true;
   if (!mayLeaveUncleared()) clear();
   drawTree(stage, Matrix{}, 1);
