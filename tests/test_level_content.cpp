@@ -3,15 +3,13 @@
 // These tests read the committed files, the way the game does, and check the
 // figures the level data must have, that the art and the walls agree, and that
 // every car fits where a level puts it.
-#include <gtest/gtest.h>
-
 #include <box2d/box2d.h>
-
-#include <cstdio>
-#include <filesystem>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -28,8 +26,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int RECORDS[21] = {0,   142, 183, 201, 202, 195, 181, 187, 158, 173, 149,
-                             61,  93,  136, 162, 107, 161, 167, 135, 160, 139};
+constexpr int RECORDS[21] = {0,  142, 183, 201, 202, 195, 181, 187, 158, 173, 149,
+                             61, 93,  136, 162, 107, 161, 167, 135, 160, 139};
 constexpr double PX = 30;  // level pixels per metre
 constexpr double PI = 3.14159265358979323846;
 
@@ -127,7 +125,8 @@ TEST(LevelData, EveryLevelHasTheRecordCountsAndKeysOfTheStore) {
       EXPECT_EQ(r.value("type", ""), "rectangle");
       EXPECT_EQ(r.value("name", ""), "terrain");
       EXPECT_EQ(r.value("bodyType", -1), 0);
-      for (const char* k : {"x", "y", "width", "height", "rotation"}) EXPECT_TRUE(r.contains(k) && r[k].is_number()) << k;
+      for (const char* k : {"x", "y", "width", "height", "rotation"})
+        EXPECT_TRUE(r.contains(k) && r[k].is_number()) << k;
       EXPECT_EQ(r.contains("showLast"), n >= 11);
       if (r.contains("showLast")) {
         ASSERT_TRUE(r["showLast"].is_boolean());
@@ -188,7 +187,8 @@ TEST(LevelData, BoxSizesPositionsAndRotationsStayInTheirRanges) {
 
 TEST(LevelData, TheGamesLoaderAcceptsEveryList) {
   ASSERT_NO_THROW(LevelStore::load(TIGHTSPOT_LEVELS_DIR));
-  for (int n = 1; n <= 20; ++n) EXPECT_EQ(static_cast<int>(LevelStore::getLevel(n).size()), RECORDS[n]) << "level " << n;
+  for (int n = 1; n <= 20; ++n)
+    EXPECT_EQ(static_cast<int>(LevelStore::getLevel(n).size()), RECORDS[n]) << "level " << n;
 }
 
 // --- the level art ---------------------------------------------------------
@@ -240,7 +240,8 @@ TEST_F(Content, EveryWallIsDrawnWhereItsBoxIs) {
         return s->fill.visible();
       });
       EXPECT_TRUE(drawn) << "box at " << r["x"] << ", " << r["y"];
-      for (auto p : c) EXPECT_TRUE(area.contains(p.x, p.y)) << "box at " << r["x"] << ", " << r["y"] << " is off the background";
+      for (auto p : c)
+        EXPECT_TRUE(area.contains(p.x, p.y)) << "box at " << r["x"] << ", " << r["y"] << " is off the background";
     }
   }
   // A van block is drawn as a rounded rectangle that fills its box.
@@ -250,8 +251,8 @@ TEST_F(Content, EveryWallIsDrawnWhereItsBoxIs) {
       if (r["height"] == 0.1) continue;
       const double x = (r["x"].get<double>() - r["height"].get<double>()) * PX, w = 2 * r["height"].get<double>() * PX;
       const bool drawn = std::any_of(bg.shapes.begin(), bg.shapes.end(), [&](const ts::Shape& s) {
-        return s.kind == ts::Shape::Kind::Rect && std::abs(s.x - x) < 0.15 && std::abs(s.w - w) < 0.15 && s.fill.visible() &&
-               s.fill.color.a == 1;
+        return s.kind == ts::Shape::Kind::Rect && std::abs(s.x - x) < 0.15 && std::abs(s.w - w) < 0.15 &&
+               s.fill.visible() && s.fill.color.a == 1;
       });
       EXPECT_TRUE(drawn) << "level " << n << " block at " << r["x"];
     }
@@ -301,11 +302,12 @@ TEST_F(Content, EveryCarFitsAtTheStartAndInBothBays) {
       for (int model = 1; model <= 4; ++model) {
         std::vector<Pt> placed;
         for (auto p : hull(*actor, model))
-          placed.push_back({at->x + p.x * std::cos(a) - p.y * std::sin(a), at->y + p.x * std::sin(a) + p.y * std::cos(a)});
+          placed.push_back(
+              {at->x + p.x * std::cos(a) - p.y * std::sin(a), at->y + p.x * std::sin(a) + p.y * std::cos(a)});
         ASSERT_EQ(placed.size(), 8u);
         for (const auto& w : walls)
-          EXPECT_FALSE(overlap(placed, w)) << "level " << n << " " << place << " model " << model << " wall at " << w[0].x / PX
-                                           << ", " << w[0].y / PX;
+          EXPECT_FALSE(overlap(placed, w)) << "level " << n << " " << place << " model " << model << " wall at "
+                                           << w[0].x / PX << ", " << w[0].y / PX;
       }
     }
   }
@@ -338,7 +340,8 @@ TEST_F(Content, EachCarModelHasAConvexHullTheEngineAcceptsAndItsParts) {
     EXPECT_EQ(shape.m_count, 8);
 
     double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
-    for (auto p : pts) minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    for (auto p : pts)
+      minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
     const double widthM = (maxX - minX) / PX, lengthM = (maxY - minY) / PX;
     EXPECT_GE(widthM, 1.6);
     EXPECT_LE(widthM, 2.0);

@@ -15,8 +15,11 @@
 //
 // With --check nothing is written: each drive is computed again and compared
 // with the stored one.
+#include "code/Main.h"
+
 #include <box2d/box2d.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -26,11 +29,8 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 #include "code/App.h"
 #include "code/Car.h"
-#include "code/Main.h"
 #include "levelgen/LevelSource.h"
 
 namespace fs = std::filesystem;
@@ -44,13 +44,25 @@ bool trace = false;
 constexpr double PI = 3.14159265358979323846;
 constexpr double PX = 30;  // level pixels per metre
 
-Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-Vec2 operator*(Vec2 a, double k) { return {a.x * k, a.y * k}; }
-double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+Vec2 operator+(Vec2 a, Vec2 b) {
+  return {a.x + b.x, a.y + b.y};
+}
+Vec2 operator-(Vec2 a, Vec2 b) {
+  return {a.x - b.x, a.y - b.y};
+}
+Vec2 operator*(Vec2 a, double k) {
+  return {a.x * k, a.y * k};
+}
+double dot(Vec2 a, Vec2 b) {
+  return a.x * b.x + a.y * b.y;
+}
 // Positive when b lies clockwise of a on screen (y down).
-double cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
-double length(Vec2 a) { return std::hypot(a.x, a.y); }
+double cross(Vec2 a, Vec2 b) {
+  return a.x * b.y - a.y * b.x;
+}
+double length(Vec2 a) {
+  return std::hypot(a.x, a.y);
+}
 Vec2 unit(Vec2 a) {
   const double l = length(a);
   return l > 0 ? a * (1 / l) : Vec2{};
@@ -137,7 +149,11 @@ class Drive {
   int ticks() const { return ticks_; }
 
  private:
+  // Every drive starts from the state of a fresh program, as the replay
+  // does: nothing of a level driven before (progress, the chosen car, the
+  // crash latch) may carry over.
   static AppOptions options(int level) {
+    Main::resetClassState();
     AppOptions o;
     o.headless = true;
     o.level = level;
@@ -211,77 +227,33 @@ class Drive {
     arrived = false;
     const double dir = reverse ? -1 : 1;
     const int stage = main_.parkingNumber;
-    std::size_t seg = 0;
+    Progress at;
     int stuck = 0;
     for (int t = 0; t < 30 * 60; ++t) {
       if (ended() || main_.parkingNumber != stage) return false;
       const CarState s = state();
       const Vec2 ref = s.centre - s.nose * rearAxle_;
-      // Progress: the nearest point on this or the next segments.
-      double bestD = 1e18, along = 0;
-      std::size_t bestSeg = seg;
-      for (std::size_t i = seg; i + 1 < path.size() && i <= seg + 12; ++i) {
-        const Vec2 a = path[i], ab = path[i + 1] - a;
-        const double u = std::clamp(dot(ref - a, ab) / std::max(dot(ab, ab), 1e-9), 0.0, 1.0);
-        const double d = length(a + ab * u - ref);
-        if (d < bestD - 1e-9) bestD = d, bestSeg = i, along = u * length(ab);
-      }
-      seg = bestSeg;
-      const bool last = seg + 2 == path.size();
-      const Vec2 endDir = unit(path.back() - path[path.size() - 2]);
-      double remaining = length(path[seg + 1] - path[seg]) - along;
-      for (std::size_t i = seg + 1; i + 1 < path.size(); ++i) remaining += length(path[i + 1] - path[i]);
-      // On the last stretch the car's centre, not its axle, must reach the end.
-      if (last) remaining = dot(path.back() - s.centre, endDir);
+      at = locate(path, at.seg, ref);
+      const bool last = at.seg + 2 == path.size();
+      const double remaining = toGo(path, at, s.centre);
       const double speed = dir * dot(s.velocity, s.nose);
       if (last && remaining <= (stop ? 0.03 : 0.0)) {
         arrived = true;
-        if (stop) {
-          Keys k;
-          k.space = true;
-          steerToward(0, k, s);
-          for (int i = 0; i < 3 && !ended() && main_.parkingNumber == stage; ++i) step(k);
-        }
+        if (stop) halt(s, stage);
         return true;
       }
       // The point to aim at, further ahead the faster the car goes.
-      const double look = lookahead + std::max(0.0, std::abs(speed) - 1.5) * 0.5;
-      Vec2 target = path.back();
-      {
-        Vec2 a = path[seg] + unit(path[seg + 1] - path[seg]) * along;
-        double need = look;
-        bool found = false;
-        for (std::size_t i = seg; i + 1 < path.size() && !found; ++i) {
-          const double l = length(path[i + 1] - a);
-          if (need <= l) {
-            target = a + unit(path[i + 1] - a) * need;
-            found = true;
-          }
-          need -= l;
-          a = path[i + 1];
-        }
-        if (!found) target = path.back() + endDir * std::max(need, 0.5);
-      }
+      const Vec2 target = aimPoint(path, at, lookahead + std::max(0.0, std::abs(speed) - 1.5) * 0.5);
       if (trace && t % 10 == 0)
-        std::cerr << "  t" << ticks_ << " c " << s.centre.x << "," << s.centre.y << " h " << s.heading * 180 / PI << " v " << speed
-                  << " seg " << seg << " rem " << remaining << " tgt " << target.x << "," << target.y << " life " << Car::life << "\n";
-      const Vec2 travel = s.nose * dir, toTarget = target - ref;
-      const double alpha = std::atan2(cross(travel, toTarget), dot(travel, toTarget));
-      const double curvature = 2 * std::sin(alpha) / std::max(length(toTarget), 0.5);
-      const double lock = main_.masina->MAX_STEER_ANGLE;
-      const double wanted = std::clamp(dir * std::atan(curvature * wheelbase_), -lock, lock);
+        std::cerr << "  t" << ticks_ << " c " << s.centre.x << "," << s.centre.y << " h " << s.heading * 180 / PI
+                  << " v " << speed << " seg " << at.seg << " rem " << remaining << " tgt " << target.x << ","
+                  << target.y << " life " << Car::life << "\n";
+      const double wanted = pursuitSteer(s.nose * dir, target - ref, dir);
       Keys k;
       steerToward(wanted, k, s);
-      // Speed: slower in tight turns and near a stop.
-      double limit = std::abs(wanted) > 0.3 ? std::min(cruise, 1.6) : cruise;
-      if (stop) limit = std::min(limit, 0.35 + std::sqrt(2 * 1.2 * std::max(0.0, remaining)));
-      if (stop && last) limit = std::min(limit, 1.2);  // the way into a bay
-      bool& drive = reverse ? k.down : k.up;
-      bool& brake = reverse ? k.up : k.down;
-      if (speed < limit - 0.15) drive = true;
-      else if (speed > limit + 0.5) brake = true;
+      const bool driving = pedals(k, reverse, speed, speedLimit(wanted, cruise, stop, last, remaining));
       // Pushing against a wall without moving: this way is blocked.
-      stuck = drive && std::abs(speed) < 0.05 ? stuck + 1 : 0;
+      stuck = driving && std::abs(speed) < 0.05 ? stuck + 1 : 0;
       if (stuck > 20) {
         if (trace) std::cerr << "  blocked at " << s.centre.x << "," << s.centre.y << "\n";
         // Near enough the end of a turning manoeuvre counts as there.
@@ -291,6 +263,84 @@ class Drive {
       step(k);
     }
     return false;
+  }
+
+  // Where the rear axle is along the path: the nearest point on the current
+  // or one of the next segments.
+  struct Progress {
+    std::size_t seg = 0;
+    double along = 0;  // metres along segment `seg`
+  };
+  static Progress locate(const std::vector<Vec2>& path, std::size_t from, Vec2 ref) {
+    double best = 1e18;
+    Progress p{from, 0};
+    for (std::size_t i = from; i + 1 < path.size() && i <= from + 12; ++i) {
+      const Vec2 a = path[i], ab = path[i + 1] - a;
+      const double u = std::clamp(dot(ref - a, ab) / std::max(dot(ab, ab), 1e-9), 0.0, 1.0);
+      const double d = length(a + ab * u - ref);
+      if (d < best - 1e-9) best = d, p = {i, u * length(ab)};
+    }
+    return p;
+  }
+
+  // Metres still to go; on the last stretch the car's centre, not its axle,
+  // must reach the end.
+  static double toGo(const std::vector<Vec2>& path, const Progress& at, Vec2 centre) {
+    if (at.seg + 2 == path.size()) return dot(path.back() - centre, unit(path.back() - path[path.size() - 2]));
+    double remaining = length(path[at.seg + 1] - path[at.seg]) - at.along;
+    for (std::size_t i = at.seg + 1; i + 1 < path.size(); ++i) remaining += length(path[i + 1] - path[i]);
+    return remaining;
+  }
+
+  // The point `look` metres further along the path, past its end along the
+  // last stretch.
+  static Vec2 aimPoint(const std::vector<Vec2>& path, const Progress& at, double look) {
+    Vec2 a = path[at.seg] + unit(path[at.seg + 1] - path[at.seg]) * at.along;
+    double need = look;
+    for (std::size_t i = at.seg; i + 1 < path.size(); ++i) {
+      const double l = length(path[i + 1] - a);
+      if (need <= l) return a + unit(path[i + 1] - a) * need;
+      need -= l;
+      a = path[i + 1];
+    }
+    return path.back() + unit(path.back() - path[path.size() - 2]) * std::max(need, 0.5);
+  }
+
+  // The front-wheel angle that puts the rear axle on a circle through the
+  // target (positive to the right).
+  double pursuitSteer(Vec2 travel, Vec2 toTarget, double dir) const {
+    const double alpha = std::atan2(cross(travel, toTarget), dot(travel, toTarget));
+    const double curvature = 2 * std::sin(alpha) / std::max(length(toTarget), 0.5);
+    const double lock = main_.masina->MAX_STEER_ANGLE;
+    return std::clamp(dir * std::atan(curvature * wheelbase_), -lock, lock);
+  }
+
+  // Slower in tight turns, near a stop and on the way into a bay.
+  static double speedLimit(double steer, double cruise, bool stop, bool last, double remaining) {
+    double limit = std::abs(steer) > 0.3 ? std::min(cruise, 1.6) : cruise;
+    if (stop) limit = std::min(limit, 0.35 + std::sqrt(2 * 1.2 * std::max(0.0, remaining)));
+    if (stop && last) limit = std::min(limit, 1.2);
+    return limit;
+  }
+
+  // The pedal for the way the car goes, or the other one to slow down.
+  // Returns whether the car is being driven.
+  static bool pedals(Keys& k, bool reverse, double speed, double limit) {
+    bool& drive = reverse ? k.down : k.up;
+    bool& brake = reverse ? k.up : k.down;
+    if (speed < limit - 0.15)
+      drive = true;
+    else if (speed > limit + 0.5)
+      brake = true;
+    return drive;
+  }
+
+  // Hand brake for a few ticks, wheels straightening.
+  void halt(const CarState& s, int stage) {
+    Keys k;
+    k.space = true;
+    steerToward(0, k, s);
+    for (int i = 0; i < 3 && !ended() && main_.parkingNumber == stage; ++i) step(k);
   }
 
   // The legs of one stage, then, for a bay, straightening shuffles until the
@@ -304,15 +354,17 @@ class Drive {
       path = levelgen::roundedRoute(path, leg.round);
       // Stop before a change of direction and at a bay.
       const bool lastLeg = i + 1 == legs.size();
-      const bool stop = stage < 3 ? (lastLeg || legs[i + 1]->reverse != leg.reverse) : (!lastLeg && legs[i + 1]->reverse != leg.reverse);
+      const bool stop = stage < 3 ? (lastLeg || legs[i + 1]->reverse != leg.reverse)
+                                  : (!lastLeg && legs[i + 1]->reverse != leg.reverse);
       bool arrived = false;
       follow(path, leg.reverse, stop, 3.0, arrived);
       if (ended()) return stage == 3 || fail(report, "the level ended at stage " + std::to_string(stage));
       if (main_.parkingNumber != stage) return true;
       // Blocked on the way into a bay: straightening up may still get it in.
       if (!arrived && lastLeg && stage < 3) break;
-      if (!arrived) return fail(report, "stage " + std::to_string(stage) + " leg " + std::to_string(i + 1) + " (line " +
-                                            std::to_string(leg.line) + ") did not arrive");
+      if (!arrived)
+        return fail(report, "stage " + std::to_string(stage) + " leg " + std::to_string(i + 1) + " (line " +
+                                std::to_string(leg.line) + ") did not arrive");
     }
     if (stage == 3) return fail(report, "the last leg ended before the finish line");
     return settle(stage, *legs.back(), report);

@@ -38,7 +38,9 @@ const Model MODELS[4] = {
     {Style::Suv, 140, 58, 9, 10, 6, 5, -46, 46, 10, 22, -32, -17, 52, 61, "$go", "$goDark"},
 };
 
-double r1(double v) { return roundTo(v, 2); }
+double r1(double v) {
+  return roundTo(v, 2);
+}
 
 // The hull outline, clockwise on screen (y down) from the left end of the
 // nose: counter-clockwise in the physics engine's own (x, y) sense.
@@ -88,25 +90,44 @@ Json polyOf(std::initializer_list<double> v) {
 void glass(const Model& m, Json& draw) {
   const double w = m.width / 2;
   // Side windows along the cabin, then the windscreen and the rear window.
-  draw.push_back({{"rect", polyOf({-w + 3, m.roofFront, 4, m.roofRear - m.roofFront})}, {"radius", 2}, {"fill", "$inkSoft"}});
-  draw.push_back({{"rect", polyOf({w - 7, m.roofFront, 4, m.roofRear - m.roofFront})}, {"radius", 2}, {"fill", "$inkSoft"}});
-  draw.push_back({{"poly", polyOf({-w + 10, m.screenFront, w - 10, m.screenFront, w - 4, m.roofFront, -w + 4, m.roofFront})},
-                  {"fill", {{"linear", polyOf({0, m.screenFront, 0, m.roofFront})}, {"stops", {{0, "$inkSoft"}, {1, "$ink"}}}}},
-                  {"stroke", "$ink"}, {"width", 1}});
-  draw.push_back({{"line", polyOf({-w + 13, m.screenFront + 3, -w + 20, m.screenFront + 3})}, {"stroke", "$white"}, {"width", 2},
-                  {"alpha", 0.45}, {"round", true}});
-  draw.push_back({{"poly", polyOf({-w + 4, m.roofRear, w - 4, m.roofRear, w - 8, m.rearGlassEnd, -w + 8, m.rearGlassEnd})},
-                  {"fill", "$inkSoft"}, {"stroke", "$ink"}, {"width", 1}});
+  draw.push_back(
+      {{"rect", polyOf({-w + 3, m.roofFront, 4, m.roofRear - m.roofFront})}, {"radius", 2}, {"fill", "$inkSoft"}});
+  draw.push_back(
+      {{"rect", polyOf({w - 7, m.roofFront, 4, m.roofRear - m.roofFront})}, {"radius", 2}, {"fill", "$inkSoft"}});
+  draw.push_back(
+      {{"poly", polyOf({-w + 10, m.screenFront, w - 10, m.screenFront, w - 4, m.roofFront, -w + 4, m.roofFront})},
+       {"fill", {{"linear", polyOf({0, m.screenFront, 0, m.roofFront})}, {"stops", {{0, "$inkSoft"}, {1, "$ink"}}}}},
+       {"stroke", "$ink"},
+       {"width", 1}});
+  draw.push_back({{"line", polyOf({-w + 13, m.screenFront + 3, -w + 20, m.screenFront + 3})},
+                  {"stroke", "$white"},
+                  {"width", 2},
+                  {"alpha", 0.45},
+                  {"round", true}});
+  draw.push_back(
+      {{"poly", polyOf({-w + 4, m.roofRear, w - 4, m.roofRear, w - 8, m.rearGlassEnd, -w + 8, m.rearGlassEnd})},
+       {"fill", "$inkSoft"},
+       {"stroke", "$ink"},
+       {"width", 1}});
 }
 
 void roof(const Model& m, Json& draw) {
   const double w = m.width / 2, h = m.roofRear - m.roofFront;
-  draw.push_back({{"rect", polyOf({-w + 6, m.roofFront + 1, m.width - 12, h - 2})}, {"radius", 5}, {"fill", m.paint},
-                  {"stroke", m.paintDark}, {"width", 1}});
-  draw.push_back({{"rect", polyOf({-w + 9, m.roofFront + 3, m.width - 18, h - 6})}, {"radius", 4}, {"fill", "$white"}, {"alpha", 0.12}});
+  draw.push_back({{"rect", polyOf({-w + 6, m.roofFront + 1, m.width - 12, h - 2})},
+                  {"radius", 5},
+                  {"fill", m.paint},
+                  {"stroke", m.paintDark},
+                  {"width", 1}});
+  draw.push_back({{"rect", polyOf({-w + 9, m.roofFront + 3, m.width - 18, h - 6})},
+                  {"radius", 4},
+                  {"fill", "$white"},
+                  {"alpha", 0.12}});
   if (m.style == Style::Suv) {
     for (double x : {-w + 8, w - 8})
-      draw.push_back({{"line", polyOf({x, m.roofFront + 4, x, m.roofRear - 4})}, {"stroke", "$concreteDark"}, {"width", 3}, {"round", true}});
+      draw.push_back({{"line", polyOf({x, m.roofFront + 4, x, m.roofRear - 4})},
+                      {"stroke", "$concreteDark"},
+                      {"width", 3},
+                      {"round", true}});
     for (double y : {m.roofFront + 14, m.roofRear - 14})
       draw.push_back({{"line", polyOf({-w + 8, y, w - 8, y})}, {"stroke", "$concreteDark"}, {"width", 2}});
   }
@@ -116,29 +137,46 @@ void lamps(const Model& m, Json& draw) {
   const double w = m.width / 2, l = m.length / 2;
   const char* head = m.style == Style::Sports ? "$white" : "$accentLight";
   const double hx = w - m.noseCutX + 1;
-  draw.push_back({{"rect", polyOf({-hx, -l + 2, 11, 5})}, {"radius", 2}, {"fill", head}, {"stroke", "$ink"}, {"width", 1}});
-  draw.push_back({{"rect", polyOf({hx - 11, -l + 2, 11, 5})}, {"radius", 2}, {"fill", head}, {"stroke", "$ink"}, {"width", 1}});
+  draw.push_back(
+      {{"rect", polyOf({-hx, -l + 2, 11, 5})}, {"radius", 2}, {"fill", head}, {"stroke", "$ink"}, {"width", 1}});
+  draw.push_back(
+      {{"rect", polyOf({hx - 11, -l + 2, 11, 5})}, {"radius", 2}, {"fill", head}, {"stroke", "$ink"}, {"width", 1}});
   const double tx = w - m.tailCutX + 1;
-  draw.push_back({{"rect", polyOf({-tx, l - 5, 10, 4})}, {"radius", 1.5}, {"fill", "$stopDark"}, {"stroke", "$ink"}, {"width", 1}});
-  draw.push_back({{"rect", polyOf({tx - 10, l - 5, 10, 4})}, {"radius", 1.5}, {"fill", "$stopDark"}, {"stroke", "$ink"}, {"width", 1}});
+  draw.push_back({{"rect", polyOf({-tx, l - 5, 10, 4})},
+                  {"radius", 1.5},
+                  {"fill", "$stopDark"},
+                  {"stroke", "$ink"},
+                  {"width", 1}});
+  draw.push_back({{"rect", polyOf({tx - 10, l - 5, 10, 4})},
+                  {"radius", 1.5},
+                  {"fill", "$stopDark"},
+                  {"stroke", "$ink"},
+                  {"width", 1}});
 }
 
 void details(const Model& m, Json& draw) {
   const double w = m.width / 2, l = m.length / 2;
   switch (m.style) {
     case Style::Hatchback:
-      draw.push_back({{"line", polyOf({-w + 8, m.rearGlassEnd + 2, w - 8, m.rearGlassEnd + 2})}, {"stroke", m.paintDark}, {"width", 1.5}});
+      draw.push_back({{"line", polyOf({-w + 8, m.rearGlassEnd + 2, w - 8, m.rearGlassEnd + 2})},
+                      {"stroke", m.paintDark},
+                      {"width", 1.5}});
       break;
     case Style::Saloon:
       // The boot lid.
-      draw.push_back({{"rect", polyOf({-w + 7, m.rearGlassEnd + 3, m.width - 14, l - m.rearGlassEnd - 9})}, {"radius", 4},
-                      {"stroke", m.paintDark}, {"width", 1.5}});
+      draw.push_back({{"rect", polyOf({-w + 7, m.rearGlassEnd + 3, m.width - 14, l - m.rearGlassEnd - 9})},
+                      {"radius", 4},
+                      {"stroke", m.paintDark},
+                      {"width", 1.5}});
       break;
     case Style::Sports:
       for (double x : {-7.0, 3.0}) {
         draw.push_back({{"rect", polyOf({x, -l + 3, 4, m.screenFront + l - 4})}, {"fill", "$ink"}, {"alpha", 0.85}});
-        draw.push_back({{"rect", polyOf({x, m.roofFront + 2, 4, m.roofRear - m.roofFront - 4})}, {"fill", "$ink"}, {"alpha", 0.85}});
-        draw.push_back({{"rect", polyOf({x, m.rearGlassEnd + 1, 4, l - m.rearGlassEnd - 8})}, {"fill", "$ink"}, {"alpha", 0.85}});
+        draw.push_back({{"rect", polyOf({x, m.roofFront + 2, 4, m.roofRear - m.roofFront - 4})},
+                        {"fill", "$ink"},
+                        {"alpha", 0.85}});
+        draw.push_back(
+            {{"rect", polyOf({x, m.rearGlassEnd + 1, 4, l - m.rearGlassEnd - 8})}, {"fill", "$ink"}, {"alpha", 0.85}});
       }
       // The rear wing.
       draw.push_back({{"rect", polyOf({-w + 4, l - 11, m.width - 8, 4})}, {"radius", 2}, {"fill", "$ink"}});
@@ -148,7 +186,8 @@ void details(const Model& m, Json& draw) {
       break;
   }
   // The bonnet's crease catches the light.
-  draw.push_back({{"line", polyOf({0, -l + 6, 0, m.screenFront - 3})}, {"stroke", "$white"}, {"width", 2}, {"alpha", 0.2}});
+  draw.push_back(
+      {{"line", polyOf({0, -l + 6, 0, m.screenFront - 3})}, {"stroke", "$white"}, {"width", 2}, {"alpha", 0.2}});
 }
 
 Json bodyClass(const Model& m) {
@@ -199,15 +238,18 @@ void modelChildren(const Model& m, int frame, Json& children) {
     children.push_back(c);
   }
   const auto pts = outline(m);
-  for (std::size_t i = 0; i < pts.size(); ++i) children.push_back(child("p" + std::to_string(i + 1), "", pts[i].x, pts[i].y, frame));
+  for (std::size_t i = 0; i < pts.size(); ++i)
+    children.push_back(child("p" + std::to_string(i + 1), "", pts[i].x, pts[i].y, frame));
 }
 
 Json shadowClass() {
   Json draw = Json::array();
   for (int f = 1; f <= 4; ++f) {
     const Model& m = MODELS[f - 1];
-    draw.push_back({{"rect", polyOf({-m.width / 2 - 1, -m.length / 2 - 1, m.width + 2, m.length + 2})}, {"radius", 9},
-                    {"fill", "$shadow"}, {"frames", f}});
+    draw.push_back({{"rect", polyOf({-m.width / 2 - 1, -m.length / 2 - 1, m.width + 2, m.length + 2})},
+                    {"radius", 9},
+                    {"fill", "$shadow"},
+                    {"frames", f}});
   }
   return {{"frames", 4}, {"stops", {1, 2, 3, 4}}, {"clickThrough", true}, {"draw", draw}};
 }
@@ -235,8 +277,10 @@ Json carArt() {
   Json actorChildren = Json::array();
   actorChildren.push_back({{"name", "umbra"}, {"class", "MasinaUmbra"}, {"at", {0, 0}}});
   for (int f = 1; f <= 4; ++f) modelChildren(MODELS[f - 1], f, actorChildren);
-  classes["Masina"] = {{"clickThrough", true}, {"children", {{{"name", "actor"}, {"class", "MasinaActor"}, {"at", {0, 0}}}}}};
-  classes["MasinaActor"] = {{"frames", 4}, {"stops", {1, 2, 3, 4}}, {"clickThrough", true}, {"children", actorChildren}};
+  classes["Masina"] = {{"clickThrough", true},
+                       {"children", {{{"name", "actor"}, {"class", "MasinaActor"}, {"at", {0, 0}}}}}};
+  classes["MasinaActor"] = {
+      {"frames", 4}, {"stops", {1, 2, 3, 4}}, {"clickThrough", true}, {"children", actorChildren}};
   classes["MasinaUmbra"] = shadowClass();
   for (int f = 1; f <= 4; ++f) classes["MasinaModel" + std::to_string(f)] = bodyClass(MODELS[f - 1]);
   classes["CarBrakeLight"] = light("$stop", "$stop");

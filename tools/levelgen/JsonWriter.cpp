@@ -19,7 +19,9 @@ std::string number(double v) {
   return s;
 }
 
-bool isPlain(const Json& v) { return !v.is_object() && !v.is_array(); }
+bool isPlain(const Json& v) {
+  return !v.is_object() && !v.is_array();
+}
 
 std::string scalar(const Json& v) {
   if (v.is_number_float()) return number(v.get<double>());

@@ -3,9 +3,8 @@
 // objects and arrays of plain values on one line, everything else indented.
 // Numbers are written with at most four decimals, so the same input always
 // gives the same bytes.
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace levelgen {
 

@@ -6,9 +6,13 @@
 namespace levelgen {
 namespace {
 
-double px(double metres) { return roundTo(metres * PX, 1); }
+double px(double metres) {
+  return roundTo(metres * PX, 1);
+}
 
-Json point(Vec2 m) { return Json::array({px(m.x), px(m.y)}); }
+Json point(Vec2 m) {
+  return Json::array({px(m.x), px(m.y)});
+}
 
 Json polygon(const std::vector<Vec2>& pts, Vec2 offsetPx = {}) {
   Json a = Json::array();
@@ -27,10 +31,13 @@ Vec2 side(double headingDeg) {
   const double h = headingDeg * PI / 180;
   return {std::cos(h), std::sin(h)};
 }
-Vec2 add(Vec2 a, Vec2 b, double k = 1) { return {a.x + b.x * k, a.y + b.y * k}; }
+Vec2 add(Vec2 a, Vec2 b, double k = 1) {
+  return {a.x + b.x * k, a.y + b.y * k};
+}
 
 void floor(const LevelSource& level, Json& draw) {
-  draw.push_back({{"rect", {0, 0, px(level.size.x), px(level.size.y)}}, {"fill", level.deck ? "$concreteDark" : "$asphalt"}});
+  draw.push_back(
+      {{"rect", {0, 0, px(level.size.x), px(level.size.y)}}, {"fill", level.deck ? "$concreteDark" : "$asphalt"}});
   // Faint joints of the floor slabs, every 5 m, kept a pixel inside the edge
   // so the background measures exactly the car park's size.
   const double right = px(level.size.x) - 1, bottom = px(level.size.y) - 1;
@@ -51,7 +58,9 @@ void hatches(const LevelSource& level, Json& draw) {
       const double ax = std::max(c, 0.0), ay = ax - c;
       const double bx = std::min(c + hh, w), by = bx - c;
       draw.push_back({{"line", {roundTo(x0 + ax, 1), roundTo(y0 + ay, 1), roundTo(x0 + bx, 1), roundTo(y0 + by, 1)}},
-                      {"stroke", "$accent"}, {"width", 3}, {"alpha", 0.55}});
+                      {"stroke", "$accent"},
+                      {"width", 3},
+                      {"alpha", 0.55}});
     }
   }
 }
@@ -64,7 +73,7 @@ void bayRows(const LevelSource& level, Json& draw) {
     const Vec2 f = nose(r.heading);
     Vec2 s = side(r.heading);
     if (r.step.x * s.x + r.step.y * s.y < 0) s = {-s.x, -s.y};  // across the bays, the way the row runs
-    const double skew = -(r.step.x * f.x + r.step.y * f.y);  // how far each bay sits forward of the last
+    const double skew = -(r.step.x * f.x + r.step.y * f.y);     // how far each bay sits forward of the last
     const double lo = std::min(skew, 0.0), hi = std::max(skew, 0.0);
     for (int i = 0; i < r.count; ++i) {
       const Vec2 c = add(r.first, r.step, i);
@@ -73,7 +82,8 @@ void bayRows(const LevelSource& level, Json& draw) {
       const Vec2 backR = add(right, f, -2.6 - hi), frontR = add(right, f, 2.6 - lo);
       Json line = r.closed ? polygon({backL, frontL, frontR, backR}) : polygon({backL, frontL});
       draw.push_back({{"line", line}, {"stroke", "$paint"}, {"width", 3}, {"alpha", 0.85}});
-      if (!r.closed) draw.push_back({{"line", polygon({backR, frontR})}, {"stroke", "$paint"}, {"width", 3}, {"alpha", 0.85}});
+      if (!r.closed)
+        draw.push_back({{"line", polygon({backR, frontR})}, {"stroke", "$paint"}, {"width", 3}, {"alpha", 0.85}});
     }
   }
 }
@@ -91,14 +101,22 @@ void paintLines(const LevelSource& level, Json& draw) {
       const Vec2 d{(b.x - a.x) / len, (b.y - a.y) / len};
       for (double t = 0; t < len; t += 2.0)
         draw.push_back({{"line", polygon({add(a, d, t), add(a, d, std::min(t + 1.0, len))})},
-                        {"stroke", colour}, {"width", 3}, {"alpha", 0.8}});
+                        {"stroke", colour},
+                        {"width", 3},
+                        {"alpha", 0.8}});
     }
   }
   for (const auto& t : level.texts) {
     const double h = px(t.size), w = h * 0.8 * static_cast<double>(t.text.size()) + h;
-    draw.push_back({{"text", t.text},
-                    {"box", {roundTo(px(t.pos.x) - w / 2, 1), roundTo(px(t.pos.y) - h * 0.6, 1), roundTo(w, 1), roundTo(h * 1.2, 1)}},
-                    {"size", h}, {"bold", true}, {"align", "center"}, {"color", "$paint"}, {"alpha", 0.7}});
+    draw.push_back(
+        {{"text", t.text},
+         {"box",
+          {roundTo(px(t.pos.x) - w / 2, 1), roundTo(px(t.pos.y) - h * 0.6, 1), roundTo(w, 1), roundTo(h * 1.2, 1)}},
+         {"size", h},
+         {"bold", true},
+         {"align", "center"},
+         {"color", "$paint"},
+         {"alpha", 0.7}});
   }
 }
 
@@ -132,7 +150,8 @@ void fills(const LevelSource& level, Json& draw) {
       draw.push_back({{"poly", polygon(outline)}, {"fill", "$goDark"}});
       // Shrubs on a staggered grid, clear of the kerb.
       double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
-      for (auto p : outline) minX = std::min(minX, p.x), minY = std::min(minY, p.y), maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
+      for (auto p : outline)
+        minX = std::min(minX, p.x), minY = std::min(minY, p.y), maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
       int row = 0;
       for (double y = minY + 0.6; y < maxY; y += 1.1, ++row)
         for (double x = minX + 0.6 + (row % 2) * 0.7; x < maxX; x += 1.4) {
@@ -149,12 +168,17 @@ void fills(const LevelSource& level, Json& draw) {
   }
 }
 
-const char* outlineColour(WallKind k, bool deck) { return k == WallKind::Wall && !deck ? "$concreteDark" : "$ink"; }
+const char* outlineColour(WallKind k, bool deck) {
+  return k == WallKind::Wall && !deck ? "$concreteDark" : "$ink";
+}
 const char* fillColour(WallKind k) {
   switch (k) {
-    case WallKind::Wall: return "$concrete";
-    case WallKind::Pillar: return "$concrete";
-    default: return "$accent";
+    case WallKind::Wall:
+      return "$concrete";
+    case WallKind::Pillar:
+      return "$concrete";
+    default:
+      return "$accent";
   }
 }
 
@@ -162,10 +186,15 @@ void parkedVan(const Box& b, Json& draw) {
   // The block stands upright: across x it is 2 * height, along y 2 * width.
   const double x = px(b.x - b.height), y = px(b.y - b.width), w = px(2 * b.height), h = px(2 * b.width);
   draw.push_back({{"rect", {x + 3, y + 5, w, h}}, {"radius", 6}, {"fill", "$shadow"}});
-  draw.push_back({{"rect", {x, y, w, h}}, {"radius", 6}, {"fill", "$paint"}, {"stroke", "$concreteDark"}, {"width", 2}});
+  draw.push_back(
+      {{"rect", {x, y, w, h}}, {"radius", 6}, {"fill", "$paint"}, {"stroke", "$concreteDark"}, {"width", 2}});
   const double glassY = y + h * 0.1;
   draw.push_back({{"rect", {x + w * 0.12, glassY, w * 0.76, h * 0.12}}, {"radius", 4}, {"fill", "$inkSoft"}});
-  draw.push_back({{"rect", {x + w * 0.12, y + h * 0.28, w * 0.76, h * 0.64}}, {"radius", 3}, {"fill", "$white"}, {"stroke", "$concrete"}, {"width", 1}});
+  draw.push_back({{"rect", {x + w * 0.12, y + h * 0.28, w * 0.76, h * 0.64}},
+                  {"radius", 3},
+                  {"fill", "$white"},
+                  {"stroke", "$concrete"},
+                  {"width", 1}});
   for (int i = 1; i < 4; ++i) {
     const double ly = y + h * (0.28 + 0.16 * i);
     draw.push_back({{"line", {x + w * 0.16, ly, x + w * 0.84, ly}}, {"stroke", "$concrete"}, {"width", 1}});
@@ -181,7 +210,10 @@ void walls(const std::vector<Box>& boxes, bool deck, Json& draw) {
   // one wall with a single edge round it.
   for (const auto& b : boxes)
     if (b.kind != WallKind::Block)
-      draw.push_back({{"poly", polygon(boxCorners(b))}, {"stroke", outlineColour(b.kind, deck)}, {"width", 2}, {"fill", fillColour(b.kind)}});
+      draw.push_back({{"poly", polygon(boxCorners(b))},
+                      {"stroke", outlineColour(b.kind, deck)},
+                      {"width", 2},
+                      {"fill", fillColour(b.kind)}});
   for (const auto& b : boxes)
     if (b.kind != WallKind::Block) draw.push_back({{"poly", polygon(boxCorners(b))}, {"fill", fillColour(b.kind)}});
   for (const auto& b : boxes)
@@ -195,7 +227,8 @@ Json arrowGroup(const LevelSource& level, int stage) {
   const auto path = level.arrows[stage - 1].empty() ? stageWay(level, stage, from) : level.arrows[stage - 1];
   constexpr double SPACING = 2.4, FIRST = 1.0, END_CLEAR = 0.6;
   double total = 0;
-  for (std::size_t i = 0; i + 1 < path.size(); ++i) total += std::hypot(path[i + 1].x - path[i].x, path[i + 1].y - path[i].y);
+  for (std::size_t i = 0; i + 1 < path.size(); ++i)
+    total += std::hypot(path[i + 1].x - path[i].x, path[i + 1].y - path[i].y);
   double at = FIRST, walked = 0;
   int n = 0;
   for (std::size_t i = 0; i + 1 < path.size(); ++i) {
@@ -206,14 +239,18 @@ Json arrowGroup(const LevelSource& level, int stage) {
     const double rotation = roundTo(std::atan2(d.y, d.x) * 180 / PI + 90, 1);
     for (; at <= walked + len && at <= total - END_CLEAR; at += SPACING) {
       const Vec2 p = add(a, d, at - walked);
-      children.push_back({{"name", "arrow" + std::to_string(++n)}, {"class", "StageArrow"}, {"at", point(p)},
+      children.push_back({{"name", "arrow" + std::to_string(++n)},
+                          {"class", "StageArrow"},
+                          {"at", point(p)},
                           {"rotation", rotation > 180 ? rotation - 360 : rotation}});
     }
     walked += len;
   }
   if (stage == 3)
-    children.push_back({{"name", "finishline"}, {"class", "Level" + std::to_string(level.number) + "Finish"},
-                        {"at", point(level.finish.pos)}, {"rotation", level.finish.angle}});
+    children.push_back({{"name", "finishline"},
+                        {"class", "Level" + std::to_string(level.number) + "Finish"},
+                        {"at", point(level.finish.pos)},
+                        {"rotation", level.finish.angle}});
   return {{"clickThrough", true}, {"children", children}};
 }
 
@@ -245,9 +282,12 @@ Json levelArt(const LevelSource& level, const std::vector<Box>& boxes) {
   Json children = Json::array();
   children.push_back({{"name", "bg"}, {"class", name + "Bg"}, {"at", {0, 0}}});
   for (int s = 1; s <= 3; ++s)
-    children.push_back({{"name", "sageti" + std::to_string(s)}, {"class", name + "Sageti" + std::to_string(s)}, {"at", {0, 0}}});
+    children.push_back(
+        {{"name", "sageti" + std::to_string(s)}, {"class", name + "Sageti" + std::to_string(s)}, {"at", {0, 0}}});
   for (int b = 0; b < 2; ++b)
-    children.push_back({{"name", "parcare" + std::to_string(b + 1)}, {"class", "ParkingBay"}, {"at", point(level.bays[b].pos)},
+    children.push_back({{"name", "parcare" + std::to_string(b + 1)},
+                        {"class", "ParkingBay"},
+                        {"at", point(level.bays[b].pos)},
                         {"rotation", level.bays[b].heading}});
   children.push_back({{"name", "pozitieMasina"}, {"at", point(level.start.pos)}, {"rotation", level.start.heading}});
 
@@ -263,20 +303,26 @@ Json levelPartsArt() {
   Json classes;
   // The target bay, centred where the car's centre must stand, facing up as
   // the car must face: a painted frame with a wedge at the nose end.
-  classes["ParkingBay"] = {
-      {"clickThrough", true},
-      {"draw",
-       {{{"rect", {-39, -78, 78, 156}}, {"fill", "$accent"}, {"alpha", 0.16}},
-        {{"rect", {-37, -76, 74, 152}}, {"stroke", "$accent"}, {"width", 5}},
-        {{"poly", {0, -70, 16, -50, -16, -50}}, {"fill", "$accent"}, {"alpha", 0.9}},
-        {{"text", "P"}, {"box", {-30, -22, 60, 44}}, {"size", 40}, {"bold", true}, {"align", "center"}, {"color", "$accent"},
-         {"alpha", 0.85}}}}};
+  classes["ParkingBay"] = {{"clickThrough", true},
+                           {"draw",
+                            {{{"rect", {-39, -78, 78, 156}}, {"fill", "$accent"}, {"alpha", 0.16}},
+                             {{"rect", {-37, -76, 74, 152}}, {"stroke", "$accent"}, {"width", 5}},
+                             {{"poly", {0, -70, 16, -50, -16, -50}}, {"fill", "$accent"}, {"alpha", 0.9}},
+                             {{"text", "P"},
+                              {"box", {-30, -22, 60, 44}},
+                              {"size", 40},
+                              {"bold", true},
+                              {"align", "center"},
+                              {"color", "$accent"},
+                              {"alpha", 0.85}}}}};
   // One arrow of a stage's way, pointing up (its group turns it).
-  classes["StageArrow"] = {
-      {"clickThrough", true},
-      {"draw",
-       {{{"poly", {0, -19, 17, -1, 8, -1, 8, 16, -8, 16, -8, -1, -17, -1}}, {"fill", "$accent"}, {"stroke", "$ink"},
-         {"width", 2}, {"alpha", 0.9}}}}};
+  classes["StageArrow"] = {{"clickThrough", true},
+                           {"draw",
+                            {{{"poly", {0, -19, 17, -1, 8, -1, 8, 16, -8, 16, -8, -1, -17, -1}},
+                              {"fill", "$accent"},
+                              {"stroke", "$ink"},
+                              {"width", 2},
+                              {"alpha", 0.9}}}}};
   return {{"classes", classes}};
 }
 

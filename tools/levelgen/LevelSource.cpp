@@ -1,7 +1,7 @@
 #include "LevelSource.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <sstream>
 
@@ -11,7 +11,7 @@ namespace {
 struct Line {
   const std::string& origin;
   int number;
-  std::vector<std::string> words;    // positional words, the command first
+  std::vector<std::string> words;              // positional words, the command first
   std::map<std::string, std::string> options;  // key=value words
 
   [[noreturn]] void fail(const std::string& what) const {
@@ -200,8 +200,7 @@ void readLine(const Line& l, LevelSource& level) {
     l.count(4);
     level.finish = {{l.num(1), l.num(2)}, l.num(3), l.num(4)};
     level.hasFinish = true;
-  } else if (cmd == "wall" || cmd == "kerb" || cmd == "island" || cmd == "pillar" || cmd == "block" ||
-             cmd == "arc") {
+  } else if (cmd == "wall" || cmd == "kerb" || cmd == "island" || cmd == "pillar" || cmd == "block" || cmd == "arc") {
     readWall(l, level);
   } else if (cmd == "bays") {
     // bays x y heading count [step=dx,dy] [open]
@@ -222,7 +221,8 @@ void readLine(const Line& l, LevelSource& level) {
     if (l.options.count("stubs")) addStubs(l, r, l.option("stubs", 0), level);
   } else if (cmd == "route") {
     // route STAGE forward|reverse x y x y ...
-    if (l.words.size() < 4 || (l.words[2] != "forward" && l.words[2] != "reverse")) l.fail("route STAGE forward|reverse x y ...");
+    if (l.words.size() < 4 || (l.words[2] != "forward" && l.words[2] != "reverse"))
+      l.fail("route STAGE forward|reverse x y ...");
     RouteLeg leg;
     leg.stage = l.whole(1);
     if (leg.stage < 1 || leg.stage > 3) l.fail("route stages are 1, 2 and 3");
@@ -321,7 +321,8 @@ LevelSource parseLevelSource(const std::string& text, const std::string& origin)
   for (int s = 0; s < 3; ++s) {
     bool routed = false;
     for (const auto& leg : level.route) routed |= leg.stage == s + 1;
-    need(routed || !level.arrows[s].empty(), "needs 'arrows " + std::to_string(s + 1) + "' or a route for stage " + std::to_string(s + 1));
+    need(routed || !level.arrows[s].empty(),
+         "needs 'arrows " + std::to_string(s + 1) + "' or a route for stage " + std::to_string(s + 1));
   }
   return level;
 }

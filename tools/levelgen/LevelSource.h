@@ -28,13 +28,13 @@ struct WallItem {
   bool closed = false;       // the polyline closes on its first point
   bool arc = false;          // a curve: centre points[0], radius, angles from..to (degrees, clockwise from +x)
   double radius = 0, from = 0, to = 0;
-  double round = 0;          // radius of the curve that replaces each corner; 0 for sharp corners
-  double size = 0;           // Pillar: side length
-  Vec2 half;                 // Block: the record's width (half the upright side) and height (half across)
-  int boxes = 0;             // the exact number of records the item must take; 0 = any
-  bool props = false;        // its records carry the d, f, rest and sensor keys
-  bool showLast = true;      // value of showLast in its records (levels 11 to 20)
-  int line = 0;              // source line, for messages
+  double round = 0;      // radius of the curve that replaces each corner; 0 for sharp corners
+  double size = 0;       // Pillar: side length
+  Vec2 half;             // Block: the record's width (half the upright side) and height (half across)
+  int boxes = 0;         // the exact number of records the item must take; 0 = any
+  bool props = false;    // its records carry the d, f, rest and sensor keys
+  bool showLast = true;  // value of showLast in its records (levels 11 to 20)
+  int line = 0;          // source line, for messages
 };
 
 struct Bay {
@@ -58,8 +58,8 @@ struct PaintLine {
 };
 
 struct PaintText {
-  Vec2 pos;             // centre
-  double size = 1;      // letter height, metres
+  Vec2 pos;         // centre
+  double size = 1;  // letter height, metres
   std::string text;
 };
 
@@ -68,9 +68,9 @@ struct Hatch {
 };
 
 struct Finish {
-  Vec2 pos;            // centre
-  double length = 0;   // across the lane
-  double angle = 0;    // 0: the line runs along x; 90: along y
+  Vec2 pos;           // centre
+  double length = 0;  // across the lane
+  double angle = 0;   // 0: the line runs along x; 90: along y
 };
 
 // One leg of the reference drive: the way the car's centre takes, driving
@@ -86,11 +86,11 @@ struct RouteLeg {
 struct LevelSource {
   int number = 0;
   std::string title;
-  Vec2 size;                // the car park, metres
-  bool deck = false;        // a concrete deck of a multi-storey car park, not asphalt
-  int records = 0;          // the record count the walls are fitted to
-  Bay start;                // where the car starts
-  Bay bays[2];              // parcare1, parcare2
+  Vec2 size;          // the car park, metres
+  bool deck = false;  // a concrete deck of a multi-storey car park, not asphalt
+  int records = 0;    // the record count the walls are fitted to
+  Bay start;          // where the car starts
+  Bay bays[2];        // parcare1, parcare2
   bool hasBay[2] = {false, false};
   std::vector<Vec2> arrows[3];  // the arrow path of each stage
   Finish finish;

@@ -8,11 +8,21 @@
 namespace levelgen {
 namespace {
 
-Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-Vec2 operator*(Vec2 a, double k) { return {a.x * k, a.y * k}; }
-double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
-double length(Vec2 a) { return std::hypot(a.x, a.y); }
+Vec2 operator+(Vec2 a, Vec2 b) {
+  return {a.x + b.x, a.y + b.y};
+}
+Vec2 operator-(Vec2 a, Vec2 b) {
+  return {a.x - b.x, a.y - b.y};
+}
+Vec2 operator*(Vec2 a, double k) {
+  return {a.x * k, a.y * k};
+}
+double dot(Vec2 a, Vec2 b) {
+  return a.x * b.x + a.y * b.y;
+}
+double length(Vec2 a) {
+  return std::hypot(a.x, a.y);
+}
 Vec2 unit(Vec2 a) {
   double l = length(a);
   return l > 0 ? a * (1 / l) : Vec2{};
@@ -128,7 +138,8 @@ void polylinePieces(const WallItem& item, int index, bool chainLevel, std::vecto
 }
 
 // A curve as a run of chords, one box each.
-void arcPieces(const WallItem& item, int index, bool chainLevel, std::vector<Piece>& pieces, const std::string& origin) {
+void arcPieces(const WallItem& item, int index, bool chainLevel, std::vector<Piece>& pieces,
+               const std::string& origin) {
   const double sweep = (item.to - item.from) * PI / 180, r = item.radius;
   const double len = std::abs(sweep) * r;
   int k = 1;
@@ -145,7 +156,11 @@ void arcPieces(const WallItem& item, int index, bool chainLevel, std::vector<Pie
   const double a0 = item.from * PI / 180;
   for (int i = 0; i < k; ++i) {
     const double t0 = a0 + sweep * i / k, t1 = a0 + sweep * (i + 1) / k;
-    pieces.push_back({{c.x + r * std::cos(t0), c.y + r * std::sin(t0)}, {c.x + r * std::cos(t1), c.y + r * std::sin(t1)}, index, 1, false});
+    pieces.push_back({{c.x + r * std::cos(t0), c.y + r * std::sin(t0)},
+                      {c.x + r * std::cos(t1), c.y + r * std::sin(t1)},
+                      index,
+                      1,
+                      false});
   }
 }
 
@@ -238,7 +253,9 @@ std::vector<Vec2> carFootprint(Vec2 centre, double headingDeg, double halfWidth,
   return {centre + f - s, centre + f + s, centre - f + s, centre - f - s};
 }
 
-bool overlaps(const std::vector<Vec2>& polygon, const Box& box) { return !separated(polygon, boxCorners(box)); }
+bool overlaps(const std::vector<Vec2>& polygon, const Box& box) {
+  return !separated(polygon, boxCorners(box));
+}
 
 void checkClearance(const LevelSource& level, const std::vector<Box>& boxes, const std::string& origin) {
   const struct {
@@ -249,8 +266,9 @@ void checkClearance(const LevelSource& level, const std::vector<Box>& boxes, con
     const auto car = carFootprint(p.pose.pos, p.pose.heading, LARGEST_CAR_HALF_WIDTH, LARGEST_CAR_HALF_LENGTH);
     for (const auto& b : boxes)
       if (overlaps(car, b))
-        throw SourceError(origin + ":" + std::to_string(level.walls[static_cast<std::size_t>(b.item)].line) + ": this wall cuts into " +
-                          p.what + " (box at " + std::to_string(b.x) + ", " + std::to_string(b.y) + ")");
+        throw SourceError(origin + ":" + std::to_string(level.walls[static_cast<std::size_t>(b.item)].line) +
+                          ": this wall cuts into " + p.what + " (box at " + std::to_string(b.x) + ", " +
+                          std::to_string(b.y) + ")");
   }
 }
 
@@ -275,9 +293,12 @@ std::vector<Box> buildWalls(const LevelSource& level, const std::string& origin,
   for (std::size_t i = 0; i < level.walls.size(); ++i) {
     const WallItem& w = level.walls[i];
     const int idx = static_cast<int>(i);
-    if (w.kind == WallKind::Pillar) pillarPieces(w, idx, chainLevel, pieces);
-    else if (w.arc) arcPieces(w, idx, chainLevel, pieces, origin);
-    else if (w.kind != WallKind::Block) polylinePieces(w, idx, chainLevel, pieces);
+    if (w.kind == WallKind::Pillar)
+      pillarPieces(w, idx, chainLevel, pieces);
+    else if (w.arc)
+      arcPieces(w, idx, chainLevel, pieces, origin);
+    else if (w.kind != WallKind::Block)
+      polylinePieces(w, idx, chainLevel, pieces);
   }
   auto fail = [&](int line, const std::string& what) {
     throw SourceError(origin + (line ? ":" + std::to_string(line) : std::string()) + ": " + what);
@@ -288,7 +309,8 @@ std::vector<Box> buildWalls(const LevelSource& level, const std::string& origin,
     if (w.boxes == 0 || w.kind == WallKind::Block) continue;
     const int idx = static_cast<int>(i);
     const int have = boxCount(pieces, idx);
-    if (have > w.boxes) fail(w.line, "needs at least " + std::to_string(have) + " boxes, boxes=" + std::to_string(w.boxes));
+    if (have > w.boxes)
+      fail(w.line, "needs at least " + std::to_string(have) + " boxes, boxes=" + std::to_string(w.boxes));
     spread(pieces, w.boxes - have, [&](const Piece& p) { return p.item == idx; });
     if (boxCount(pieces, idx) != w.boxes) fail(w.line, "cannot take " + std::to_string(w.boxes) + " boxes");
     for (auto& p : pieces)
@@ -299,7 +321,8 @@ std::vector<Box> buildWalls(const LevelSource& level, const std::string& origin,
   const int have = boxCount(pieces) + blocks;
   if (minimum) *minimum = have;
   if (have > level.records)
-    fail(0, "the walls need at least " + std::to_string(have) + " records, the level has " + std::to_string(level.records));
+    fail(0, "the walls need at least " + std::to_string(have) + " records, the level has " +
+                std::to_string(level.records));
   spread(pieces, level.records - have, [](const Piece&) { return true; });
   if (boxCount(pieces) + blocks != level.records) fail(0, "no wall can take more boxes to reach the record count");
 

@@ -7,13 +7,12 @@
 // Inputs: levels/src/level<N>.txt (N = 1..20). Outputs: levels/level<N>.json
 // (the wall lists), assets/art/levels/Level<N>.json (the level art),
 // assets/art/levels/LevelParts.json and assets/art/car.json.
+#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
-
-#include <CLI/CLI.hpp>
 
 #include "CarArt.h"
 #include "JsonWriter.h"
@@ -41,22 +40,24 @@ std::map<fs::path, std::string> buildAll(const fs::path& root, bool verbose, boo
   std::map<fs::path, std::string> out;
   failed = false;
   for (int n = 1; n <= 20; ++n) try {
-    const fs::path src = root / "levels" / "src" / ("level" + std::to_string(n) + ".txt");
-    std::string text;
-    if (!readFile(src, text)) throw SourceError("cannot read " + src.string());
-    LevelSource level = parseLevelSource(text, src.string());
-    if (level.number != n) throw SourceError(src.string() + ": says 'level " + std::to_string(level.number) + "'");
-    int minimum = 0;
-    const std::vector<Box> boxes = buildWalls(level, src.string(), &minimum);
-    if (verbose)
-      std::cout << "level " << n << ": " << boxes.size() << " records (the layout needs at least " << minimum << ")\n";
-    checkClearance(level, boxes, src.string());
-    out[root / "levels" / ("level" + std::to_string(n) + ".json")] = writeJson(wallList(level, boxes));
-    out[root / "assets" / "art" / "levels" / ("Level" + std::to_string(n) + ".json")] = writeJson(levelArt(level, boxes));
-  } catch (const SourceError& e) {
-    std::cerr << "levelgen: " << e.what() << "\n";
-    failed = true;
-  }
+      const fs::path src = root / "levels" / "src" / ("level" + std::to_string(n) + ".txt");
+      std::string text;
+      if (!readFile(src, text)) throw SourceError("cannot read " + src.string());
+      LevelSource level = parseLevelSource(text, src.string());
+      if (level.number != n) throw SourceError(src.string() + ": says 'level " + std::to_string(level.number) + "'");
+      int minimum = 0;
+      const std::vector<Box> boxes = buildWalls(level, src.string(), &minimum);
+      if (verbose)
+        std::cout << "level " << n << ": " << boxes.size() << " records (the layout needs at least " << minimum
+                  << ")\n";
+      checkClearance(level, boxes, src.string());
+      out[root / "levels" / ("level" + std::to_string(n) + ".json")] = writeJson(wallList(level, boxes));
+      out[root / "assets" / "art" / "levels" / ("Level" + std::to_string(n) + ".json")] =
+          writeJson(levelArt(level, boxes));
+    } catch (const SourceError& e) {
+      std::cerr << "levelgen: " << e.what() << "\n";
+      failed = true;
+    }
   out[root / "assets" / "art" / "levels" / "LevelParts.json"] = writeJson(levelPartsArt());
   out[root / "assets" / "art" / "car.json"] = writeJson(carArt());
   return out;

@@ -7,15 +7,14 @@
 // the finish line, the first car at its start, and the reference drive's route
 // over it (forward legs light, reverse legs dark). The game never shows a
 // whole level at once (its camera follows the car), hence this tool.
+#include <CLI/CLI.hpp>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-
-#include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include "levelgen/LevelSource.h"
 #include "platform/ArtLibrary.h"
@@ -42,7 +41,8 @@ std::string routeArt(const levelgen::LevelSource& level, const std::string& clas
     nlohmann::json line = nlohmann::json::array();
     for (auto p : pts) line.push_back(p.x * PX), line.push_back(p.y * PX);
     if (line.size() >= 4)
-      draw.push_back({{"line", line}, {"stroke", leg.reverse ? "$stop" : "$sky"}, {"width", 4}, {"round", true}, {"alpha", 0.85}});
+      draw.push_back(
+          {{"line", line}, {"stroke", leg.reverse ? "$stop" : "$sky"}, {"width", 4}, {"round", true}, {"alpha", 0.85}});
     from = leg.points.back();
   }
   nlohmann::json doc = {{"classes", {{className, {{"clickThrough", true}, {"draw", draw}}}}}};
@@ -92,7 +92,8 @@ bool shoot(int n, const fs::path& root, double scale, const fs::path& out, ts::A
   addCar(g);
   const ts::Rect bounds = g.child("bg")->getBounds(&g);
   g.scaleX = g.scaleY = scale;
-  const int w = static_cast<int>(std::ceil(bounds.width * scale)), h = static_cast<int>(std::ceil(bounds.height * scale));
+  const int w = static_cast<int>(std::ceil(bounds.width * scale)),
+            h = static_cast<int>(std::ceil(bounds.height * scale));
   stage.addChild(std::move(graphic));
   auto renderer = ts::createOffscreenRenderer(w, h);
   std::string error;
