@@ -2,7 +2,7 @@
 // app is deactivated) with a level running, for a while.
 //
 //   BM_Background  one iteration runs the loop for TIGHTSPOT_BACKGROUND_SECONDS
-//                  (1 by default; tools/bench.sh asks for 10) of real time.
+//                  (0.5 by default; tools/bench.sh asks for 10) of real time.
 //                  Counters: frames presented and cpu_percent, the process's
 //                  CPU time (user and system) as a share of one core over that
 //                  time. Run it under Xvfb for a real X11 window; with SDL's
@@ -37,7 +37,7 @@ Uint32 quit(Uint32, void*) {
 void BM_Background(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const char* env = std::getenv("TIGHTSPOT_BACKGROUND_SECONDS");
-  const double seconds = env ? std::atof(env) : 1.0;
+  const double seconds = env ? std::atof(env) : 0.5;
   if (SDL_InitSubSystem(SDL_INIT_TIMER) != 0) {
     state.SkipWithError(SDL_GetError());
     return;
@@ -52,8 +52,15 @@ void BM_Background(benchmark::State& state) {
   auto& window = dynamic_cast<ts::SdlPlatform&>(app.platform());
   double cpu = 0, wall = 0, frames = 0;
   // One iteration: the loop ends for good at SDL_QUIT.
+  // The window shown and drawn once (its first exposure draws again, as it
+  // should), before the game goes to the background.
+  window.renderer().render(app.stage());
+  app.stage().frameRate = 0;
+  for (const auto settled = Clock::now() + std::chrono::milliseconds(500); Clock::now() < settled;) {
+    window.pumpEvents();
+    SDL_Delay(10);
+  }
   for (auto _ : state) {
-    app.stage().frameRate = 0;
     const int framesBefore = window.renderer().framesPresented();
     const double cpuBefore = cpuSeconds();
     const auto t0 = Clock::now();

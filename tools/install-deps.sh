@@ -10,7 +10,7 @@ PACKAGES=(
   libbox2d-dev libcairo2-dev libcurl4-openssl-dev libpugixml-dev
   libsodium-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core xvfb xauth valgrind time
+  fonts-dejavu-core xvfb xauth valgrind time jq
 )
 
 missing=()

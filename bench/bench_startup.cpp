@@ -1,0 +1,131 @@
+// The tightspot program itself, started in a window (SDL's dummy video driver
+// unless a display is set) by posix_spawn, measured from outside as
+// /usr/bin/time measures it (wait4's resource use).
+//
+//   BM_StartUp     `tightspot --script -` with "tick 1" and "dump": start-up,
+//                  the title screen, one tick and one presented frame, then
+//                  the state printed. first_frame_ms is the time from the
+//                  spawn to the first byte of that print (the frame is
+//                  presented before it); peak_mb the process's peak resident
+//                  memory.
+//   BM_PeakMemory  `tightspot --level N` with the level with the most walls
+//                  and a replay in the window of TIGHTSPOT_REPLAY_SECONDS of
+//                  game time (2 by default; tools/bench.sh asks for the
+//                  minute, 1800 ticks): Up and Right held, life topped up.
+//                  peak_mb and the wall time.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "BenchGame.h"
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+  bool ok = false;
+  double firstOutputSeconds = 0, totalSeconds = 0, peakMegabytes = 0;
+};
+
+// Runs the game with `script` on its standard input.
+Run runGame(const std::vector<std::string>& args, const std::string& script) {
+  using Clock = std::chrono::steady_clock;
+  Run run;
+  int in[2], out[2];
+  if (pipe(in) != 0) return run;
+  if (pipe(out) != 0) {
+    close(in[0]), close(in[1]);
+    return run;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, in[1]);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<std::string> all{TIGHTSPOT_BINARY, "--script", "-", "--seed", "1"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const auto t0 = Clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, TIGHTSPOT_BINARY, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  if (spawned != 0) {
+    close(in[1]), close(out[0]);
+    return run;
+  }
+  // The whole script at once, then end of input.
+  const char* p = script.data();
+  for (std::size_t left = script.size(); left > 0;) {
+    const ssize_t n = write(in[1], p, left);
+    if (n <= 0) break;
+    p += n, left -= static_cast<std::size_t>(n);
+  }
+  close(in[1]);
+  char buffer[4096];
+  bool first = true;
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+    if (first) {
+      run.firstOutputSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+      first = false;
+    }
+  close(out[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  run.totalSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024;  // kilobytes on Linux
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+void BM_StartUp(benchmark::State& state) {
+  double first = 0, peak = 0;
+  for (auto _ : state) {
+    const Run run = runGame({}, "tick 1\ndump\n");
+    if (!run.ok || run.firstOutputSeconds == 0) {
+      state.SkipWithError("the game did not run through its script");
+      return;
+    }
+    state.SetIterationTime(run.firstOutputSeconds);
+    first += run.firstOutputSeconds;
+    peak = std::max(peak, run.peakMegabytes);
+  }
+  state.counters["first_frame_ms"] = first / static_cast<double>(state.iterations()) * 1e3;
+  state.counters["peak_mb"] = peak;
+}
+BENCHMARK(BM_StartUp)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PeakMemory(benchmark::State& state) {
+  const char* env = std::getenv("TIGHTSPOT_REPLAY_SECONDS");
+  const int seconds = env ? std::atoi(env) : 2;
+  std::string script = "key down Up\nkey down Right\n";
+  for (int second = 0; second < seconds; ++second) script += "set life 40\ntick 30\n";
+  double peak = 0;
+  for (auto _ : state) {
+    const Run run = runGame({"--level", std::to_string(bench::levelWithMostWalls())}, script);
+    if (!run.ok) {
+      state.SkipWithError("the game did not run through its script");
+      return;
+    }
+    state.SetIterationTime(run.totalSeconds);
+    peak = std::max(peak, run.peakMegabytes);
+  }
+  state.counters["peak_mb"] = peak;
+  state.counters["ticks"] = 30.0 * seconds;
+}
+BENCHMARK(BM_PeakMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds the Release game and its benchmarks, runs every benchmark and prints
+# one table: each figure, its budget, and whether it is inside it.
+#   tools/bench.sh [BUILD_DIR]   (default: build)
+# The raw results stay in BUILD_DIR/bench-results/ (Google Benchmark JSON).
+# Takes a few minutes: the frame benchmark draws ~20 s of the reference
+# drives, the background one waits 10 s in a window (under Xvfb), the peak
+# memory one replays a minute of game in a window, and callgrind counts 300
+# ticks.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build}"
+"$root/tools/install-deps.sh"
+"$root/tools/build.sh" "$build" Release
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+results="$build/bench-results"
+mkdir -p "$results"
+bench="$build/bench/tightspot_bench"
+
+run() {  # NAME FILTER [ARGS...]: one benchmark run into results/NAME.json
+  local name="$1" filter="$2"
+  shift 2
+  echo "== $name" >&2
+  "$bench" --benchmark_filter="$filter" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" >&2
+}
+run steps 'BM_(LevelTick|WorldStep|WallBuild)$'
+run replay 'BM_Replay$' --benchmark_min_time=2
+run start 'BM_LevelStart/'
+run frame 'BM_LevelFrame' --benchmark_min_time=20
+run allocations 'BM_Allocations(PerTick|InDrives)$' --benchmark_min_time=2
+run startup 'BM_StartUp' --benchmark_min_time=2
+TIGHTSPOT_REPLAY_SECONDS=60 run memory 'BM_PeakMemory'
+echo "== background (a window under Xvfb)" >&2
+TIGHTSPOT_BACKGROUND_SECONDS=10 SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 1280x720x24" \
+  "$bench" --benchmark_filter='BM_Background' --benchmark_out="$results/background.json" \
+  --benchmark_out_format=json >&2
+echo "== callgrind" >&2
+"$root/tools/callgrind-ratio.sh" "$build" 300 | tee "$results/callgrind.txt" >&2
+
+# A field of the first benchmark whose name starts with PREFIX.
+field() { jq -r --arg p "$2" --arg f "$3" '[.benchmarks[] | select(.name | startswith($p))][0][$f]' "$results/$1.json"; }
+ratio="$(awk '/ratio tick/ {print $NF}' "$results/callgrind.txt")"
+starts="$(jq -r '[.benchmarks[] | select(.name | startswith("BM_LevelStart/")) | .real_time] | sort | "\(.[(length / 2 | floor)]) \(.[-1])"' "$results/start.json")"
+
+row() {  # FIGURE VALUE UNIT OP BUDGET
+  local ok
+  ok="$(awk -v v="$2" -v b="$5" -v op="$4" 'BEGIN { print ((op == "<=" ? v <= b : v >= b) ? "yes" : "NO") }')"
+  printf "%-44s %12.3f %-9s %2s %-10s %s\n" "$1" "$2" "$3" "$4" "$5" "$ok"
+}
+echo
+printf "%-44s %12s %-9s %-13s %s\n" "figure" "measured" "" "budget" "inside"
+row "game tick / bare world step, instructions" "$ratio" "x" "<=" 1.25
+row "game tick / bare world step, time" "$(field steps BM_LevelTick ratio)" "x" "<=" 1.25
+row "bare world step" "$(field steps BM_WorldStep real_time)" "us" ">=" 0
+row "headless replay, 20 drives" "$(field replay BM_Replay ticks_per_s)" "ticks/s" ">=" 50000
+row "level start, median level" "${starts% *}" "ms" "<=" 50
+row "level start, worst level" "${starts#* }" "ms" "<=" 50
+row "level frame, median" "$(field frame BM_LevelFrame median_ms)" "ms" "<=" 2
+row "level frame, 99th percentile" "$(field frame BM_LevelFrame p99_ms)" "ms" "<=" 4
+row "start-up to the first frame" "$(field startup BM_StartUp first_frame_ms)" "ms" "<=" 250
+row "peak memory, start-up" "$(field startup BM_StartUp peak_mb)" "MB" "<=" 64
+row "peak memory, level start + one minute" "$(field memory BM_PeakMemory peak_mb)" "MB" "<=" 64
+row "heap allocations per tick, steady drive" "$(field allocations BM_AllocationsPerTick mallocs_per_tick)" "" "<=" 0
+row "heap allocations per tick, drives" "$(field allocations BM_AllocationsInDrives mallocs_per_tick)" "" "<=" 0
+row "background: frames in 10 s" "$(field background BM_Background frames)" "" "<=" 0
+row "background: CPU, % of one core" "$(field background BM_Background cpu_percent)" "%" "<=" 1

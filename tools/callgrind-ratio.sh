@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Instruction counts of the game tick and of the bare world step inside it,
+# with valgrind --tool=callgrind (repeatable on a noisy machine), and their
+# ratio. The game: the level with the most walls, the car driving a circle
+# (bench/profile_main.cpp); only the measured ticks are collected, not the
+# start nor the warm-up.
+#   tools/callgrind-ratio.sh [BUILD_DIR] [TICKS]   (default: build, 300)
+#
+#   game tick   ts::Stage::tick: the graphics' timelines, the dashboard's
+#               step, the car's drive step and the level update, the world
+#               step included
+#   world step  b2World::Step less the game's contact callbacks inside it
+#               (custom_contact_listener): Box2D's own work
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build}"
+ticks="${2:-300}"
+command -v valgrind >/dev/null || "$root/tools/install-deps.sh"
+[ -x "$build/bench/tightspot_profile" ] || "$root/tools/build.sh" "$build" Release
+out="$(mktemp)"
+trap 'rm -f "$out" "$out.txt"' EXIT
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy valgrind --tool=callgrind --collect-atstart=no \
+  --callgrind-out-file="$out" "$build/bench/tightspot_profile" ticks "$ticks" >/dev/null 2>&1
+callgrind_annotate --inclusive=yes --threshold=100 "$out" >"$out.txt"
+# The inclusive count of the first function whose name matches.
+count() { grep -m1 -E "$1" "$out.txt" | awk '{gsub(",", "", $1); print $1}'; }
+tick="$(count ':ts::Stage::tick\(\)')"
+step="$(count ':b2World::Step\(')"
+begin="$(count ':custom_contact_listener::BeginContact\(' || true)"
+end="$(count ':custom_contact_listener::EndContact\(' || true)"
+if [ -z "$tick" ] || [ -z "$step" ]; then
+  echo "callgrind-ratio: no count for Stage::tick or b2World::Step" >&2
+  exit 1
+fi
+bare=$((step - ${begin:-0} - ${end:-0}))
+awk -v t="$tick" -v b="$bare" -v s="$step" -v n="$ticks" 'BEGIN {
+  printf "%-28s %16s %14s\n", "", "instructions", "per tick"
+  printf "%-28s %16d %14.0f\n", "game tick (Stage::tick)", t, t / n
+  printf "%-28s %16d %14.0f\n", "world step (b2World::Step)", s, s / n
+  printf "%-28s %16d %14.0f\n", "  less contact callbacks", b, b / n
+  printf "%-28s %16.3f\n", "ratio tick / bare step", t / b
+}'
