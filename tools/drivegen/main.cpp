@@ -44,30 +44,6 @@ bool trace = false;
 constexpr double PI = 3.14159265358979323846;
 constexpr double PX = 30;  // level pixels per metre
 
-Vec2 operator+(Vec2 a, Vec2 b) {
-  return {a.x + b.x, a.y + b.y};
-}
-Vec2 operator-(Vec2 a, Vec2 b) {
-  return {a.x - b.x, a.y - b.y};
-}
-Vec2 operator*(Vec2 a, double k) {
-  return {a.x * k, a.y * k};
-}
-double dot(Vec2 a, Vec2 b) {
-  return a.x * b.x + a.y * b.y;
-}
-// Positive when b lies clockwise of a on screen (y down).
-double cross(Vec2 a, Vec2 b) {
-  return a.x * b.y - a.y * b.x;
-}
-double length(Vec2 a) {
-  return std::hypot(a.x, a.y);
-}
-Vec2 unit(Vec2 a) {
-  const double l = length(a);
-  return l > 0 ? a * (1 / l) : Vec2{};
-}
-
 struct Keys {
   bool up = false, down = false, left = false, right = false, space = false;
 };

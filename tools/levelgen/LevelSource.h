@@ -3,6 +3,7 @@
 // plain form. Lengths are metres, x right and y down from the car park's
 // top-left corner; headings are degrees clockwise, 0 facing up (a car at
 // heading 90 faces right). The file format is described in docs/levels.md.
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +13,18 @@ namespace levelgen {
 struct Vec2 {
   double x = 0, y = 0;
 };
+
+inline Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
+inline Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
+inline Vec2 operator*(Vec2 a, double k) { return {a.x * k, a.y * k}; }
+inline double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+// Positive when b lies clockwise of a on screen (y down).
+inline double cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
+inline double length(Vec2 a) { return std::hypot(a.x, a.y); }
+inline Vec2 unit(Vec2 a) {
+  const double l = length(a);
+  return l > 0 ? a * (1 / l) : Vec2{};
+}
 
 // What a wall is made of, which decides how it is drawn.
 enum class WallKind {

@@ -8,26 +8,6 @@
 namespace levelgen {
 namespace {
 
-Vec2 operator+(Vec2 a, Vec2 b) {
-  return {a.x + b.x, a.y + b.y};
-}
-Vec2 operator-(Vec2 a, Vec2 b) {
-  return {a.x - b.x, a.y - b.y};
-}
-Vec2 operator*(Vec2 a, double k) {
-  return {a.x * k, a.y * k};
-}
-double dot(Vec2 a, Vec2 b) {
-  return a.x * b.x + a.y * b.y;
-}
-double length(Vec2 a) {
-  return std::hypot(a.x, a.y);
-}
-Vec2 unit(Vec2 a) {
-  double l = length(a);
-  return l > 0 ? a * (1 / l) : Vec2{};
-}
-
 // A straight run of wall that takes one or more boxes along it.
 struct Piece {
   Vec2 a, b;
