@@ -1,6 +1,7 @@
 // The tightspot program itself, started in a window (SDL's dummy video driver
-// unless a display is set) by posix_spawn, measured from outside as
-// /usr/bin/time measures it (wait4's resource use).
+// unless a display is set) under /usr/bin/time, which gives its peak resident
+// memory. (The benchmark's own wait4 would not do: a process started from
+// this large one is charged this one's memory at its exec.)
 //
 //   BM_StartUp     `tightspot --script -` with "tick 1" and "dump": start-up,
 //                  the title screen, one tick and one presented frame, then
@@ -15,11 +16,12 @@
 //                  peak_mb and the wall time.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -27,6 +29,8 @@
 #include "BenchGame.h"
 
 extern char** environ;
+
+constexpr const char* TIME_PROGRAM = "/usr/bin/time";  // Debian's time
 
 namespace {
 
@@ -51,14 +55,16 @@ Run runGame(const std::vector<std::string>& args, const std::string& script) {
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, in[1]);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<std::string> all{TIGHTSPOT_BINARY, "--script", "-", "--seed", "1"};
+  const std::string memoryFile =
+      (std::filesystem::temp_directory_path() / ("tightspot_bench_rss_" + std::to_string(getpid()))).string();
+  std::vector<std::string> all{TIME_PROGRAM, "-f", "%M", "-o", memoryFile, TIGHTSPOT_BINARY, "--script", "-", "--seed", "1"};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
   const auto t0 = Clock::now();
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, TIGHTSPOT_BINARY, &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, TIME_PROGRAM, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);
@@ -83,11 +89,14 @@ Run runGame(const std::vector<std::string>& args, const std::string& script) {
     }
   close(out[0]);
   int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  waitpid(pid, &status, 0);
   run.totalSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
-  run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024;  // kilobytes on Linux
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::ifstream memory(memoryFile);
+  double kilobytes = 0;
+  memory >> kilobytes;
+  std::filesystem::remove(memoryFile);
+  run.peakMegabytes = kilobytes / 1024;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && kilobytes > 0;
   return run;
 }
 

@@ -23,7 +23,7 @@ run() {  # NAME FILTER [ARGS...]: one benchmark run into results/NAME.json
   echo "== $name" >&2
   "$bench" --benchmark_filter="$filter" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" >&2
 }
-run steps 'BM_(LevelTick|WorldStep|WallBuild)$'
+run steps 'BM_(LevelTick|WorldStep|WallBuild)'
 run replay 'BM_Replay$' --benchmark_min_time=2
 run start 'BM_LevelStart/'
 run frame 'BM_LevelFrame' --benchmark_min_time=20
@@ -44,6 +44,10 @@ starts="$(jq -r '[.benchmarks[] | select(.name | startswith("BM_LevelStart/")) |
 
 row() {  # FIGURE VALUE UNIT OP BUDGET
   local ok
+  if ! [[ "$2" =~ ^[0-9.eE+-]+$ ]]; then
+    printf "%-44s %12s %-9s %2s %-10s %s\n" "$1" "n/a" "$3" "$4" "$5" "-"
+    return
+  fi
   ok="$(awk -v v="$2" -v b="$5" -v op="$4" 'BEGIN { print ((op == "<=" ? v <= b : v >= b) ? "yes" : "NO") }')"
   printf "%-44s %12.3f %-9s %2s %-10s %s\n" "$1" "$2" "$3" "$4" "$5" "$ok"
 }
