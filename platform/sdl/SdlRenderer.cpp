@@ -158,6 +158,22 @@ void resample(cairo_surface_t* from, cairo_surface_t* to, const Matrix& back) {
   cairo_surface_mark_dirty(to);
 }
 
+// Multiplies premultiplied pixels, all four channels, by fade / 255.
+void fadePixels(cairo_surface_t* image, int fade) {
+  cairo_surface_flush(image);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  if (!data) return;
+  std::uint8_t scaled[256];
+  for (int c = 0; c < 256; ++c) scaled[c] = static_cast<std::uint8_t>((c * fade + 127) / 255);
+  const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  for (int y = 0; y < h; ++y) {
+    unsigned char* row = data + y * stride;
+    for (int i = 0; i < 4 * w; ++i) row[i] = scaled[row[i]];
+  }
+  cairo_surface_mark_dirty(image);
+}
+
 }  // namespace
 
 // A part of a bitmap drawn with one copy: opaque (copied) or not (blended).
@@ -295,7 +311,8 @@ struct SdlRenderer::Impl {
   void dropUnusedVariants(const ArtKey& key);
   Bitmap& subtreeBitmap(const Graphic& g, const Matrix& m);
   Bitmap& textBitmap(const Graphic& g, double sx, double sy);
-  Bitmap rasterise(const std::function<void(cairo_t*)>& draw, Matrix toRaster, bool keepPixels = false);
+  Bitmap rasterise(const std::function<void(cairo_t*)>& draw, Matrix toRaster, bool keepPixels = false,
+                   int fade = 255);
   bool upload(cairo_surface_t* image, Bitmap& b);
   bool onScreen(const Matrix& m, const Rect& local) const;
   void drawBitmap(Bitmap& b, const Matrix& m, double alpha, bool turnedAlready);
@@ -306,7 +323,10 @@ struct SdlRenderer::Impl {
 
 // `toRaster` is the linear part (no translation) from the drawing's
 // coordinates to the raster's pixels.
-Bitmap SdlRenderer::Impl::rasterise(const std::function<void(cairo_t*)>& draw, Matrix toRaster, bool keepPixels) {
+// `fade` (0 to 255) fades the whole picture, as a copy with that alpha would:
+// where shapes overlap, the lower ones do not show through.
+Bitmap SdlRenderer::Impl::rasterise(const std::function<void(cairo_t*)>& draw, Matrix toRaster, bool keepPixels,
+                                    int fade) {
   ++rasterised;
   // Measure the ink first: strokes, miters and text may reach past the art's bounds.
   cairo_surface_t* rec = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
@@ -337,6 +357,7 @@ Bitmap SdlRenderer::Impl::rasterise(const std::function<void(cairo_t*)>& draw, M
   cairo_set_matrix(cr, &paint);
   draw(cr);
   cairo_destroy(cr);
+  if (fade < 255) fadePixels(image, fade);
   if (keepPixels) {
     b.pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.w, b.h);
     cairo_t* copy = cairo_create(b.pixels);
@@ -543,14 +564,14 @@ Bitmap* SdlRenderer::Impl::artBitmap(const Graphic& g, const Matrix& m, const Sc
   auto it = artBitmaps.find(key);
   if (it != artBitmaps.end()) return &it->second;
   if (!onScreen(m, g.contentBounds())) return nullptr;
-  auto draw = [&](cairo_t* cr) { painter.drawShapes(cr, *art, frame, alpha / 255.0); };
+  auto draw = [&](cairo_t* cr) { painter.drawShapes(cr, *art, frame, 1); };
   Bitmap b;
   if (turning && key.turn != 0) {
     ArtKey uprightKey = key;
     uprightKey.turn = 0;
     auto up = artBitmaps.find(uprightKey);
     if (up == artBitmaps.end()) {
-      Bitmap u = rasterise(draw, Matrix{pose.sx, 0, 0, pose.sy, 0, 0}, true);
+      Bitmap u = rasterise(draw, Matrix{pose.sx, 0, 0, pose.sy, 0, 0}, true, alpha);
       u.lastUsed = frameNo;
       up = artBitmaps.emplace(uprightKey, std::move(u)).first;
     }
@@ -558,7 +579,7 @@ Bitmap* SdlRenderer::Impl::artBitmap(const Graphic& g, const Matrix& m, const Sc
   }
   if (!b.texture) {
     // Upright art keeps its pixels: it may start turning.
-    b = rasterise(draw, Matrix::fromTransform(0, 0, key.turn * TURN_STEP, pose.sx, pose.sy), key.turn == 0);
+    b = rasterise(draw, Matrix::fromTransform(0, 0, key.turn * TURN_STEP, pose.sx, pose.sy), key.turn == 0, alpha);
   }
   b.lastUsed = frameNo;
   it = artBitmaps.emplace(key, std::move(b)).first;
