@@ -32,6 +32,7 @@ const char* FIXTURE_ART = R"({
               "children": [{"name": "label", "textField": {"box": [0, 0, 200, 40], "size": 20, "bold": true,
                                                            "color": "$ink", "text": "HELLO"}}]},
     "Cover": {"draw": [{"rect": [0, 0, 300, 200], "fill": "$red"}]},
+    "Stack": {"draw": [{"rect": [0, 0, 40, 40], "fill": "$blue"}, {"rect": [0, 0, 40, 40], "fill": "$red"}]},
     "Backdrop": {"cache": true, "draw": [{"rect": [0, 0, 100, 50], "fill": "$green"}],
                  "children": [{"name": "spot", "class": "RedBox"}]}
   }
@@ -270,6 +271,15 @@ TEST_F(RendererTest, CachedTexturesAreReusedUntilTheArtChanges) {
   box.scaleX = box.scaleY = 2;
   renderer_->render(stage_);
   EXPECT_EQ(renderer_->rasterisations(), turned + 2) << "a real zoom rasterises at the new scale";
+}
+
+// A faded graphic fades as one picture, in the first frames (faded copies)
+// and once its alpha is baked into its bitmap: the blue under the red does not
+// show through.
+TEST_F(RendererTest, AFadedGraphicFadesAsOnePicture) {
+  Graphic& stack = add("Stack", 100, 60);
+  stack.alpha = 0.5;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(near(shoot()->at(120, 80), Rgb{128, 0, 0}, 10)) << "frame " << i;
 }
 
 // An opaque bitmap that covers the whole screen spares the clearing; the
