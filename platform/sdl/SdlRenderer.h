@@ -1,9 +1,11 @@
 #pragma once
 // Draws the display tree with an SDL renderer. Vector art is rasterised with
-// cairo (anti-aliased) into textures that are then only copied, rotated and
-// stretched by SDL:
-//   - the shapes of an art class in one frame, per on-screen scale (shared by
-//     every graphic of that class);
+// cairo (anti-aliased) into textures that are then copied, stretched and (text
+// and cached subtrees only) rotated by SDL:
+//   - the shapes of an art class in one frame, per on-screen scale, angle (in
+//     steps of half a degree) and mirroring, and with the graphic's alpha once
+//     that alpha holds (shared by every graphic of that class); a graphic that
+//     keeps turning gets the upright bitmap resampled at each new angle;
 //   - a text field's text, when it changes;
 //   - a graphic with cacheAsBitmap, with its whole subtree, once, at the scale
 //     it has when first drawn.
@@ -11,6 +13,10 @@
 // that needs them (so they are copied pixel for pixel), and reused while the
 // scale stays within the same step of about 4.4% (2^(1/16)): small changes
 // only stretch a texture, real zooms rasterise again and stay crisp.
+// A bitmap drawn pixel for pixel is drawn by parts: its opaque parts copied,
+// its translucent ones blended, its empty ones skipped, what lies off screen
+// left out. A software frame is cleared only where its first drawing (the
+// level background) leaves the screen uncovered.
 // Textures unused for a few seconds of frames are released.
 //
 // Art classes must stay loaded while the renderer holds textures of them.
@@ -44,7 +50,8 @@ class SdlRenderer : public Renderer {
   bool screenshot(const Stage& stage, const std::string& pngPath, std::string& error) override;
   int framesPresented() const override;
 
-  // Bitmaps rasterised with cairo so far (art, text and cached subtrees).
+  // Bitmaps made so far: rasterised with cairo (art, text and cached
+  // subtrees) or resampled for a turning graphic.
   std::uint64_t rasterisations() const;
   // Textures currently held.
   std::size_t texturesHeld() const;
