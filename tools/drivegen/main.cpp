@@ -394,15 +394,6 @@ class Drive {
   double rearAxle_ = 1.2, wheelbase_ = 2.5;
 };
 
-bool readFile(const fs::path& p, std::string& out) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -421,7 +412,7 @@ int main(int argc, char** argv) {
     if (only && n != only) continue;
     const fs::path src = fs::path(root) / "levels" / "src" / ("level" + std::to_string(n) + ".txt");
     std::string text;
-    if (!readFile(src, text)) {
+    if (!levelgen::readFile(src, text)) {
       std::cerr << "drivegen: cannot read " << src << "\n";
       return 2;
     }
@@ -441,18 +432,19 @@ int main(int argc, char** argv) {
       continue;
     }
     const fs::path out = fs::path(root) / "levels" / "drives" / ("level" + std::to_string(n) + ".txt");
-    const std::string script = drive.script();
-    std::string stored;
-    if (check) {
-      if (!readFile(out, stored) || stored != script) {
+    switch (levelgen::updateOutput(out, drive.script(), check)) {
+      case levelgen::OutputState::Current:
+      case levelgen::OutputState::Written:
+        break;
+      case levelgen::OutputState::Stale:
         std::cerr << "drivegen: out of date: " << out.string() << "\n";
         ++failures;
-      }
-      continue;
+        break;
+      case levelgen::OutputState::Failed:
+        std::cerr << "drivegen: cannot write " << out.string() << "\n";
+        ++failures;
+        break;
     }
-    fs::create_directories(out.parent_path());
-    std::ofstream o(out, std::ios::binary);
-    o << script;
   }
   return failures ? 1 : 0;
 }

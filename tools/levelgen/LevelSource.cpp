@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -325,6 +326,25 @@ LevelSource parseLevelSource(const std::string& text, const std::string& origin)
          "needs 'arrows " + std::to_string(s + 1) + "' or a route for stage " + std::to_string(s + 1));
   }
   return level;
+}
+
+bool readFile(const std::filesystem::path& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+OutputState updateOutput(const std::filesystem::path& path, const std::string& text, bool check) {
+  std::string current;
+  if (readFile(path, current) && current == text) return OutputState::Current;
+  if (check) return OutputState::Stale;
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream o(path, std::ios::binary);
+  o << text;
+  return o ? OutputState::Written : OutputState::Failed;
 }
 
 }  // namespace levelgen

@@ -4,6 +4,7 @@
 // top-left corner; headings are degrees clockwise, 0 facing up (a car at
 // heading 90 faces right). The file format is described in docs/levels.md.
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -133,5 +134,13 @@ class SourceError : public std::runtime_error {
 // Parses one level source; `origin` names it in messages. Throws SourceError
 // naming the file, the line and what was wrong.
 LevelSource parseLevelSource(const std::string& text, const std::string& origin);
+
+// Generated files of the content tools.
+// Reads a whole file; false when it cannot be read.
+bool readFile(const std::filesystem::path& path, std::string& out);
+enum class OutputState { Current, Stale, Written, Failed };
+// With `check`, only compares `text` with the file (Current or Stale);
+// otherwise writes the file when it differs (Current, Written or Failed).
+OutputState updateOutput(const std::filesystem::path& path, const std::string& text, bool check);
 
 }  // namespace levelgen

@@ -25,15 +25,6 @@ using namespace levelgen;
 
 namespace {
 
-bool readFile(const fs::path& p, std::string& out) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
-
 // Every output file and the text it must hold. Errors in a level are reported
 // and the other levels still built; `failed` tells whether any level failed.
 std::map<fs::path, std::string> buildAll(const fs::path& root, bool verbose, bool& failed) {
@@ -79,22 +70,20 @@ int main(int argc, char** argv) {
   if (failed) return 2;
   int stale = 0;
   for (const auto& [path, text] : outputs) {
-    std::string current;
-    const bool same = readFile(path, current) && current == text;
-    if (same) continue;
-    if (check) {
-      std::cerr << "levelgen: out of date: " << path.string() << "\n";
-      ++stale;
-      continue;
+    switch (updateOutput(path, text, check)) {
+      case OutputState::Current:
+        break;
+      case OutputState::Stale:
+        std::cerr << "levelgen: out of date: " << path.string() << "\n";
+        ++stale;
+        break;
+      case OutputState::Failed:
+        std::cerr << "levelgen: cannot write " << path.string() << "\n";
+        return 2;
+      case OutputState::Written:
+        std::cout << "wrote " << path.string() << "\n";
+        break;
     }
-    fs::create_directories(path.parent_path());
-    std::ofstream o(path, std::ios::binary);
-    o << text;
-    if (!o) {
-      std::cerr << "levelgen: cannot write " << path.string() << "\n";
-      return 2;
-    }
-    std::cout << "wrote " << path.string() << "\n";
   }
   if (check && stale) {
     std::cerr << "levelgen: " << stale << " file(s) differ from their sources; run levelgen --root <repository>\n";
