@@ -173,7 +173,9 @@ TEST(LevelData, BoxSizesPositionsAndRotationsStayInTheirRanges) {
       }
     }
     // Nine in ten chain boxes are at most 1.6 m long.
-    if (n <= 10) EXPECT_GE(shortOnes * 10, walls * 9);
+    if (n <= 10) {
+      EXPECT_GE(shortOnes * 10, walls * 9);
+    }
   }
   const std::vector<std::vector<double>> expected = {{2.196, 0.848, 0, 1}, {2.828, 1.068, 0, 2}, {2.032, 0.858, 0, 2}};
   EXPECT_EQ(blocks, expected);
