@@ -111,7 +111,9 @@ TEST(StartUp, DamagedEntriesKeepTheirDefaults) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(*variables.at(c.key), c.loaded);
     EXPECT_EQ(game.store->committed.at(c.key), be(c.loaded));  // the start-up save mends it
-    if (c.loaded == 1) EXPECT_NE(said.find(c.key), std::string::npos) << said;
+    if (c.loaded == 1) {
+      EXPECT_NE(said.find(c.key), std::string::npos) << said;
+    }
   }
 }
 
@@ -128,7 +130,9 @@ TEST(Wins, UnlockTheNextLevelAndCarsAtTheirLevels) {
     const int car = level < 2 ? 1 : level < 5 ? 2 : level < 10 ? 3 : 4;
     EXPECT_EQ(Main::selectableCar, car);
     EXPECT_EQ(m.goToGarage, level == 2 || level == 5 || level == 10);
-    if (m.goToGarage) EXPECT_EQ(Main::currentCar, car);
+    if (m.goToGarage) {
+      EXPECT_EQ(Main::currentCar, car);
+    }
   }
 }
 
