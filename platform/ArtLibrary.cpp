@@ -395,9 +395,14 @@ void ArtLibrary::loadText(const std::string& textIn, const std::string& origin, 
     }
     for (int f = 1; f <= cls->frames; ++f) {
       BoundsBuilder bb;
-      for (const auto& s : cls->shapes)
+      // A new run of shapes starts where a shape starts or has just ended.
+      bool runStarts = f == 1;
+      for (const auto& s : cls->shapes) {
         if (s.inFrame(f)) bb.add(s.bounds());
+        runStarts = runStarts || s.firstFrame == f || s.lastFrame + 1 == f;
+      }
       cls->frameBounds.push_back(bb.rect());
+      cls->heldFrames.push_back(runStarts ? f : cls->heldFrames.back());
     }
     classes_[name] = std::move(cls);
   }

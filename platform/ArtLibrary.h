@@ -102,6 +102,14 @@ struct ArtClass {
   std::vector<Shape> shapes;
   std::vector<ChildSpec> children;
   std::vector<Rect> frameBounds;  // per frame (index f-1): bounds of the shapes drawn in it
+  // Per frame (index f-1): the first frame of the run of frames that draw the
+  // very same shapes, so a picture held over many frames is drawn once.
+  std::vector<int> heldFrames;
+
+  // heldFrames for frames in range; the frame itself otherwise.
+  int heldFrame(int frame) const {
+    return frame >= 1 && frame <= static_cast<int>(heldFrames.size()) ? heldFrames[frame - 1] : frame;
+  }
 
   bool isStop(int frame) const;
 };
