@@ -368,6 +368,7 @@ void ArtPainter::drawText(cairo_t* cr, const TextStyle& style, const std::string
 }
 
 cairo_surface_t* ArtPainter::image(const std::string& file) {
+  const std::lock_guard<std::mutex> hold(imagesLock_);
   auto it = images_.find(file);
   if (it != images_.end()) return it->second;
   const auto path = assetsDir() / file;

@@ -4,6 +4,7 @@
 // whole subtrees of the display tree. Everything is drawn in the current user
 // space of the cairo context, so the caller chooses the raster scale.
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "../ArtLibrary.h"
@@ -51,6 +52,7 @@ class ArtPainter {
   // A decoded image, or nullptr when the file cannot be read (reported once).
   cairo_surface_t* image(const std::string& file);
 
+  std::mutex imagesLock_;  // a large picture may be painted on several threads at once
   std::map<std::string, cairo_surface_t*> images_;  // owned, nullptr for files that failed
 };
 
