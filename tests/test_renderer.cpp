@@ -304,14 +304,14 @@ TEST_F(RendererTest, TexturesOfArtNoLongerShownAreReleased) {
   add("Paper");
   add("Backdrop", 0, 60);
   renderer_->render(stage_);
-  EXPECT_EQ(renderer_->texturesHeld(), 3u) << "paper, its text and the cached backdrop";
+  EXPECT_EQ(renderer_->bitmapsHeld(), 3u) << "paper, its text and the cached backdrop";
   stage_.removeChildAt(0);
   stage_.childAt(0)->visible = false;
   for (int i = 0; i < 120; ++i) renderer_->render(stage_);
-  EXPECT_EQ(renderer_->texturesHeld(), 1u) << "the hidden backdrop keeps its bitmap while it lives";
+  EXPECT_EQ(renderer_->bitmapsHeld(), 1u) << "the hidden backdrop keeps its bitmap while it lives";
   stage_.removeChildAt(0);
   for (int i = 0; i < 30; ++i) renderer_->render(stage_);
-  EXPECT_EQ(renderer_->texturesHeld(), 0u);
+  EXPECT_EQ(renderer_->bitmapsHeld(), 0u);
 }
 
 TEST_F(RendererTest, FramesOfTheTimelineAreDrawn) {
@@ -336,6 +336,50 @@ TEST_F(RendererTest, CachedBitmapIsDrawnOnceWithItsSubtreeThenOnlyMoved) {
   EXPECT_TRUE(near(pic->at(100 + 30 * 1.3, 60 + 25 * 1.3), RED, 12)) << "the bitmap is stretched and moved";
   EXPECT_TRUE(near(pic->at(100 + 120, 60 + 55), GREEN, 12));
   EXPECT_TRUE(near(pic->at(50, 25), BLACK)) << "nothing left at the old place";
+}
+
+TEST_F(RendererTest, SoftwareWindowsShowWhatTheOffscreenPictureShows) {
+  // A window of the stage's size is drawn straight into; a larger one is
+  // letterboxed by SDL. Either way its pixels are the screenshot's.
+  add("Cover", 0, 0);
+  add("Ring", 120, 80).alpha = 0.5;
+  add("RedBox", 150, 20).setRotation(30);
+  add("Paper", 20, 110).scaleX = 1.01;
+  const auto expected = shoot();
+  ASSERT_TRUE(expected->ok());
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  for (int scale : {1, 2}) {
+    SDL_Window* window = SDL_CreateWindow("test", 0, 0, W * scale, H * scale, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(sdl, nullptr) << SDL_GetError();
+    SDL_RenderSetLogicalSize(sdl, W, H);
+    {
+      SdlRenderer renderer(sdl, W, H);
+      for (int frame = 0; frame < 2; ++frame) renderer.render(stage_);
+      SDL_Surface* shown = SDL_GetWindowSurface(window);
+      ASSERT_NE(shown, nullptr);
+      SDL_Surface* pixels = SDL_ConvertSurfaceFormat(shown, SDL_PIXELFORMAT_ARGB8888, 0);
+      ASSERT_NE(pixels, nullptr);
+      int far = 0;
+      for (int y = 0; y < H; y += 3)
+        for (int x = 0; x < W; x += 3) {
+          const Uint32 p = static_cast<const Uint32*>(pixels->pixels)[(y * scale + scale / 2) * pixels->pitch / 4 +
+                                                                       x * scale + scale / 2];
+          const Rgb got{static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
+          // At twice the size the text is rasterised for that size: its
+          // strokes land elsewhere.
+          const bool text = x >= 20 && x < 225 && y >= 110 && y < 150;
+          if (scale == 2 && text) continue;
+          far += near(got, expected->at(x, y), scale == 1 ? 3 : 60) ? 0 : 1;
+        }
+      SDL_FreeSurface(pixels);
+      EXPECT_EQ(far, 0) << "pixels unlike the screenshot in a window of " << scale << "x the stage";
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_DestroyWindow(window);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST_F(RendererTest, ScreenshotToAnUnwritablePathFails) {

@@ -6,17 +6,23 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
 #include <cmath>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "../Stage.h"
 #include "ArtPainter.h"
+#include "Compose.h"
 
 namespace ts {
 
@@ -31,9 +37,12 @@ constexpr int PAD = 2;                                       // pixels around th
 constexpr int DEFAULT_MAX_SIDE = 4096;     // largest texture side (64 MB), or the driver's limit if lower
 constexpr std::uint64_t SWEEP_EVERY = 30;  // frames between releases of unused textures
 constexpr std::uint64_t KEEP_UNUSED = 90;  // frames a texture may go unused before release
-constexpr std::size_t KEEP_VARIANTS = 8;   // turned or faded bitmaps of one art kept when not in use
+constexpr std::size_t KEEP_VARIANTS = 24;  // turned or faded bitmaps of one art kept when not in use
 constexpr int CELL = 32;                   // side of the cells a bitmap's ink is sorted into, pixels
 constexpr int WHOLE_AREA = 128 * 128;      // bitmaps up to this many pixels are drawn whole
+constexpr int BANDED_AREA = 1 << 20;      // pictures of at least this many pixels are painted on several threads
+constexpr int MAX_PAINTERS = 4;            // threads painting one picture
+constexpr int BAND = 32;                   // rows of a software screen composed together
 
 int scaleStep(double s) {
   const int q = static_cast<int>(std::lround(std::log2(s) * SCALE_STEPS_PER_OCTAVE));
@@ -77,45 +86,68 @@ struct Unpremultiply {
 // translucent.
 enum CellInk : std::uint8_t { CLEAR = 1, SOLID = 2, PARTIAL = 4 };
 
-// Cairo keeps colours premultiplied by alpha; SDL textures blend straight
-// alpha. Converts in place and sorts the pixels into cells of CELL x CELL.
-std::vector<std::uint8_t> unpremultiplyAndSort(unsigned char* data, int w, int h, int stride, int cellsX) {
-  static const Unpremultiply table;
-  std::vector<std::uint8_t> cells(static_cast<std::size_t>(cellsX) * static_cast<std::size_t>((h + CELL - 1) / CELL), 0);
+// What a cell holds, and its colour when all its pixels are one opaque
+// colour (a stretch of bare floor).
+struct Cell {
+  std::uint8_t ink = 0;  // CellInk bits
+  bool uniform = true;
+  std::uint32_t colour = 0;
+};
+
+// Sorts premultiplied pixels into cells of CELL x CELL by their alpha.
+std::vector<Cell> sortIntoCells(const unsigned char* data, int w, int h, int stride, int cellsX) {
+  std::vector<Cell> cells(static_cast<std::size_t>(cellsX) * static_cast<std::size_t>((h + CELL - 1) / CELL));
   for (int y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
-    std::uint8_t* cellRow = cells.data() + static_cast<std::size_t>(y / CELL) * cellsX;
-    for (int x = 0; x < w; ++x) {
-      const std::uint32_t p = row[x];
-      const std::uint32_t a = p >> 24;
-      std::uint8_t& cell = cellRow[x / CELL];
-      if (a == 0) {
-        cell |= CLEAR;
-      } else if (a == 255) {
-        cell |= SOLID;
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+    Cell* cellRow = cells.data() + static_cast<std::size_t>(y / CELL) * cellsX;
+    const bool firstRow = y % CELL == 0;
+    for (int cx = 0; cx < cellsX; ++cx) {
+      // Whole cells at a time: the AND and OR of the pixels tell all three
+      // kinds, and whether the row is one colour.
+      const int from = cx * CELL, to = std::min(w, from + CELL);
+      std::uint32_t all = 0xffffffffu, any = 0;
+      for (int x = from; x < to; ++x) all &= row[x], any |= row[x];
+      std::uint8_t ink = 0;
+      if ((all >> 24) == 255) {
+        ink = SOLID;
+      } else if ((any >> 24) == 0) {
+        ink = CLEAR;
       } else {
-        cell |= PARTIAL;
-        const std::uint8_t* un = table.straight[a];
-        row[x] = (a << 24) | (std::uint32_t{un[(p >> 16) & 0xff]} << 16) | (std::uint32_t{un[(p >> 8) & 0xff]} << 8) |
-                 un[p & 0xff];
+        for (int x = from; x < to && ink != (CLEAR | SOLID | PARTIAL); ++x) {
+          const std::uint32_t a = row[x] >> 24;
+          ink |= a == 0 ? CLEAR : a == 255 ? SOLID : PARTIAL;
+        }
       }
+      Cell& cell = cellRow[cx];
+      cell.ink |= ink;
+      if (firstRow) cell.colour = row[from];
+      cell.uniform = cell.uniform && ink == SOLID && all == any && row[from] == cell.colour;
     }
   }
   return cells;
 }
 
-// Mixes two premultiplied pixels: w / 256 of b, the rest of a.
-inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
-  const std::uint32_t v = 256 - w;
-  const std::uint32_t rb = (((a & 0xff00ff) * v + (b & 0xff00ff) * w) >> 8) & 0xff00ff;
-  const std::uint32_t ag = (((a >> 8) & 0xff00ff) * v + ((b >> 8) & 0xff00ff) * w) & 0xff00ff00;
-  return rb | ag;
+// Cairo keeps colours premultiplied by alpha; SDL textures blend straight
+// alpha. Converts rows of pixels in place.
+void unpremultiply(unsigned char* data, int w, int h, int stride) {
+  static const Unpremultiply table;
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t p = row[x];
+      const std::uint32_t a = p >> 24;
+      if (a == 0 || a == 255) continue;
+      const std::uint8_t* un = table.straight[a];
+      row[x] = (a << 24) | (std::uint32_t{un[(p >> 16) & 0xff]} << 16) | (std::uint32_t{un[(p >> 8) & 0xff]} << 8) |
+               un[p & 0xff];
+    }
+  }
 }
 
 // Resamples premultiplied pixels (bilinear): each pixel centre of `to` takes
 // the colour at the point `back` maps it to in `from`. Pixels whose point lies
-// outside `from` are left as they are (cleared): the outermost pixels of
-// `from` are transparent padding, so nothing of the ink is lost.
+// outside `from` are cleared: the outermost pixels of `from` are transparent
+// padding, so nothing of the ink is lost. Every pixel of `to` is written.
 void resample(cairo_surface_t* from, cairo_surface_t* to, const Matrix& back) {
   cairo_surface_flush(from);
   cairo_surface_flush(to);
@@ -146,16 +178,34 @@ void resample(cairo_surface_t* from, cairo_surface_t* to, const Matrix& back) {
     within(u0, back.a, maxU);
     within(v0, back.b, maxV);
     std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * dStride;
-    for (int x = static_cast<int>(lo); x < static_cast<int>(hi); ++x) {
-      const double u = u0 + back.a * x, v = v0 + back.b * x;
-      if (u < 0 || v < 0 || u > maxU || v > maxV) continue;  // rounding at the ends of the row
-      const auto fu = static_cast<std::uint32_t>(u * ONE), fv = static_cast<std::uint32_t>(v * ONE);
-      const std::uint32_t* p = src + static_cast<std::ptrdiff_t>(fv >> 16) * sStride + (fu >> 16);
-      const std::uint32_t wu = (fu >> 8) & 0xff, wv = (fv >> 8) & 0xff;
-      out[x] = mix(mix(p[0], p[1], wu), mix(p[sStride], p[sStride + 1], wu), wv);
-    }
+    // Stepped along the row in 16.16 fixed point; points that rounding puts
+    // just outside are cleared.
+    const int first = std::clamp(static_cast<int>(lo), 0, dw), end = std::clamp(static_cast<int>(hi), first, dw);
+    std::fill(out, out + first, 0u);
+    std::fill(out + end, out + dw, 0u);
+    if (first >= end) continue;
+    const std::int64_t fu = std::llround((u0 + back.a * first) * ONE), fv = std::llround((v0 + back.b * first) * ONE);
+    const std::int64_t du = std::llround(back.a * ONE), dv = std::llround(back.b * ONE);
+    const std::int64_t limU = static_cast<std::int64_t>(sw - 1) << 16, limV = static_cast<std::int64_t>(sh - 1) << 16;
+    compose::resampleRow(out + first, end - first, src, sStride, compose::RowWalk{fu, fv, du, dv, limU, limV});
   }
   cairo_surface_mark_dirty(to);
+}
+
+// An image surface over a buffer of its own that is not cleared first, for
+// pictures whose every pixel is written next; nullptr when out of memory.
+cairo_surface_t* unclearedImage(int w, int h) {
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+  auto* data = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(stride) * h));
+  if (!data) return nullptr;
+  cairo_surface_t* image = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, w, h, stride);
+  static cairo_user_data_key_t buffer;
+  if (cairo_surface_set_user_data(image, &buffer, data, std::free) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    std::free(data);
+    return nullptr;
+  }
+  return image;
 }
 
 // Multiplies premultiplied pixels, all four channels, by fade / 255.
@@ -180,16 +230,27 @@ void fadePixels(cairo_surface_t* image, int fade) {
 struct Span {
   SDL_Rect rect;  // texture pixels
   bool opaque;
+  bool uniform = false;      // every pixel is `colour` (opaque): filled, not copied
+  std::uint32_t colour = 0;
 };
 
 namespace {
 
 // The cells with ink, as few rectangles: runs of cells of one kind along each
 // row of cells, joined with the same run of the rows below.
-std::vector<Span> spansOf(const std::vector<std::uint8_t>& cells, int cellsX, int w, int h) {
-  auto kind = [&](std::size_t i) { return cells[i] == CLEAR ? 0 : cells[i] == SOLID ? 2 : 1; };
+std::vector<Span> spansOf(const std::vector<Cell>& cells, int cellsX, int w, int h) {
+  // 0 clear, 1 translucent in part, 2 opaque, 3 one opaque colour.
+  auto kind = [&](std::size_t i) {
+    const Cell& c = cells[i];
+    return c.ink == CLEAR ? 0 : c.ink != SOLID ? 1 : c.uniform ? 3 : 2;
+  };
+  auto sameKind = [&](std::size_t i, std::size_t j) {
+    const int k = kind(i);
+    return k == kind(j) && (k != 3 || cells[i].colour == cells[j].colour);
+  };
   struct Run {
     int from, to, kind;
+    std::uint32_t colour;
     std::size_t span;
   };
   std::vector<Span> spans;
@@ -201,18 +262,20 @@ std::vector<Span> spansOf(const std::vector<std::uint8_t>& cells, int cellsX, in
     const int top = cy * CELL, height = std::min(CELL, h - top);
     for (int cx = 0; cx < cellsX;) {
       const int k = kind(row + cx);
+      const std::uint32_t colour = k == 3 ? cells[row + cx].colour : 0;
       int end = cx + 1;
-      while (end < cellsX && kind(row + end) == k) ++end;
+      while (end < cellsX && sameKind(row + cx, row + end)) ++end;
       if (k != 0) {
-        auto same = std::find_if(above.begin(), above.end(),
-                                 [&](const Run& r) { return r.from == cx && r.to == end && r.kind == k; });
+        auto same = std::find_if(above.begin(), above.end(), [&](const Run& r) {
+          return r.from == cx && r.to == end && r.kind == k && r.colour == colour;
+        });
         if (same != above.end()) {
           spans[same->span].rect.h += height;
           here.push_back(*same);
         } else {
           const int left = cx * CELL;
-          spans.push_back(Span{SDL_Rect{left, top, std::min(end * CELL, w) - left, height}, k == 2});
-          here.push_back(Run{cx, end, k, spans.size() - 1});
+          spans.push_back(Span{SDL_Rect{left, top, std::min(end * CELL, w) - left, height}, k >= 2, k == 3, colour});
+          here.push_back(Run{cx, end, k, colour, spans.size() - 1});
         }
       }
       cx = end;
@@ -225,13 +288,18 @@ std::vector<Span> spansOf(const std::vector<std::uint8_t>& cells, int cellsX, in
 }  // namespace
 
 // A rasterised piece of art and where it sits in its graphic's local space.
+// A software renderer keeps the premultiplied pixels and composes them into
+// the screen itself; a texture is made from them only for a stretched or
+// rotated copy. Otherwise the texture is what is drawn, and the pixels are
+// kept only for upright art (to turn it from).
 struct Bitmap {
-  SDL_Texture* texture = nullptr;  // owned; nullptr when there is nothing to draw
+  SDL_Texture* texture = nullptr;  // owned
   int w = 0, h = 0;
   Matrix toTexture;         // local coordinates to texture pixels
   std::vector<Span> spans;  // where the ink is
   std::uint64_t lastUsed = 0;  // frame number
-  cairo_surface_t* pixels = nullptr;  // owned; premultiplied, kept to turn upright art from
+  cairo_surface_t* pixels = nullptr;  // owned; premultiplied
+  bool empty() const { return !texture && !pixels; }  // nothing to draw
 };
 
 struct ArtKey {
@@ -267,6 +335,20 @@ struct SdlRenderer::Impl {
   bool ownsRenderer = false;
   bool software = false;
   SDL_Surface* surface = nullptr;  // owned, offscreen only
+  SDL_Surface* screen = nullptr;   // the software output written straight into this frame, if any
+  // Pieces of bitmaps (or, without pixels, black) waiting to be composed into
+  // `screen`, in drawing order. They are composed a band of rows at a time,
+  // so that the screen's rows stay in the cache while every piece over them
+  // is copied or blended.
+  struct Piece {
+    const unsigned char* pixels;  // nullptr: filled with `colour`
+    int stride;
+    std::uint32_t colour;
+    SDL_Rect from, to;  // bitmap pixels, screen pixels (same size)
+    bool copy;          // opaque and unfaded
+    Uint8 alpha;
+  };
+  std::vector<Piece> pending;
   int width = 0, height = 0;
   int maxSide = DEFAULT_MAX_SIDE;
   int frames = 0;
@@ -285,7 +367,8 @@ struct SdlRenderer::Impl {
     if (surface) SDL_FreeSurface(surface);
   }
 
-  static void release(Bitmap& b) {
+  void release(Bitmap& b) {
+    runPending();  // nothing queued may read freed pixels
     if (b.texture) SDL_DestroyTexture(b.texture);
     b.texture = nullptr;
     if (b.pixels) cairo_surface_destroy(b.pixels);
@@ -308,15 +391,20 @@ struct SdlRenderer::Impl {
   void drawOwn(const Graphic& g, const Matrix& m, double alpha);
   Bitmap* artBitmap(const Graphic& g, const Matrix& m, const ScreenPose& pose, int alpha, bool turning);
   Bitmap turned(const Bitmap& upright, int turn);
+  cairo_surface_t* paintInBands(const std::function<void(cairo_t*)>& draw, const cairo_matrix_t& paint, int w, int h);
   void dropUnusedVariants(const ArtKey& key);
   Bitmap& subtreeBitmap(const Graphic& g, const Matrix& m);
   Bitmap& textBitmap(const Graphic& g, double sx, double sy);
   Bitmap rasterise(const std::function<void(cairo_t*)>& draw, Matrix toRaster, bool keepPixels = false,
                    int fade = 255);
-  bool upload(cairo_surface_t* image, Bitmap& b);
+  void upload(cairo_surface_t* image, Bitmap& b, bool keepPixels, bool sortInk = true);
+  bool ensureTexture(Bitmap& b);
+  SDL_Surface* writableScreen() const;
+  void fill(const SDL_Rect& r);
+  void runPending();
   bool onScreen(const Matrix& m, const Rect& local) const;
   void drawBitmap(Bitmap& b, const Matrix& m, double alpha, bool turnedAlready);
-  void drawSpans(const Bitmap& b, int x, int y, Uint8 alpha);
+  void drawSpans(Bitmap& b, int x, int y, Uint8 alpha);
   const Span* largestOpaque(const Bitmap& b) const;
   void sweep();
 };
@@ -350,25 +438,63 @@ Bitmap SdlRenderer::Impl::rasterise(const std::function<void(cairo_t*)>& draw, M
   const int x1 = static_cast<int>(std::ceil(ix + iw)) + PAD, y1 = static_cast<int>(std::ceil(iy + ih)) + PAD;
   b.w = x1 - x0, b.h = y1 - y0;
   b.toTexture = Matrix{toRaster.a, toRaster.b, toRaster.c, toRaster.d, static_cast<double>(-x0), static_cast<double>(-y0)};
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.w, b.h);
-  cairo_t* cr = cairo_create(image);
   const cairo_matrix_t paint{toRaster.a, toRaster.b, toRaster.c, toRaster.d, static_cast<double>(-x0),
                              static_cast<double>(-y0)};
-  cairo_set_matrix(cr, &paint);
-  draw(cr);
-  cairo_destroy(cr);
-  if (fade < 255) fadePixels(image, fade);
-  if (keepPixels) {
-    b.pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.w, b.h);
-    cairo_t* copy = cairo_create(b.pixels);
-    cairo_set_source_surface(copy, image, 0, 0);
-    cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(copy);
-    cairo_destroy(copy);
+  cairo_surface_t* image = paintInBands(draw, paint, b.w, b.h);
+  if (!image) {
+    image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.w, b.h);
+    cairo_t* cr = cairo_create(image);
+    cairo_set_matrix(cr, &paint);
+    draw(cr);
+    cairo_destroy(cr);
   }
-  upload(image, b);
-  cairo_surface_destroy(image);
+  if (fade < 255) fadePixels(image, fade);
+  upload(image, b, keepPixels);
   return b;
+}
+
+// A large picture (a level's background) painted in horizontal bands on a few
+// threads, each band its own cairo surface over the rows of one image and
+// clipped to them, so it costs a fraction of one pass; nullptr when the
+// picture is small or no thread can be started (then it is painted in one
+// pass). The drawing must only read shared state. The bands differ from one
+// pass only where cairo takes another path for a shape cut by the surface's
+// edge: a few edge pixels of the whole picture, anti-aliased a little
+// differently.
+cairo_surface_t* SdlRenderer::Impl::paintInBands(const std::function<void(cairo_t*)>& draw, const cairo_matrix_t& paint,
+                                                 int w, int h) {
+  const int threads = std::min({static_cast<int>(std::thread::hardware_concurrency()), MAX_PAINTERS, h / 64});
+  if (static_cast<long>(w) * h < BANDED_AREA || threads < 2) return nullptr;
+  cairo_surface_t* image = unclearedImage(w, h);  // each band clears its own rows
+  if (!image) return nullptr;
+  unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  auto paintRows = [&](int top, int bottom) {
+    unsigned char* rows = data + static_cast<std::ptrdiff_t>(top) * stride;
+    std::memset(rows, 0, static_cast<std::size_t>(stride) * (bottom - top));
+    cairo_surface_t* band = cairo_image_surface_create_for_data(rows, CAIRO_FORMAT_ARGB32, w, bottom - top, stride);
+    cairo_t* cr = cairo_create(band);
+    cairo_matrix_t m = paint;
+    m.y0 -= top;
+    cairo_set_matrix(cr, &m);
+    draw(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(band);
+    cairo_surface_destroy(band);
+  };
+  std::vector<std::thread> workers;
+  const auto bandTop = [&](int i) { return static_cast<int>(static_cast<long>(h) * i / threads); };
+  try {
+    for (int i = 1; i < threads; ++i) workers.emplace_back(paintRows, bandTop(i), bandTop(i + 1));
+  } catch (const std::system_error&) {
+    // Fewer threads than hoped: this one paints what no worker took.
+  }
+  const int taken = static_cast<int>(workers.size());
+  paintRows(bandTop(0), bandTop(1));
+  for (int i = taken + 1; i < threads; ++i) paintRows(bandTop(i), bandTop(i + 1));
+  for (std::thread& t : workers) t.join();
+  cairo_surface_mark_dirty(image);
+  return image;
 }
 
 // The upright bitmap turned by `turn` steps: its pixels resampled (bilinear),
@@ -387,37 +513,124 @@ Bitmap SdlRenderer::Impl::turned(const Bitmap& upright, int turn) {
   b.w = x1 - x0, b.h = y1 - y0;
   const Matrix shift{1, 0, 0, 1, static_cast<double>(-x0), static_cast<double>(-y0)};
   b.toTexture = shift * spin * Matrix{u.a, u.b, u.c, u.d, 0, 0};
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.w, b.h);
+  // Every pixel is written by the resampling.
+  cairo_surface_t* image = unclearedImage(b.w, b.h);
+  if (!image) return b;
   resample(upright.pixels, image, (shift * fromUpright).inverse());
-  upload(image, b);
-  cairo_surface_destroy(image);
+  // Made anew at every step of a turn: blended whole (its clear corners are
+  // skipped as it is blended) rather than sorted into cells first.
+  upload(image, b, false, false);
   return b;
 }
 
-bool SdlRenderer::Impl::upload(cairo_surface_t* image, Bitmap& b) {
+// Takes the rasterised image (premultiplied) into the bitmap: sorts its ink
+// into spans, and keeps it as the pixels (software) or turns it into a texture.
+void SdlRenderer::Impl::upload(cairo_surface_t* image, Bitmap& b, bool keepPixels, bool sortInk) {
   cairo_surface_flush(image);
   unsigned char* data = cairo_image_surface_get_data(image);
   const int stride = cairo_image_surface_get_stride(image);
-  if (!data) return false;
-  const int cellsX = (b.w + CELL - 1) / CELL;
-  const std::vector<std::uint8_t> cells = unpremultiplyAndSort(data, b.w, b.h, stride, cellsX);
-  if (b.w * b.h <= WHOLE_AREA) {
-    bool opaque = true;
-    for (std::uint8_t c : cells) opaque = opaque && c == SOLID;
-    b.spans = {Span{SDL_Rect{0, 0, b.w, b.h}, opaque}};
-  } else {
-    b.spans = spansOf(cells, cellsX, b.w, b.h);
+  if (!data) {
+    cairo_surface_destroy(image);
+    return;
   }
+  if (!sortInk) {
+    b.spans = {Span{SDL_Rect{0, 0, b.w, b.h}, false}};
+  } else {
+    const int cellsX = (b.w + CELL - 1) / CELL;
+    const std::vector<Cell> cells = sortIntoCells(data, b.w, b.h, stride, cellsX);
+    if (b.w * b.h <= WHOLE_AREA) {
+      bool opaque = true;
+      for (const Cell& c : cells) opaque = opaque && c.ink == SOLID;
+      b.spans = {Span{SDL_Rect{0, 0, b.w, b.h}, opaque}};
+    } else {
+      b.spans = spansOf(cells, cellsX, b.w, b.h);
+    }
+  }
+  b.pixels = image;
+  if (software) return;
+  ensureTexture(b);
+  if (!keepPixels) {
+    cairo_surface_destroy(b.pixels);
+    b.pixels = nullptr;
+  }
+}
+
+// A texture of the bitmap's pixels, made when first needed.
+bool SdlRenderer::Impl::ensureTexture(Bitmap& b) {
+  if (b.texture) return true;
+  if (!b.pixels) return false;
+  const unsigned char* data = cairo_image_surface_get_data(b.pixels);
+  const int stride = cairo_image_surface_get_stride(b.pixels);
+  if (!data) return false;
+  std::vector<unsigned char> straight(data, data + static_cast<std::size_t>(stride) * b.h);
+  unpremultiply(straight.data(), b.w, b.h, stride);
   SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, b.w, b.h);
   if (!t) {
     std::cerr << "tightspot: cannot create a " << b.w << "x" << b.h << " texture: " << SDL_GetError() << "\n";
     return false;
   }
-  SDL_UpdateTexture(t, nullptr, data, stride);
+  SDL_UpdateTexture(t, nullptr, straight.data(), stride);
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   b.texture = t;
   return true;
+}
+
+// The software output's pixels, when this renderer may write them itself: a
+// 32-bit surface of exactly the stage's size (no letterboxing, no scaling,
+// as mayLeaveUncleared asks).
+SDL_Surface* SdlRenderer::Impl::writableScreen() const {
+  if (!mayLeaveUncleared()) return nullptr;
+  SDL_Surface* s = surface;
+  if (!s) {
+    SDL_Window* window = SDL_RenderGetWindow(sdl);
+    s = window ? SDL_GetWindowSurface(window) : nullptr;
+  }
+  if (!s || s->w != width || s->h != height || SDL_MUSTLOCK(s)) return nullptr;
+  const Uint32 f = s->format->format;
+  return f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888 ? s : nullptr;
+}
+
+// Composes the pending pieces into the software screen, band by band, and
+// what SDL has queued before them first.
+void SdlRenderer::Impl::runPending() {
+  if (pending.empty()) return;
+  SDL_RenderFlush(sdl);
+  auto* dst = static_cast<unsigned char*>(screen->pixels);
+  for (int top = 0; top < height; top += BAND) {
+    const int bottom = std::min(height, top + BAND);
+    for (const Piece& p : pending) {
+      const int y0 = std::max(top, p.to.y), y1 = std::min(bottom, p.to.y + p.to.h);
+      for (int y = y0; y < y1; ++y) {
+        auto* d = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * screen->pitch) + p.to.x;
+        if (!p.pixels) {
+          // wchar_t is 32 bits here: the C library's fastest 32-bit fill.
+          std::wmemset(reinterpret_cast<wchar_t*>(d), static_cast<wchar_t>(p.colour), static_cast<std::size_t>(p.to.w));
+          continue;
+        }
+        const auto* s =
+            reinterpret_cast<const std::uint32_t*>(p.pixels + static_cast<std::ptrdiff_t>(p.from.y + y - p.to.y) * p.stride) +
+            p.from.x;
+        if (p.copy)
+          std::memcpy(d, s, static_cast<std::size_t>(p.to.w) * 4);
+        else
+          compose::blendRow(d, s, p.to.w, p.alpha);
+      }
+    }
+  }
+  pending.clear();
+}
+
+// Opaque black over the screen rectangle.
+void SdlRenderer::Impl::fill(const SDL_Rect& r) {
+  if (r.w <= 0 || r.h <= 0) return;
+  if (screen) {
+    pending.push_back(Piece{nullptr, 0, 0xff000000u, r, r, true, 255});
+    return;
+  }
+  SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+  SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+  SDL_RenderFillRect(sdl, &r);
 }
 
 // Whether the local rectangle, with a margin for ink past it, may reach the
@@ -436,6 +649,10 @@ bool SdlRenderer::Impl::mayLeaveUncleared() const {
 
 void SdlRenderer::Impl::clear() {
   clearPending = false;
+  if (screen) {
+    fill(SDL_Rect{0, 0, width, height});
+    return;
+  }
   SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
   SDL_RenderClear(sdl);
 }
@@ -448,10 +665,7 @@ void SdlRenderer::Impl::clearAround(const SDL_Rect& kept) {
                             {0, kept.y + kept.h, width, height - kept.y - kept.h},
                             {0, kept.y, kept.x, kept.h},
                             {kept.x + kept.w, kept.y, width - kept.x - kept.w, kept.h}};
-  SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-  SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-  for (const SDL_Rect& r : bands)
-    if (r.w > 0 && r.h > 0) SDL_RenderFillRect(sdl, &r);
+  for (const SDL_Rect& r : bands) fill(r);
 }
 
 const Span* SdlRenderer::Impl::largestOpaque(const Bitmap& b) const {
@@ -463,7 +677,7 @@ const Span* SdlRenderer::Impl::largestOpaque(const Bitmap& b) const {
 
 // Pixel for pixel, with the bitmap's top-left corner at screen (x, y): its
 // opaque parts are copied, the rest blended, what lies off screen skipped.
-void SdlRenderer::Impl::drawSpans(const Bitmap& b, int x, int y, Uint8 alpha) {
+void SdlRenderer::Impl::drawSpans(Bitmap& b, int x, int y, Uint8 alpha) {
   if (clearPending) {
     // The first drawing of the frame: where its largest opaque part lands
     // (most of the screen, for the level background), nothing needs clearing.
@@ -480,13 +694,27 @@ void SdlRenderer::Impl::drawSpans(const Bitmap& b, int x, int y, Uint8 alpha) {
       clear();
     }
   }
-  SDL_SetTextureAlphaMod(b.texture, alpha);
-  const SDL_Rect screen{0, 0, width, height};
+  const bool direct = screen && b.pixels;
+  if (!direct) {
+    if (!ensureTexture(b)) return;
+    runPending();
+    SDL_SetTextureAlphaMod(b.texture, alpha);
+  }
+  const SDL_Rect bounds{0, 0, width, height};
   for (const Span& s : b.spans) {
     const SDL_Rect d{x + s.rect.x, y + s.rect.y, s.rect.w, s.rect.h};
     SDL_Rect v;
-    if (!SDL_IntersectRect(&d, &screen, &v)) continue;
+    if (!SDL_IntersectRect(&d, &bounds, &v)) continue;
     const SDL_Rect src{s.rect.x + v.x - d.x, s.rect.y + v.y - d.y, v.w, v.h};
+    if (direct) {
+      const bool copy = s.opaque && alpha == 255;
+      if (copy && s.uniform)
+        pending.push_back(Piece{nullptr, 0, s.colour, src, v, true, 255});
+      else
+        pending.push_back(Piece{cairo_image_surface_get_data(b.pixels), cairo_image_surface_get_stride(b.pixels), 0, src,
+                                v, copy, alpha});
+      continue;
+    }
     SDL_SetTextureBlendMode(b.texture, s.opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderCopy(sdl, b.texture, &src, &v);
   }
@@ -496,7 +724,7 @@ void SdlRenderer::Impl::drawSpans(const Bitmap& b, int x, int y, Uint8 alpha) {
 // (to within half a turn step), so it is drawn upright.
 void SdlRenderer::Impl::drawBitmap(Bitmap& b, const Matrix& m, double alpha, bool turnedAlready) {
   b.lastUsed = frameNo;
-  if (!b.texture) return;
+  if (b.empty()) return;
   const Matrix toScreen = m * b.toTexture.inverse();
   const ScreenPose pose = poseOf(toScreen);
   if (pose.sx == 0 || pose.sy == 0) return;
@@ -513,7 +741,9 @@ void SdlRenderer::Impl::drawBitmap(Bitmap& b, const Matrix& m, double alpha, boo
     drawSpans(b, static_cast<int>(std::lround(c.x - b.w / 2.0)), static_cast<int>(std::lround(c.y - b.h / 2.0)), mod);
     return;
   }
+  if (!ensureTexture(b)) return;
   if (clearPending) clear();
+  runPending();
   const SDL_FRect dst{static_cast<float>(c.x - dw / 2), static_cast<float>(c.y - dh / 2), static_cast<float>(dw),
                       static_cast<float>(dh)};
   SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
@@ -559,7 +789,7 @@ Bitmap& SdlRenderer::Impl::subtreeBitmap(const Graphic& g, const Matrix& m) {
 Bitmap* SdlRenderer::Impl::artBitmap(const Graphic& g, const Matrix& m, const ScreenPose& pose, int alpha,
                                      bool turning) {
   const ArtClass* art = g.art();
-  const int frame = g.currentFrame();
+  const int frame = art->heldFrame(g.currentFrame());  // a held picture is one bitmap
   const ArtKey key{art, frame, scaleStep(pose.sx), scaleStep(std::abs(pose.sy)), pose.sy < 0, alpha, turnStep(pose.angle)};
   auto it = artBitmaps.find(key);
   if (it != artBitmaps.end()) return &it->second;
@@ -577,7 +807,7 @@ Bitmap* SdlRenderer::Impl::artBitmap(const Graphic& g, const Matrix& m, const Sc
     }
     if (up->second.pixels) b = turned(up->second, key.turn);
   }
-  if (!b.texture) {
+  if (b.empty()) {
     // Upright art keeps its pixels: it may start turning.
     b = rasterise(draw, Matrix::fromTransform(0, 0, key.turn * TURN_STEP, pose.sx, pose.sy), key.turn == 0, alpha);
   }
@@ -674,9 +904,12 @@ void SdlRenderer::Impl::drawStage(const Stage& stage) {
   // A software frame is cleared only where its first drawing does not cover
   // the screen with opaque pixels (the level background).
   clearPending = true;
+  screen = writableScreen();
   if (!mayLeaveUncleared()) clear();
   drawTree(stage, Matrix{}, 1);
   if (clearPending) clear();
+  runPending();
+  screen = nullptr;
   if (frameNo % SWEEP_EVERY == 0) sweep();
 }
 
@@ -747,11 +980,11 @@ int SdlRenderer::framesPresented() const {
 std::uint64_t SdlRenderer::rasterisations() const {
   return impl_->rasterised;
 }
-std::size_t SdlRenderer::texturesHeld() const {
+std::size_t SdlRenderer::bitmapsHeld() const {
   std::size_t n = 0;
-  for (const auto& [k, b] : impl_->artBitmaps) n += b.texture ? 1 : 0;
-  for (const auto& [g, o] : impl_->textBitmaps) n += o.bitmap.texture ? 1 : 0;
-  for (const auto& [g, o] : impl_->subtreeBitmaps) n += o.bitmap.texture ? 1 : 0;
+  for (const auto& [k, b] : impl_->artBitmaps) n += b.empty() ? 0 : 1;
+  for (const auto& [g, o] : impl_->textBitmaps) n += o.bitmap.empty() ? 0 : 1;
+  for (const auto& [g, o] : impl_->subtreeBitmaps) n += o.bitmap.empty() ? 0 : 1;
   return n;
 }
 

@@ -15,7 +15,11 @@
 // only stretch a texture, real zooms rasterise again and stay crisp.
 // A bitmap drawn pixel for pixel is drawn by parts: its opaque parts copied,
 // its translucent ones blended, its empty ones skipped, what lies off screen
-// left out. A software frame is cleared only where its first drawing (the
+// left out. On a software output of the stage's own size the renderer does
+// that itself, straight into the screen's pixels, from premultiplied bitmaps
+// (SDL's software blending of straight alpha is several times slower); SDL
+// still does clearing and stretched or rotated copies, from textures made
+// when first needed. A software frame is cleared only where its first drawing (the
 // level background) leaves the screen uncovered.
 // Textures unused for a few seconds of frames are released.
 //
@@ -53,8 +57,8 @@ class SdlRenderer : public Renderer {
   // Bitmaps made so far: rasterised with cairo (art, text and cached
   // subtrees) or resampled for a turning graphic.
   std::uint64_t rasterisations() const;
-  // Textures currently held.
-  std::size_t texturesHeld() const;
+  // Bitmaps currently held (as textures or, software, as pixels).
+  std::size_t bitmapsHeld() const;
 
  private:
   struct Impl;

@@ -1,0 +1,194 @@
+#include "Compose.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TS_COMPOSE_X86 1
+#endif
+
+namespace ts::compose {
+
+namespace {
+
+// v / 255, rounded, for v up to 255 * 255.
+inline std::uint32_t div255(std::uint32_t v) {
+  v += 128;
+  return (v + (v >> 8)) >> 8;
+}
+
+// w / 256 of b, the rest of a, per channel.
+inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+  const std::uint32_t v = 256 - w;
+  const std::uint32_t rb = (((a & 0xff00ff) * v + (b & 0xff00ff) * w) >> 8) & 0xff00ff;
+  const std::uint32_t ag = (((a >> 8) & 0xff00ff) * v + ((b >> 8) & 0xff00ff) * w) & 0xff00ff00;
+  return rb | ag;
+}
+
+inline std::uint32_t blendPixel(std::uint32_t d, std::uint32_t s, std::uint32_t mod) {
+  std::uint32_t sc[4], dc[4];
+  for (int c = 0; c < 4; ++c) {
+    sc[c] = (s >> (8 * c)) & 0xff;
+    dc[c] = (d >> (8 * c)) & 0xff;
+  }
+  if (mod != 255)
+    for (std::uint32_t& c : sc) c = div255(c * mod);
+  const std::uint32_t keep = 255 - sc[3];
+  std::uint32_t out = 0;
+  for (int c = 0; c < 4; ++c) {
+    const std::uint32_t v = sc[c] + div255(dc[c] * keep);
+    out |= (v > 255 ? 255 : v) << (8 * c);
+  }
+  return out;
+}
+
+#if TS_COMPOSE_X86
+// The vector paths widen each channel to 16 bits; v / 255 rounded is
+// ((v + 128) * 257) >> 16, the same as div255 above.
+
+int blendSse2(std::uint32_t* dst, const std::uint32_t* src, int count, std::uint8_t mod) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128), c257 = _mm_set1_epi16(257);
+  const __m128i vmod = _mm_set1_epi16(mod);
+  auto div255v = [&](__m128i v) { return _mm_mulhi_epu16(_mm_add_epi16(v, c128), c257); };
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero)) == 0xffff) continue;  // all clear
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+    if (mod != 255) {
+      slo = div255v(_mm_mullo_epi16(slo, vmod));
+      shi = div255v(_mm_mullo_epi16(shi, vmod));
+    }
+    const __m128i klo = _mm_sub_epi16(c255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xff), 0xff));
+    const __m128i khi = _mm_sub_epi16(c255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xff), 0xff));
+    const __m128i dlo = div255v(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), klo));
+    const __m128i dhi = div255v(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), khi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_packus_epi16(_mm_add_epi16(slo, dlo), _mm_add_epi16(shi, dhi)));
+  }
+  return i;
+}
+
+__attribute__((target("avx2"))) inline __m256i div255Avx2(__m256i v) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+__attribute__((target("avx2"))) int blendAvx2(std::uint32_t* dst, const std::uint32_t* src, int count,
+                                              std::uint8_t mod) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i c255 = _mm256_set1_epi16(255);
+  const __m256i vmod = _mm256_set1_epi16(mod);
+  // Each pixel's alpha copied into its four 16-bit channels.
+  const __m256i alphas = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,  //
+                                          6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i a = _mm256_srli_epi32(s, 24);
+    if (_mm256_testz_si256(a, a)) continue;  // all clear
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+    if (mod != 255) {
+      slo = div255Avx2(_mm256_mullo_epi16(slo, vmod));
+      shi = div255Avx2(_mm256_mullo_epi16(shi, vmod));
+    }
+    const __m256i klo = _mm256_sub_epi16(c255, _mm256_shuffle_epi8(slo, alphas));
+    const __m256i khi = _mm256_sub_epi16(c255, _mm256_shuffle_epi8(shi, alphas));
+    const __m256i dlo = div255Avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), klo));
+    const __m256i dhi = div255Avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), khi));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                        _mm256_packus_epi16(_mm256_add_epi16(slo, dlo), _mm256_add_epi16(shi, dhi)));
+  }
+  return i;
+}
+
+bool hasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
+}  // namespace
+
+void blendRowScalar(std::uint32_t* dst, const std::uint32_t* src, int count, std::uint8_t mod) {
+  for (int i = 0; i < count; ++i)
+    if (src[i] >> 24) dst[i] = blendPixel(dst[i], src[i], mod);
+}
+
+void blendRow(std::uint32_t* dst, const std::uint32_t* src, int count, std::uint8_t mod) {
+#if TS_COMPOSE_X86
+  blendRowWith(hasAvx2() ? Path::Avx2 : Path::Sse2, dst, src, count, mod);
+#else
+  blendRowScalar(dst, src, count, mod);
+#endif
+}
+
+void resampleRowScalar(std::uint32_t* out, int count, const std::uint32_t* src, int srcStride, RowWalk w) {
+  for (int x = 0; x < count; ++x, w.u += w.du, w.v += w.dv) {
+    out[x] = 0;
+    if (w.u < 0 || w.v < 0 || w.u >= w.limU || w.v >= w.limV) continue;
+    const std::uint32_t* p = src + (w.v >> 16) * srcStride + (w.u >> 16);
+    const std::uint32_t p00 = p[0], p01 = p[1], p10 = p[srcStride], p11 = p[srcStride + 1];
+    if ((p00 | p01 | p10 | p11) == 0) continue;
+    const auto wu = static_cast<std::uint32_t>((w.u >> 8) & 0xff), wv = static_cast<std::uint32_t>((w.v >> 8) & 0xff);
+    out[x] = mix(mix(p00, p01, wu), mix(p10, p11, wu), wv);
+  }
+}
+
+void resampleRow(std::uint32_t* out, int count, const std::uint32_t* src, int srcStride, RowWalk w) {
+#if TS_COMPOSE_X86
+  // One pixel at a time, its two pairs of neighbours side by side in 16-bit
+  // lanes: the same sums as the scalar mix, in a handful of instructions.
+  const __m128i zero = _mm_setzero_si128(), c256 = _mm_set1_epi16(256);
+  for (int x = 0; x < count; ++x, w.u += w.du, w.v += w.dv) {
+    out[x] = 0;
+    if (w.u < 0 || w.v < 0 || w.u >= w.limU || w.v >= w.limV) continue;
+    const std::uint32_t* p = src + (w.v >> 16) * srcStride + (w.u >> 16);
+    const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    const __m128i bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + srcStride));
+    const __m128i both = _mm_unpacklo_epi64(top, bottom);  // p00 p01 p10 p11
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(both, zero)) == 0xffff) continue;
+    const auto wu = static_cast<short>((w.u >> 8) & 0xff), wv = static_cast<short>((w.v >> 8) & 0xff);
+    // Across: [p00 p01] and [p10 p11] weighted (256 - wu, wu), halves added.
+    const __m128i weightsU = _mm_unpacklo_epi64(_mm_sub_epi16(c256, _mm_set1_epi16(wu)), _mm_set1_epi16(wu));
+    const __m128i t = _mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), weightsU);
+    const __m128i b = _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), weightsU);
+    const __m128i rows = _mm_srli_epi16(
+        _mm_unpacklo_epi64(_mm_add_epi16(t, _mm_srli_si128(t, 8)), _mm_add_epi16(b, _mm_srli_si128(b, 8))), 8);
+    // Down: [top bottom] weighted (256 - wv, wv).
+    const __m128i weightsV = _mm_unpacklo_epi64(_mm_sub_epi16(c256, _mm_set1_epi16(wv)), _mm_set1_epi16(wv));
+    const __m128i m = _mm_mullo_epi16(rows, weightsV);
+    const __m128i mixed = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_si128(m, 8)), 8);
+    out[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, zero)));
+  }
+#else
+  resampleRowScalar(out, count, src, srcStride, w);
+#endif
+}
+
+bool blendRowWith(Path path, std::uint32_t* dst, const std::uint32_t* src, int count, std::uint8_t mod) {
+  int i = 0;
+  switch (path) {
+    case Path::Scalar:
+      break;
+#if TS_COMPOSE_X86
+    case Path::Sse2:
+      i = blendSse2(dst, src, count, mod);
+      break;
+    case Path::Avx2:
+      if (!hasAvx2()) return false;
+      i = blendAvx2(dst, src, count, mod);
+      break;
+#else
+    default:
+      return false;
+#endif
+  }
+  blendRowScalar(dst + i, src + i, count - i, mod);
+  return true;
+}
+
+}  // namespace ts::compose

@@ -1,0 +1,102 @@
+// Blending premultiplied rows into a software screen: every vector path gives
+// the reference's pixels, and the reference gives the colours of "over".
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "platform/sdl/Compose.h"
+
+namespace {
+
+using ts::compose::Path;
+
+std::uint32_t argb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return a << 24 | r << 16 | g << 8 | b;
+}
+
+TEST(Compose, OverGivesTheColoursOfTheSourceOverTheScreen) {
+  struct Case {
+    const char* what;
+    std::uint32_t screen, source;
+    std::uint8_t mod;
+    std::uint32_t expected;
+  } cases[] = {
+      {"clear leaves the screen", argb(255, 10, 200, 30), 0, 255, argb(255, 10, 200, 30)},
+      {"opaque replaces it", argb(255, 10, 200, 30), argb(255, 1, 2, 3), 255, argb(255, 1, 2, 3)},
+      {"half red over green", argb(255, 0, 255, 0), argb(128, 128, 0, 0), 255, argb(255, 128, 127, 0)},
+      {"faded to half, opaque red over green", argb(255, 0, 255, 0), argb(255, 255, 0, 0), 128,
+       argb(255, 128, 127, 0)},
+      {"faded out entirely", argb(255, 9, 8, 7), argb(255, 255, 255, 255), 0, argb(255, 9, 8, 7)},
+  };
+  for (const Case& c : cases) {
+    std::uint32_t d = c.screen;
+    ts::compose::blendRowScalar(&d, &c.source, 1, c.mod);
+    EXPECT_EQ(d, c.expected) << c.what;
+  }
+}
+
+TEST(Compose, EveryPathMatchesTheReferenceAtEveryLengthAndFade) {
+  std::mt19937 random(7);
+  auto pixel = [&] {
+    // Premultiplied: no channel above the alpha; many clear and opaque ones.
+    const std::uint32_t kind = random() % 4;
+    const std::uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : random() % 256;
+    return argb(a, random() % (a + 1), random() % (a + 1), random() % (a + 1));
+  };
+  for (Path path : {Path::Sse2, Path::Avx2}) {
+    for (int count : {0, 1, 3, 4, 7, 8, 9, 16, 31, 100}) {
+      for (std::uint8_t mod : {255, 204, 128, 1, 0}) {
+        std::vector<std::uint32_t> src(count), screen(count);
+        for (auto& p : src) p = pixel();
+        for (auto& p : screen) p = random() | 0xff000000u;
+        std::vector<std::uint32_t> expected = screen, got = screen;
+        ts::compose::blendRowScalar(expected.data(), src.data(), count, mod);
+        if (!ts::compose::blendRowWith(path, got.data(), src.data(), count, mod)) break;  // not on this processor
+        EXPECT_EQ(got, expected) << "path " << static_cast<int>(path) << ", " << count << " pixels, fade " << int{mod};
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Compose, ResamplingMatchesTheReferenceAndClearsWhatFallsOutside) {
+  // A 9 x 7 picture, clear at its edges, resampled along rows that cross it
+  // at a slant, run off its sides and pass through its clear border.
+  constexpr int W = 9, H = 7;
+  std::mt19937 random(3);
+  std::vector<std::uint32_t> src(W * H, 0);
+  for (int y = 1; y < H - 1; ++y)
+    for (int x = 1; x < W - 1; ++x) {
+      const std::uint32_t a = random() % 256;
+      src[y * W + x] = argb(a, random() % (a + 1), random() % (a + 1), random() % (a + 1));
+    }
+  const std::int64_t ONE = 65536;
+  for (double slope : {0.0, 0.3, -0.45}) {
+    for (double start : {-1.5, 0.0, 0.25, 2.6}) {
+      ts::compose::RowWalk walk{static_cast<std::int64_t>(start * ONE), static_cast<std::int64_t>(1.37 * ONE),
+                                static_cast<std::int64_t>(0.71 * ONE), static_cast<std::int64_t>(slope * ONE),
+                                (W - 1) * ONE, (H - 1) * ONE};
+      std::vector<std::uint32_t> expected(16, 0xdeadbeef), got(16, 0xdeadbeef);
+      ts::compose::resampleRowScalar(expected.data(), 16, src.data(), W, walk);
+      ts::compose::resampleRow(got.data(), 16, src.data(), W, walk);
+      EXPECT_EQ(got, expected) << "slope " << slope << ", start " << start;
+      for (int i = 0; i < 16; ++i) {
+        const double u = start + 0.71 * i;
+        if (u < 0 || u >= W - 1) {
+          EXPECT_EQ(got[i], 0u) << "outside the picture, pixel " << i;
+        }
+      }
+    }
+  }
+  // Exactly on a pixel centre, the pixel itself.
+  std::uint32_t one = 0;
+  ts::compose::resampleRow(&one, 1, src.data(), W, {3 * ONE, 2 * ONE, 0, 0, (W - 1) * ONE, (H - 1) * ONE});
+  EXPECT_EQ(one, src[2 * W + 3]);
+}
+
+}  // namespace
