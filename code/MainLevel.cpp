@@ -13,6 +13,7 @@
 #include "LevelStore.h"
 #include "Main.h"
 #include "custom_contact_listener.h"
+#include "platform/box2d/PhysicsHeap.h"
 
 namespace {
 
@@ -39,6 +40,9 @@ void Main::initiateGame(int level) {
   container->name = "levelContainer";
   levelContainer = container.get();
 
+  // Box2D's memory for the level comes from the physics heap's free lists, so
+  // the running level never calls the system allocator.
+  ts::physics_heap::reserve();
   worldOwner_ = std::make_unique<b2World>(b2Vec2(0, 0));
   _world = worldOwner_.get();
   _world->SetAllowSleeping(true);
