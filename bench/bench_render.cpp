@@ -19,9 +19,8 @@
 
 namespace {
 
-double percentile(std::vector<double> sorted, double p) {
+double percentile(const std::vector<double>& sorted, double p) {
   if (sorted.empty()) return 0;
-  std::sort(sorted.begin(), sorted.end());
   const std::size_t i = std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())));
   return sorted[i];
 }
@@ -52,6 +51,7 @@ void BM_LevelFrame(benchmark::State& state) {
     rasterised += renderer->rasterisations() - before;
     ++measured;
   }
+  std::sort(frames.begin(), frames.end());
   state.counters["median_ms"] = percentile(frames, 0.5);
   state.counters["p99_ms"] = percentile(frames, 0.99);
   state.counters["max_ms"] = percentile(frames, 1.0);

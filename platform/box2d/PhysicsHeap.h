@@ -21,7 +21,7 @@
 namespace ts::physics_heap {
 
 struct Stats {
-  std::size_t fromSystem = 0;  // blocks ever taken from the system heap
+  std::size_t fromSystem = 0;  // blocks taken from the system heap and kept (large ones go back when freed)
   std::size_t inUse = 0;       // blocks Box2D holds now
   std::size_t free = 0;        // blocks waiting in the free lists
 };

@@ -577,10 +577,9 @@ bool SdlRenderer::Impl::ensureTexture(Bitmap& b) {
 }
 
 // The software output's pixels, when this renderer may write them itself: a
-// 32-bit surface of exactly the stage's size (no letterboxing, no scaling,
-// as mayLeaveUncleared asks).
+// 32-bit surface of exactly the stage's size. Only asked of an output that
+// mayLeaveUncleared (no letterboxing, no scaling).
 SDL_Surface* SdlRenderer::Impl::writableScreen() const {
-  if (!mayLeaveUncleared()) return nullptr;
   SDL_Surface* s = surface;
   if (!s) {
     SDL_Window* window = SDL_RenderGetWindow(sdl);
@@ -904,8 +903,9 @@ void SdlRenderer::Impl::drawStage(const Stage& stage) {
   // A software frame is cleared only where its first drawing does not cover
   // the screen with opaque pixels (the level background).
   clearPending = true;
-  screen = writableScreen();
-  if (!mayLeaveUncleared()) clear();
+  const bool uncleared = mayLeaveUncleared();
+  screen = uncleared ? writableScreen() : nullptr;
+  if (!uncleared) clear();
   drawTree(stage, Matrix{}, 1);
   if (clearPending) clear();
   runPending();
