@@ -16,7 +16,7 @@ namespace bench {
 namespace {
 
 std::filesystem::path drivePath(int level) {
-  return LevelStore::defaultDir() / "drives" / ("level" + std::to_string(level) + ".txt");
+  return std::filesystem::path(TIGHTSPOT_LEVELS_DIR) / "drives" / ("level" + std::to_string(level) + ".txt");
 }
 
 // The App as a script host, running one tick at a time with a hook after each.
@@ -107,7 +107,7 @@ bool CircleDrive::running() const { return Main::_world != nullptr; }
 // ---- every reference drive, tick by tick ----------------------------------------
 
 DriveCycle::DriveCycle() : levels_(levelsWithDrives()) {
-  if (levels_.empty()) throw std::runtime_error("no reference drives under " + LevelStore::defaultDir().string());
+  if (levels_.empty()) throw std::runtime_error("no reference drives under " + std::filesystem::path(TIGHTSPOT_LEVELS_DIR).string());
   start(0);
 }
 

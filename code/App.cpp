@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "../platform/Random.h"
+#include "../platform/sdl/SdlDataFiles.h"
 #include "../platform/sdl/SdlPlatform.h"
 #include "../platform/store/EncryptedFileStore.h"
 #include "LevelStore.h"
@@ -18,6 +19,7 @@ static std::unique_ptr<ts::KeyValueStore> openProgressStore(const AppOptions& op
 }
 
 App::App(const AppOptions& options) : options_(options) {
+  ts::setDataFiles(ts::openSdlDataFiles(ts::findDataRoot(options_.data)));
   if (options_.seed)
     ts::Random::seed(*options_.seed);
   else
@@ -33,7 +35,7 @@ App::App(const AppOptions& options) : options_(options) {
   }
   stage_.redrawNow = [this] { platform_->renderNow(); };
   // Bad level data stops the start here, naming the file and the record.
-  LevelStore::load(LevelStore::defaultDir());
+  LevelStore::loadDefault();
   auto main = std::make_unique<Main>(*platform_, stage_);
   main_ = main.get();
   main_->setStore(openProgressStore(options_));

@@ -21,6 +21,7 @@ struct AppOptions {
   int width = 1280, height = 720;
   std::optional<std::uint64_t> seed;
   std::string dataDir;  // where saved data lives; empty: the platform's preference path (headless: memory only)
+  std::string data;     // where the game's data is read from; empty: found beside the program (ts::findDataRoot)
   int level = 0;        // start this level at once (1 to 20); 0: the title screen
   bool debugPhysics = false;
 };

@@ -6,8 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../platform/DataFiles.h"
+
 std::array<LevelList, LevelStore::LEVEL_COUNT> LevelStore::levels_;
 bool LevelStore::loaded_ = false;
+std::filesystem::path LevelStore::directory_;
 
 namespace {
 
@@ -125,25 +128,47 @@ LevelList LevelStore::parse(const std::string& text, const std::string& origin) 
 }
 
 void LevelStore::load(const std::filesystem::path& dir) {
-  std::array<LevelList, LEVEL_COUNT> fresh;
-  for (int n = 1; n <= LEVEL_COUNT; ++n) {
+  loadWith([&](int n) -> std::pair<std::string, std::optional<std::string>> {
     const std::filesystem::path file = levelFile(dir, n);
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw LevelDataError(file.string() + ": cannot be read");
+    if (!in) return {file.string(), std::nullopt};
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad()) throw LevelDataError(file.string() + ": cannot be read");
-    fresh[static_cast<std::size_t>(n - 1)] = parse(text.str(), file.string());
+    if (in.bad()) return {file.string(), std::nullopt};
+    return {file.string(), text.str()};
+  });
+}
+
+void LevelStore::load(const ts::DataFiles& data) {
+  loadWith([&](int n) -> std::pair<std::string, std::optional<std::string>> {
+    const std::string name = levelFile(FOLDER, n).generic_string();
+    return {(data.root() / name).string(), data.read(name)};
+  });
+}
+
+void LevelStore::loadWith(const std::function<std::pair<std::string, std::optional<std::string>>(int)>& readLevel) {
+  std::array<LevelList, LEVEL_COUNT> fresh;
+  for (int n = 1; n <= LEVEL_COUNT; ++n) {
+    const auto [origin, text] = readLevel(n);
+    if (!text) throw LevelDataError(origin + ": cannot be read");
+    fresh[static_cast<std::size_t>(n - 1)] = parse(*text, origin);
   }
   levels_ = std::move(fresh);
   loaded_ = true;
+}
+
+void LevelStore::loadDefault() {
+  if (directory_.empty())
+    load(ts::dataFiles());
+  else
+    load(directory_);
 }
 
 LevelList LevelStore::getLevel(int n) {
   if (!loaded_) {
     loaded_ = true;  // one attempt; a failure leaves every list empty
     try {
-      load(defaultDir());
+      loadDefault();
     } catch (const LevelDataError& e) {
       std::cerr << "tightspot: levels: " << e.what() << "\n";
     }
@@ -152,16 +177,8 @@ LevelList LevelStore::getLevel(int n) {
   return levels_[static_cast<std::size_t>(n - 1)];
 }
 
-std::filesystem::path LevelStore::defaultDir() {
-  if (const char* env = std::getenv("TIGHTSPOT_LEVELS"); env && *env) return env;
-#ifdef TIGHTSPOT_LEVELS_DIR
-  return TIGHTSPOT_LEVELS_DIR;
-#else
-  return "levels";
-#endif
-}
-
 void LevelStore::resetClassState() {
   for (auto& l : levels_) l.clear();
   loaded_ = false;
+  directory_.clear();
 }

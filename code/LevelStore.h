@@ -1,8 +1,8 @@
 #pragma once
 // LevelStore: the wall lists of the twenty car parks. The walls are not taken
 // from the level art: each level has its own list of boxes, read from
-// levels/level<N>.json (N = 1 to 20) and built into physics bodies by
-// Main::constructLevel when the level starts.
+// levels/level<N>.json (N = 1 to 20) of the game's data and built into physics
+// bodies by Main::constructLevel when the level starts.
 //
 // A file is a JSON array of records; a record is an object whose keys may come
 // in any order:
@@ -20,10 +20,16 @@
 // file, the record and what was wrong, so a level never fails mid-game.
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace ts {
+class DataFiles;
+}
 
 // One wall record, as read from the file.
 struct LevelRecord {
@@ -50,23 +56,35 @@ class LevelStore {
   static constexpr int LEVEL_COUNT = 20;
 
   // The list of level n for 1 <= n <= 20; an empty list for any other number.
-  // When the store has not been loaded yet it loads from defaultDir() first; if
-  // that fails the reason goes to standard error once and every list is empty.
+  // When the store has not been loaded yet it loads with loadDefault() first;
+  // if that fails the reason goes to standard error once and every list is empty.
   static LevelList getLevel(int n);
 
   // Reads all twenty files from `dir`; replaces the lists only when every file
   // is good. Throws LevelDataError naming the file and the record.
   static void load(const std::filesystem::path& dir);
+  // The same from FOLDER of the game's data.
+  static void load(const ts::DataFiles& data);
+  // From the directory of useDirectory when one is set, else from the data
+  // the game reads (ts::dataFiles()).
+  static void loadDefault();
   // Parses one file's text; `origin` names it in errors.
   static LevelList parse(const std::string& text, const std::string& origin);
 
-  // TIGHTSPOT_LEVELS when set, else the levels directory of the build.
-  static std::filesystem::path defaultDir();
+  // Where the levels are in the game's data.
+  static constexpr const char* FOLDER = "levels";
+  // Levels read from plain files in `dir` instead (tests' fixture car parks),
+  // until resetClassState.
+  static void useDirectory(const std::filesystem::path& dir) { directory_ = dir; }
   static bool loaded() { return loaded_; }
-  // Forgets the lists (tests).
+  // Forgets the lists and the directory of useDirectory (tests).
   static void resetClassState();
 
  private:
+  // Reads level n (1 to 20): the name for messages and the text, if it could.
+  static void loadWith(const std::function<std::pair<std::string, std::optional<std::string>>(int)>& readLevel);
+
   static std::array<LevelList, LEVEL_COUNT> levels_;
   static bool loaded_;
+  static std::filesystem::path directory_;
 };

@@ -17,8 +17,10 @@ int main(int argc, char** argv) {
   cli.add_option("--size", size, "Screen size WxH (default 1280x720)");
   auto* seedOpt = cli.add_option("--seed", seed, "Seed of the random source (random when not given)");
   cli.add_option("--data-dir", options.dataDir, "Where saved progress lives (default: the user's data directory; headless runs keep it in memory)");
+  cli.add_option("--data", options.data, "Read the game's data (art, levels, sounds) from DIR (default: the data installed with the program)");
   cli.add_option("--level", options.level, "Start level N (1 to 20) at once")->check(CLI::Range(1, 20));
   cli.add_flag("--debug-physics", options.debugPhysics, "Draw the physics shapes over the level");
+  cli.set_version_flag("--version", std::string("tightspot ") + TIGHTSPOT_VERSION);
   CLI11_PARSE(cli, argc, argv);
 
   if (!size.empty()) {

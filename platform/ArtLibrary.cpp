@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "DataFiles.h"
 
 namespace ts {
 namespace {
@@ -408,6 +411,20 @@ void ArtLibrary::loadText(const std::string& textIn, const std::string& origin, 
   }
 }
 
+namespace {
+
+// The palette comes first so that every class can use its names.
+template <class Name>
+void paletteFirst(std::vector<Name>& files, const std::function<std::string(const Name&)>& fileName) {
+  std::sort(files.begin(), files.end(), [&](const Name& a, const Name& b) {
+    bool pa = fileName(a) == "palette.json", pb = fileName(b) == "palette.json";
+    if (pa != pb) return pa;
+    return a < b;
+  });
+}
+
+}  // namespace
+
 void ArtLibrary::loadDirectory(const std::filesystem::path& dir, bool override) {
   namespace fs = std::filesystem;
   if (!fs::is_directory(dir)) throw ArtError("art directory not found: " + dir.string());
@@ -415,12 +432,7 @@ void ArtLibrary::loadDirectory(const std::filesystem::path& dir, bool override) 
   std::vector<fs::path> files;
   for (const auto& e : fs::recursive_directory_iterator(dir))
     if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(e.path());
-  // The palette comes first so that every class can use its names.
-  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-    bool pa = a.filename() == "palette.json", pb = b.filename() == "palette.json";
-    if (pa != pb) return pa;
-    return a < b;
-  });
+  paletteFirst<fs::path>(files, [](const fs::path& f) { return f.filename().string(); });
   for (const auto& f : files) {
     std::ifstream in(f, std::ios::binary);
     if (!in) throw ArtError("cannot read " + f.string());
@@ -430,26 +442,31 @@ void ArtLibrary::loadDirectory(const std::filesystem::path& dir, bool override) 
   }
 }
 
+void ArtLibrary::loadData(const DataFiles& data, const std::string& folder) {
+  std::vector<std::string> files;
+  for (auto& name : data.namesUnder(folder))
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) files.push_back(std::move(name));
+  if (files.empty()) throw ArtError("no art under '" + folder + "' in the data of '" + data.root().string() + "'");
+  paletteFirst<std::string>(files, [](const std::string& f) { return f.substr(f.rfind('/') + 1); });
+  for (const auto& f : files) {
+    auto text = data.read(f);
+    if (!text) throw ArtError("cannot read " + (data.root() / f).string());
+    loadText(*text, f, false);
+  }
+}
+
 const ArtClass& ArtLibrary::get(const std::string& className) const {
   auto it = classes_.find(className);
   if (it == classes_.end()) throw ArtError("unknown art class '" + className + "'");
   return *it->second;
 }
 
-std::filesystem::path ArtLibrary::defaultAssetsDir() {
-  if (const char* env = std::getenv("TIGHTSPOT_ASSETS")) return env;
-#ifdef TIGHTSPOT_ASSETS_DIR
-  return TIGHTSPOT_ASSETS_DIR;
-#else
-  return "assets";
-#endif
-}
+std::filesystem::path ArtLibrary::defaultAssetsDir() { return buildDataRoot() / "assets"; }
 
 ArtLibrary& ArtLibrary::shared() {
   static ArtLibrary lib = [] {
     ArtLibrary l;
-    l.loadDirectory(defaultAssetsDir() / "art");
-    if (const char* extra = std::getenv("TIGHTSPOT_EXTRA_ART"); extra && *extra) l.loadDirectory(extra, true);
+    l.loadData(dataFiles(), ART_FOLDER);
     return l;
   }();
   return lib;

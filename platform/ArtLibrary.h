@@ -15,6 +15,8 @@
 
 namespace ts {
 
+class DataFiles;
+
 struct Color {
   double r = 0, g = 0, b = 0, a = 1;  // 0..1, not premultiplied
 };
@@ -136,10 +138,16 @@ class ArtLibrary {
   const std::filesystem::path& root() const { return root_; }
   std::size_t size() const { return classes_.size(); }
 
-  // The art the game runs with: loaded once from the assets directory, then,
-  // when the environment variable TIGHTSPOT_EXTRA_ART names a directory, from
-  // there with override (tests use it for fixture art).
+  // Loads every *.json the data's manifest lists under `folder`, palette
+  // first. Throws ArtError as loadDirectory does, and when there is none.
+  void loadData(const DataFiles& data, const std::string& folder);
+
+  // Where the game's art is in its data.
+  static constexpr const char* ART_FOLDER = "assets/art";
+  // The art the game runs with: loaded once, on first use, from ART_FOLDER of
+  // the data the game reads (ts::dataFiles()).
   static ArtLibrary& shared();
+  // The assets folder of the build tree's staged data (tests and tools).
   static std::filesystem::path defaultAssetsDir();
 
  private:

@@ -387,7 +387,6 @@ TEST(LevelRun, TheDebugLayerDrawsTheShapesOnTopAndFollowsTheBodies) {
 
 // --level N starts that level at once, with the game's own levels and art.
 TEST(LevelRun, TheLevelOptionStartsALevelAtOnce) {
-  unsetenv("TIGHTSPOT_LEVELS");
   AppOptions options;
   options.headless = true;
   options.seed = 3;

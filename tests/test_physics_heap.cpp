@@ -63,7 +63,7 @@ TEST(PhysicsHeap, ServesBox2DAndKeepsWhatAWorldGivesBack) {
 TEST(PhysicsHeap, RunningLevelsTakeNothingFromTheSystem) {
   for (int n = 1; n <= 20; ++n) {
     SCOPED_TRACE("level " + std::to_string(n));
-    std::ifstream in(LevelStore::defaultDir() / "drives" / ("level" + std::to_string(n) + ".txt"));
+    std::ifstream in(std::filesystem::path(TIGHTSPOT_LEVELS_DIR) / "drives" / ("level" + std::to_string(n) + ".txt"));
     ASSERT_TRUE(in) << "no reference drive";
     std::stringstream drive;
     drive << in.rdbuf();

@@ -9,9 +9,11 @@
 
 #include <cmath>
 #include <iostream>
+#include <list>
 #include <sstream>
 #include <vector>
 
+#include "../DataFiles.h"
 #include "../Graphic.h"
 
 namespace ts {
@@ -20,8 +22,10 @@ namespace {
 
 // --- fonts ---------------------------------------------------------------
 
-// The two faces of the game's font, loaded once for the whole run. When a
-// font file cannot be read, cairo's own sans-serif face stands in.
+// The two faces of the game's font, loaded once for the whole run: from the
+// game's data where it carries the font (phone packages), else from the
+// system's copy (the desktop; Debian's fonts-dejavu-core). When a font cannot
+// be read, cairo's own sans-serif face stands in.
 class Fonts {
  public:
   static Fonts& instance() {
@@ -36,15 +40,29 @@ class Fonts {
       std::cerr << "tightspot: cannot start FreeType; using a fallback font\n";
       library_ = nullptr;
     }
-    regular_ = load(TIGHTSPOT_FONT, false);
-    bold_ = load(TIGHTSPOT_FONT_BOLD, true);
+    regular_ = load("fonts/DejaVuSans.ttf", TIGHTSPOT_FONT, false);
+    bold_ = load("fonts/DejaVuSans-Bold.ttf", TIGHTSPOT_FONT_BOLD, true);
   }
   // Kept for the whole run: cairo's font caches may refer to the faces until exit.
   ~Fonts() = default;
 
-  cairo_font_face_t* load(const char* path, bool bold) {
+  cairo_font_face_t* load(const std::string& dataName, const char* systemPath, bool bold) {
     FT_Face ftFace = nullptr;
-    if (library_ && FT_New_Face(library_, path, 0, &ftFace) == 0) {
+    std::string path = systemPath;
+    int opened = -1;
+    if (library_ && dataFiles().has(dataName)) {
+      path = (dataFiles().root() / dataName).string();
+      if (auto bytes = dataFiles().read(dataName)) {
+        // FreeType reads the face from this memory for as long as it lives.
+        fontBytes_.push_back(std::move(*bytes));
+        const std::string& b = fontBytes_.back();
+        opened = FT_New_Memory_Face(library_, reinterpret_cast<const FT_Byte*>(b.data()), static_cast<FT_Long>(b.size()),
+                                    0, &ftFace);
+      }
+    } else if (library_) {
+      opened = FT_New_Face(library_, systemPath, 0, &ftFace);
+    }
+    if (opened == 0) {
       cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ftFace, 0);
       static cairo_user_data_key_t key;
       // The FreeType face lives as long as cairo's face.
@@ -57,6 +75,7 @@ class Fonts {
   }
 
   FT_Library library_ = nullptr;
+  std::list<std::string> fontBytes_;  // the faces read from the data; they never move
   cairo_font_face_t* regular_ = nullptr;
   cairo_font_face_t* bold_ = nullptr;
 };
@@ -298,9 +317,20 @@ cairo_surface_t* toCairo(SDL_Surface* loaded) {
   return img;
 }
 
-std::filesystem::path assetsDir() {
+// An image the art names, relative to the assets folder: a plain file beside
+// an art library loaded from a directory (tests, tools), else a file of the
+// game's data. Null when it cannot be read.
+SDL_Surface* loadImage(const std::string& file, std::string& where) {
   const auto& root = Graphic::library().root();
-  return root.empty() ? ArtLibrary::defaultAssetsDir() : root.parent_path();
+  if (!root.empty()) {
+    where = (root.parent_path() / file).string();
+    return IMG_Load(where.c_str());
+  }
+  const std::string name = "assets/" + file;
+  where = (dataFiles().root() / name).string();
+  auto bytes = dataFiles().read(name);
+  if (!bytes) return nullptr;
+  return IMG_Load_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
 }
 
 }  // namespace
@@ -371,13 +401,13 @@ cairo_surface_t* ArtPainter::image(const std::string& file) {
   const std::lock_guard<std::mutex> hold(imagesLock_);
   auto it = images_.find(file);
   if (it != images_.end()) return it->second;
-  const auto path = assetsDir() / file;
+  std::string where;
   cairo_surface_t* surface = nullptr;
-  if (SDL_Surface* loaded = IMG_Load(path.string().c_str())) {
+  if (SDL_Surface* loaded = loadImage(file, where)) {
     surface = toCairo(loaded);
     SDL_FreeSurface(loaded);
   }
-  if (!surface) std::cerr << "tightspot: cannot read image '" << path.string() << "': " << SDL_GetError() << "\n";
+  if (!surface) std::cerr << "tightspot: cannot read image '" << where << "': " << SDL_GetError() << "\n";
   images_[file] = surface;
   return surface;
 }

@@ -1,0 +1,81 @@
+// The game's data read by the names of its manifest.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/ArtLibrary.h"
+#include "platform/DataFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(Manifest, KeepsRelativeNamesAndRefusesAnyThatCouldLeaveTheRoot) {
+  const std::string text =
+      "# a comment\n"
+      "\n"
+      "assets/art/car.json\n"
+      "levels/level1.json\r\n"
+      "/etc/passwd\n"
+      "../outside.json\n"
+      "assets/../../outside.json\n"
+      "./assets/car.json\n"
+      "assets//car.json\n"
+      "assets\\car.json\n"
+      "assets/\n"
+      "fonts/DejaVuSans.ttf";
+  const std::vector<std::string> expected = {"assets/art/car.json", "levels/level1.json", "fonts/DejaVuSans.ttf"};
+  EXPECT_EQ(ts::DataFiles::parseManifest(text, "inline"), expected);
+}
+
+class DataFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("tightspot-datafiles-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "art" / "levels");
+    fs::create_directories(root_ / "artwork");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  void write(const std::string& name, const std::string& text) { std::ofstream(root_ / name) << text; }
+  fs::path root_;
+};
+
+TEST_F(DataFolder, ReadsAndListsOnlyWhatTheManifestNames) {
+  write("art/a.json", "A");
+  write("art/levels/b.json", "B");
+  write("art/unlisted.json", "U");
+  write("artwork/c.json", "C");
+  write("manifest.txt", "art/a.json\nart/levels/b.json\nartwork/c.json\nart/gone.json\n");
+  auto data = ts::openDataDirectory(root_);
+  EXPECT_EQ(data->namesUnder("art"), (std::vector<std::string>{"art/a.json", "art/levels/b.json", "art/gone.json"}));
+  EXPECT_EQ(data->namesUnder("art/"), data->namesUnder("art"));
+  EXPECT_EQ(data->read("art/levels/b.json"), "B");
+  EXPECT_EQ(data->read("art/unlisted.json"), std::nullopt);  // on disk, not listed
+  EXPECT_EQ(data->read("art/gone.json"), std::nullopt);      // listed, not on disk
+}
+
+TEST_F(DataFolder, AFolderWithoutAManifestIsRefused) {
+  write("art/a.json", "A");
+  EXPECT_THROW(ts::openDataDirectory(root_), std::runtime_error);
+}
+
+// The art of a manifest, palette first wherever the manifest lists it; files
+// that are not art (sounds, pictures) are left alone.
+TEST_F(DataFolder, ArtIsLoadedFromTheManifestsJsonFiles) {
+  write("art/levels/box.json", R"({"classes": {"Box": {"draw": [{"rect": [0, 0, 10, 10], "fill": "$ink"}]}}})");
+  write("art/palette.json", R"({"palette": {"ink": "#142030"}})");
+  write("art/unlisted.json", "not json at all");
+  write("art/readme.txt", "not art");
+  write("manifest.txt", "art/levels/box.json\nart/palette.json\nart/readme.txt\n");
+  ts::ArtLibrary lib;
+  lib.loadData(*ts::openDataDirectory(root_), "art");
+  EXPECT_TRUE(lib.has("Box"));
+  EXPECT_EQ(lib.size(), 1u);
+  ts::ArtLibrary none;
+  EXPECT_THROW(none.loadData(*ts::openDataDirectory(root_), "sounds"), ts::ArtError);
+}
+
+}  // namespace
