@@ -1,17 +1,22 @@
 #include "SdlPlatform.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 
 #include <iostream>
 #include <map>
 #include <stdexcept>
 
+#include "../DataFiles.h"
 #include "../Stage.h"
 #include "SdlRenderer.h"
 
 namespace ts {
 
 namespace {
+
+// The window's icon in the game's data (the 128-pixel one of the icon theme).
+constexpr const char* WINDOW_ICON = "icon.png";
 
 // The game's own key names; other keys keep SDL's name.
 std::string keyName(SDL_Keycode key) {
@@ -32,6 +37,20 @@ std::string keyName(SDL_Keycode key) {
     default:
       return SDL_GetKeyName(key);
   }
+}
+
+// The window's icon: the game's icon picture of its data, when there is one.
+void setWindowIcon(SDL_Window* window) {
+  if (!dataFiles().has(WINDOW_ICON)) return;
+  auto bytes = dataFiles().read(WINDOW_ICON);
+  if (!bytes) return;
+  SDL_Surface* icon = IMG_Load_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
+  if (!icon) {
+    std::cerr << "tightspot: cannot read the window icon " << WINDOW_ICON << ": " << SDL_GetError() << "\n";
+    return;
+  }
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
 }
 
 }  // namespace
@@ -189,6 +208,7 @@ SdlPlatform::SdlPlatform(Stage& stage, int width, int height, const std::string&
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     throw std::runtime_error("cannot open a window: " + why);
   }
+  setWindowIcon(p.window);
   // A forced driver (SDL_RENDER_DRIVER=software) turns batching off unless asked for.
   if (SDL_GetHint(SDL_HINT_RENDER_DRIVER)) SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   p.sdl = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED);
