@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config git
   libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev
   libbox2d-dev libcairo2-dev libfreetype-dev libcurl4-openssl-dev libpugixml-dev
-  libsodium-dev nlohmann-json3-dev libcli11-dev
+  libsodium-dev nlohmann-json3-dev libcli11-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth valgrind time jq
 )

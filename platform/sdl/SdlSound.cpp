@@ -1,0 +1,394 @@
+#include "SdlSound.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cassert>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "../DataFiles.h"
+#include "../HeadlessSound.h"
+
+namespace ts {
+
+namespace {
+
+constexpr int FREQUENCY = 44100;
+constexpr int CHANNEL_COUNT = 16;
+constexpr int BUFFER_FRAMES = 1024;  // about 23 ms at 44.1 kHz
+constexpr int MUSIC_EVENT = -1;      // queue entry for the music stream
+
+struct SdlChannel;
+
+}  // namespace
+
+struct SdlSound::Impl {
+  std::thread::id gameThread = std::this_thread::get_id();
+  int frequency = FREQUENCY;
+  Uint16 format = AUDIO_S16SYS;
+  int channels = 2;
+  int frameBytes = 4;
+
+  // Who plays on each mixing channel, and channels halted since the last
+  // delivery (a completion of theirs may still be queued, so they are not
+  // handed out again before it has been drained).
+  std::array<std::shared_ptr<SdlChannel>, CHANNEL_COUNT> occupant{};
+  std::array<bool, CHANNEL_COUNT> halted{};
+  std::shared_ptr<SdlChannel> music;
+  std::set<class SdlSoundBase*> sounds;  // live sounds, released when the mixer closes
+
+  // Completions from the audio thread: one producer (the audio thread), one
+  // consumer (the game thread).
+  static constexpr unsigned RING = 256;
+  std::array<std::atomic<int>, RING> ring{};
+  std::atomic<unsigned> head{0}, tail{0};
+
+  void push(int event) {
+    const unsigned h = head.load(std::memory_order_relaxed);
+    if (h - tail.load(std::memory_order_acquire) >= RING) return;  // cannot happen with 17 sources
+    ring[h % RING].store(event, std::memory_order_relaxed);
+    head.store(h + 1, std::memory_order_release);
+  }
+  std::vector<int> drain() {
+    std::vector<int> out;
+    unsigned t = tail.load(std::memory_order_relaxed);
+    const unsigned h = head.load(std::memory_order_acquire);
+    for (; t != h; ++t) out.push_back(ring[t % RING].load(std::memory_order_relaxed));
+    tail.store(t, std::memory_order_release);
+    return out;
+  }
+
+  void halt(SdlChannel& ch);
+  void stopAll();
+};
+
+namespace {
+
+std::atomic<SdlSound::Impl*> activeMixer{nullptr};
+
+// SDL_mixer also calls these on the calling thread when a playback is halted;
+// those are stops, not completions, and are left out.
+void SDLCALL channelFinished(int channel) {
+  SdlSound::Impl* m = activeMixer.load(std::memory_order_acquire);
+  if (m && std::this_thread::get_id() != m->gameThread) m->push(channel);
+}
+
+void SDLCALL musicFinished() {
+  SdlSound::Impl* m = activeMixer.load(std::memory_order_acquire);
+  if (m && std::this_thread::get_id() != m->gameThread) m->push(MUSIC_EVENT);
+}
+
+double nowMs() { return static_cast<double>(SDL_GetTicks64()); }
+
+struct SdlChannel : SoundChannel {
+  SdlSound::Impl* mixer = nullptr;  // non-owning; outlives the channel's use
+  const void* owner = nullptr;      // the sound
+  std::string sound;
+  int index = MUSIC_EVENT;          // mixing channel, or MUSIC_EVENT for the stream
+  Mix_Music* stream = nullptr;      // the music's, non-owning
+  double start = 0, length = 0;
+  int loops = 0, passesDone = 0;
+  double passStartedAt = 0;  // SDL ticks
+  bool stopped = false, ended = false;
+  double stoppedAt = 0;
+
+  double passLength() const { return std::max(1.0, length - start); }
+  double position() const override {
+    if (stopped) return stoppedAt;
+    if (ended) return length;
+    if (stream && mixer->music.get() == this) {
+      const double s = Mix_GetMusicPosition(stream);
+      if (s >= 0) return std::min(length, s * 1000.0);
+    }
+    const double e = nowMs() - passStartedAt;
+    if (index == MUSIC_EVENT) return std::min(length, start + e);
+    // Effects loop inside SDL_mixer: fold the time into the current pass.
+    if (e >= passLength() * (loops + 1 - passesDone)) return length;
+    return start + std::fmod(e, passLength());
+  }
+  int loopsLeft() const override {
+    if (stopped || ended) return 0;
+    if (index == MUSIC_EVENT) return loops - passesDone;
+    const int passes = static_cast<int>((nowMs() - passStartedAt) / passLength());
+    return std::max(0, loops - passes);
+  }
+  bool playing() const override { return !stopped && !ended; }
+  void stop() override {
+    if (stopped || ended) return;
+    stoppedAt = position();
+    stopped = true;
+    mixer->halt(*this);
+  }
+};
+
+}  // namespace
+
+void SdlSound::Impl::halt(SdlChannel& ch) {
+  if (ch.index == MUSIC_EVENT) {
+    if (music.get() != &ch) return;
+    Mix_HaltMusic();
+    music.reset();
+  } else {
+    if (occupant[ch.index].get() != &ch) return;
+    Mix_HaltChannel(ch.index);
+    occupant[ch.index].reset();
+    halted[ch.index] = true;
+  }
+}
+
+void SdlSound::Impl::stopAll() {
+  std::vector<std::shared_ptr<SdlChannel>> all(occupant.begin(), occupant.end());
+  all.push_back(music);
+  for (auto& ch : all)
+    if (ch) ch->stop();
+}
+
+// A sound made by this mixer; released (made silent) if the mixer closes first.
+class SdlSoundBase : public Sound {
+ public:
+  SdlSoundBase(SdlSound::Impl& mixer, std::string className) : Sound(std::move(className)), mixer_(&mixer) {
+    mixer_->sounds.insert(this);
+  }
+  ~SdlSoundBase() override {
+    if (mixer_) mixer_->sounds.erase(this);
+  }
+  // The mixer is closing: halt, free the samples, and stay silent from now on.
+  void release() {
+    freeData();
+    mixer_ = nullptr;
+  }
+
+ protected:
+  std::shared_ptr<SoundChannel> silent() {
+    auto ch = std::make_shared<SdlChannel>();
+    ch->mixer = mixer_;
+    ch->sound = className();
+    ch->stopped = true;  // never plays, never completes
+    return ch;
+  }
+  virtual void freeData() = 0;  // halts its playbacks and frees its samples
+  void haltMine() {
+    if (!mixer_) return;
+    std::vector<std::shared_ptr<SdlChannel>> all(mixer_->occupant.begin(), mixer_->occupant.end());
+    all.push_back(mixer_->music);
+    for (auto& ch : all)
+      if (ch && ch->owner == this) ch->stop();
+  }
+  SdlSound::Impl* mixer_;  // non-owning; null once the mixer has closed
+};
+
+namespace {
+
+class MusicSound : public SdlSoundBase {
+ public:
+  // `bytes` is the file; the stream reads from it while it plays.
+  MusicSound(SdlSound::Impl& mixer, std::string className, std::string bytes)
+      : SdlSoundBase(mixer, std::move(className)), bytes_(std::move(bytes)) {
+    if (bytes_.empty()) return;
+    music_ = Mix_LoadMUS_RW(SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size())), 1);
+    if (!music_) std::cerr << "tightspot: sound '" << this->className() << "': " << Mix_GetError() << "\n";
+    if (music_) length_ = std::max(0.0, Mix_MusicDuration(music_) * 1000.0);
+  }
+  ~MusicSound() override { freeData(); }
+  void freeData() override {
+    haltMine();
+    if (music_) Mix_FreeMusic(music_);
+    music_ = nullptr;
+  }
+  double length() const override { return length_; }
+  std::shared_ptr<SoundChannel> play(double startMs, int loops) override {
+    if (!music_ || !mixer_) return silent();
+    if (mixer_->music) mixer_->music->stop();  // one stream at a time
+    auto ch = std::make_shared<SdlChannel>();
+    ch->mixer = mixer_;
+    ch->owner = this;
+    ch->sound = className();
+    ch->stream = music_;
+    ch->length = length_;
+    ch->start = std::clamp(startMs, 0.0, length_);
+    ch->loops = std::max(0, loops);
+    if (!startStream(*ch)) return silent();
+    mixer_->music = ch;
+    return ch;
+  }
+  // Starts (or, for a further pass, restarts) the stream at the channel's start.
+  static bool startStream(SdlChannel& ch) {
+    ch.passStartedAt = nowMs();
+    if (Mix_FadeInMusicPos(ch.stream, 0, 0, ch.start / 1000.0) == 0) return true;
+    std::cerr << "tightspot: cannot play '" << ch.sound << "': " << Mix_GetError() << "\n";
+    return false;
+  }
+
+ private:
+  std::string bytes_;
+  Mix_Music* music_ = nullptr;
+  double length_ = 0;
+};
+
+class EffectSound : public SdlSoundBase {
+ public:
+  EffectSound(SdlSound::Impl& mixer, std::string className, const std::string& bytes)
+      : SdlSoundBase(mixer, std::move(className)) {
+    if (bytes.empty()) return;
+    chunk_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    if (!chunk_) std::cerr << "tightspot: sound '" << this->className() << "': " << Mix_GetError() << "\n";
+    if (chunk_) length_ = framesOf(chunk_->alen) * 1000.0 / mixer.frequency;
+  }
+  ~EffectSound() override { freeData(); }
+  void freeData() override {
+    haltMine();
+    for (auto& [offset, part] : parts_) Mix_FreeChunk(part);  // views into chunk_, which frees the samples
+    parts_.clear();
+    if (chunk_) Mix_FreeChunk(chunk_);
+    chunk_ = nullptr;
+  }
+  double length() const override { return length_; }
+  std::shared_ptr<SoundChannel> play(double startMs, int loops) override {
+    if (!chunk_ || !mixer_) return silent();
+    const double start = std::clamp(startMs, 0.0, length_);
+    Mix_Chunk* chunk = partFrom(start);
+    const int index = freeChannel();
+    if (!chunk || index < 0 || Mix_PlayChannel(index, chunk, std::max(0, loops)) < 0) return silent();
+    auto ch = std::make_shared<SdlChannel>();
+    ch->mixer = mixer_;
+    ch->owner = this;
+    ch->sound = className();
+    ch->index = index;
+    ch->length = length_;
+    ch->start = start;
+    ch->loops = std::max(0, loops);
+    ch->passStartedAt = nowMs();
+    mixer_->occupant[index] = ch;
+    return ch;
+  }
+
+ private:
+  std::uint32_t framesOf(std::uint32_t bytes) const { return bytes / static_cast<std::uint32_t>(mixer_->frameBytes); }
+  // The samples from `startMs` to the end, as a chunk of their own (made once
+  // per start position; it shares the whole sound's samples).
+  Mix_Chunk* partFrom(double startMs) {
+    const auto frame = static_cast<std::uint32_t>(std::llround(startMs * mixer_->frequency / 1000.0));
+    if (frame == 0) return chunk_;
+    const std::uint32_t total = framesOf(chunk_->alen);
+    if (frame >= total) return nullptr;
+    auto [it, added] = parts_.try_emplace(frame, nullptr);
+    if (added) {
+      const std::uint32_t offset = frame * static_cast<std::uint32_t>(mixer_->frameBytes);
+      it->second = Mix_QuickLoad_RAW(chunk_->abuf + offset, chunk_->alen - offset);
+      if (it->second) it->second->volume = chunk_->volume;
+    }
+    return it->second;
+  }
+  int freeChannel() const {
+    for (int i = 0; i < CHANNEL_COUNT; ++i)
+      if (!mixer_->occupant[i] && !mixer_->halted[i]) return i;
+    return -1;
+  }
+
+  Mix_Chunk* chunk_ = nullptr;
+  double length_ = 0;
+  std::map<std::uint32_t, Mix_Chunk*> parts_;
+};
+
+}  // namespace
+
+std::unique_ptr<SdlSound> SdlSound::open(std::string& error) {
+  if (activeMixer.load()) {
+    error = "the audio device is already open";
+    return nullptr;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  Mix_Init(MIX_INIT_OGG);
+  if (Mix_OpenAudio(FREQUENCY, AUDIO_S16SYS, 2, BUFFER_FRAMES) != 0) {
+    error = Mix_GetError();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  Mix_QuerySpec(&impl->frequency, &impl->format, &impl->channels);
+  impl->frameBytes = SDL_AUDIO_BITSIZE(impl->format) / 8 * impl->channels;
+  Mix_AllocateChannels(CHANNEL_COUNT);
+  activeMixer.store(impl.get(), std::memory_order_release);
+  Mix_ChannelFinished(channelFinished);
+  Mix_HookMusicFinished(musicFinished);
+  return std::unique_ptr<SdlSound>(new SdlSound(std::move(impl)));
+}
+
+SdlSound::SdlSound(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+SdlSound::~SdlSound() {
+  impl_->stopAll();
+  for (SdlSoundBase* s : std::set<SdlSoundBase*>(impl_->sounds)) s->release();
+  Mix_ChannelFinished(nullptr);
+  Mix_HookMusicFinished(nullptr);
+  activeMixer.store(nullptr, std::memory_order_release);
+  Mix_CloseAudio();
+  Mix_Quit();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::unique_ptr<Sound> SdlSound::createSound(const std::string& className, Kind kind) {
+  // A file that is missing is reported by read(), one that cannot be decoded
+  // by the sound; either stays silent.
+  std::string bytes = dataFiles().read(soundFile(className)).value_or(std::string());
+  if (kind == Kind::Music) return std::make_unique<MusicSound>(*impl_, className, std::move(bytes));
+  return std::make_unique<EffectSound>(*impl_, className, bytes);
+}
+
+void SdlSound::stopAll() { impl_->stopAll(); }
+
+void SdlSound::deliverCompletions() {
+  Impl& m = *impl_;
+  std::vector<std::shared_ptr<SdlChannel>> done;
+  for (int event : m.drain()) {
+    if (event == MUSIC_EVENT) {
+      // The end of a stream halted before this drain, when another has
+      // started since, finds the new one still playing.
+      std::shared_ptr<SdlChannel> ch = m.music;
+      if (!ch || Mix_PlayingMusic()) continue;
+      if (ch->passesDone < ch->loops) {
+        ++ch->passesDone;
+        if (MusicSound::startStream(*ch)) continue;
+      }
+      m.music.reset();
+      ch->ended = true;
+      done.push_back(std::move(ch));
+    } else if (event >= 0 && event < CHANNEL_COUNT) {
+      std::shared_ptr<SdlChannel> ch = std::move(m.occupant[event]);
+      if (!ch) continue;
+      ch->ended = true;
+      done.push_back(std::move(ch));
+    }
+  }
+  // Every completion of a halted channel has been drained: it may be used again.
+  m.halted.fill(false);
+  for (auto& ch : done) ch->soundComplete.emit();
+}
+
+std::vector<SoundMixer::PlaybackInfo> SdlSound::playbacks() const {
+  std::vector<PlaybackInfo> out;
+  if (impl_->music) out.push_back({impl_->music->sound, impl_->music->position(), impl_->music->loopsLeft()});
+  for (const auto& ch : impl_->occupant)
+    if (ch) out.push_back({ch->sound, ch->position(), ch->loopsLeft()});
+  return out;
+}
+
+std::unique_ptr<SoundMixer> openSoundMixer(const std::function<std::int64_t()>& clock) {
+  std::string error;
+  if (auto mixer = SdlSound::open(error)) return mixer;
+  std::cerr << "tightspot: no audio device (" << error << "); playing without sound\n";
+  return std::make_unique<HeadlessSound>(clock);
+}
+
+}  // namespace ts

@@ -1,0 +1,223 @@
+// The mixers: the simulated one keeps time with the clock, completes, loops
+// and stops as the real one does; the SDL_mixer one plays the game's files
+// and hands its completions to the game's thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/DataFiles.h"
+#include "platform/HeadlessSound.h"
+#include "platform/sdl/SdlSound.h"
+
+namespace {
+
+struct SimulatedMixer : ::testing::Test {
+  std::int64_t now = 0;
+  ts::HeadlessSound mixer{[this] { return now; }};
+  // Advances the clock in frame-sized steps, delivering after each.
+  void run(std::int64_t ms) {
+    for (std::int64_t t = 0; t < ms; t += 10) {
+      now += std::min<std::int64_t>(10, ms - t);
+      mixer.deliverCompletions();
+    }
+  }
+};
+
+TEST_F(SimulatedMixer, PositionLoopsAndCompletionFollowTheClock) {
+  const struct {
+    double start;
+    int loops;
+    std::int64_t after;  // ms since the play
+    double position;
+    int loopsLeft;
+    int completions;
+  } cases[] = {
+      {0, 0, 0, 0, 0, 0},
+      {0, 0, 400, 400, 0, 0},
+      {0, 0, 999, 999, 0, 0},
+      {0, 0, 1000, 1000, 0, 1},     // the end: completed, position at the length
+      {0, 0, 5000, 1000, 0, 1},     // once only
+      {250, 0, 500, 750, 0, 0},     // from a position
+      {250, 0, 750, 1000, 0, 1},
+      {600, 2, 100, 700, 2, 0},     // each pass from 600 ms to the end
+      {600, 2, 500, 700, 1, 0},
+      {600, 2, 1150, 950, 0, 0},
+      {600, 2, 1200, 1000, 0, 1},
+      {1000, 0, 0, 1000, 0, 0},     // from the very end: completes at the next delivery
+      {1000, 0, 10, 1000, 0, 1},
+      {5000, 0, 10, 1000, 0, 1},    // past the end: held at the end
+  };
+  for (const auto& c : cases) {
+    auto sound = mixer.createSoundOfLength("s", 1000);
+    auto ch = sound->play(c.start, c.loops);
+    int completions = 0;
+    auto sub = ch->soundComplete.connect([&] { ++completions; });
+    run(c.after);
+    const std::string where = "start " + std::to_string(c.start) + " loops " + std::to_string(c.loops) + " after " +
+                              std::to_string(c.after);
+    EXPECT_DOUBLE_EQ(ch->position(), c.position) << where;
+    EXPECT_EQ(ch->loopsLeft(), c.loopsLeft) << where;
+    EXPECT_EQ(completions, c.completions) << where;
+    EXPECT_EQ(ch->playing(), c.completions == 0 && c.start < 1000) << where;
+    mixer.stopAll();
+  }
+}
+
+TEST_F(SimulatedMixer, CompletionsWaitForDeliveryAndStopsGiveNone) {
+  auto sound = mixer.createSoundOfLength("s", 100);
+  auto a = sound->play();
+  auto b = sound->play();
+  auto c = sound->play();
+  int done = 0;
+  auto sa = a->soundComplete.connect([&] { ++done; });
+  auto sb = b->soundComplete.connect([&] { ++done; });
+  auto sc = c->soundComplete.connect([&] { ++done; });
+  now = 50;
+  b->stop();
+  EXPECT_DOUBLE_EQ(b->position(), 50);
+  now = 200;
+  EXPECT_EQ(done, 0) << "ended, but not yet delivered";
+  ASSERT_EQ(mixer.playbacks().size(), 2u);
+  EXPECT_DOUBLE_EQ(mixer.playbacks()[0].position, 100);
+  mixer.deliverCompletions();
+  EXPECT_EQ(done, 2);
+  EXPECT_TRUE(mixer.playbacks().empty());
+  EXPECT_DOUBLE_EQ(b->position(), 50) << "a stopped playback keeps where it stopped";
+
+  auto d = sound->play();
+  auto sd = d->soundComplete.connect([&] { ++done; });
+  mixer.stopAll();
+  now = 1000;
+  mixer.deliverCompletions();
+  EXPECT_EQ(done, 2);
+  EXPECT_FALSE(d->playing());
+}
+
+TEST_F(SimulatedMixer, APlayStartedByACompletionHandlerStartsThenAndRunsOn) {
+  auto sound = mixer.createSoundOfLength("Music", 100);
+  std::shared_ptr<ts::SoundChannel> current = sound->play(40);
+  std::vector<ts::Subscription> subs;
+  int restarts = 0;
+  std::function<void()> again = [&] {
+    ++restarts;
+    current = sound->play(0);
+    subs.push_back(current->soundComplete.connect(again));
+  };
+  subs.push_back(current->soundComplete.connect(again));
+  now = 70;
+  mixer.deliverCompletions();
+  EXPECT_EQ(restarts, 1);
+  EXPECT_DOUBLE_EQ(current->position(), 0);
+  EXPECT_EQ(mixer.playbacks().size(), 1u) << "the ended playback is gone, the new one live";
+  mixer.deliverCompletions();
+  EXPECT_EQ(restarts, 1) << "the new playback is not delivered in the same pass";
+  now = 170;
+  mixer.deliverCompletions();
+  EXPECT_EQ(restarts, 2);
+}
+
+TEST(SoundFiles, TheGamesSoundsHaveTheirLengths) {
+  auto length = [](const char* className) {
+    return ts::oggVorbisLengthMs(ts::dataFiles().read(ts::SoundMixer::soundFile(className)).value_or(""));
+  };
+  EXPECT_NEAR(length("Music"), 64000, 1);
+  EXPECT_NEAR(length("acc"), 3600, 1);
+  EXPECT_NEAR(length("hit"), 600, 1);
+  const std::string ogg = ts::dataFiles().read(ts::SoundMixer::soundFile("hit")).value_or("");
+  for (std::size_t cut : {std::size_t(0), std::size_t(27), std::size_t(40)})
+    EXPECT_EQ(ts::oggVorbisLengthMs(std::string_view(ogg).substr(0, cut)), 0) << "cut at " << cut;
+  EXPECT_EQ(ts::oggVorbisLengthMs("not a sound at all, only some words that are long enough"), 0);
+}
+
+TEST(SoundFiles, AMissingSoundStaysSilentAndNeverCompletes) {
+  std::int64_t now = 0;
+  ts::HeadlessSound mixer([&] { return now; });
+  testing::internal::CaptureStderr();
+  auto sound = mixer.createSound("NoSuchSound", ts::SoundMixer::Kind::Effect);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("NoSuchSound"), std::string::npos);
+  auto ch = sound->play();
+  bool done = false;
+  auto sub = ch->soundComplete.connect([&] { done = true; });
+  now = 100000;
+  mixer.deliverCompletions();
+  EXPECT_FALSE(done);
+  EXPECT_EQ(ch->position(), 0);
+}
+
+// The real mixer, on SDL's dummy audio driver (set for every test run).
+TEST(SdlMixer, PlaysMusicFromAPositionAndDeliversCompletionsOnTheGameThread) {
+  std::string error;
+  auto mixer = ts::SdlSound::open(error);
+  ASSERT_TRUE(mixer) << error;
+  auto music = mixer->createSound("Music", ts::SoundMixer::Kind::Music);
+  EXPECT_NEAR(music->length(), 64000, 50);
+  auto ch = music->play(30000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  mixer->deliverCompletions();
+  EXPECT_GE(ch->position(), 30000);
+  EXPECT_LT(ch->position(), 31500);
+  ASSERT_EQ(mixer->playbacks().size(), 1u);
+  EXPECT_EQ(mixer->playbacks()[0].sound, "Music");
+  const double stoppedAt = ch->position();
+  ch->stop();
+  EXPECT_FALSE(ch->playing());
+  EXPECT_DOUBLE_EQ(ch->position(), stoppedAt);
+
+  auto hit = mixer->createSound("hit", ts::SoundMixer::Kind::Effect);
+  EXPECT_NEAR(hit->length(), 600, 5);
+  auto engine = mixer->createSound("acc", ts::SoundMixer::Kind::Effect);
+  auto steady = engine->play(1200, 999);
+  EXPECT_EQ(steady->loopsLeft(), 999);
+  auto crash = hit->play();
+  const auto gameThread = std::this_thread::get_id();
+  std::thread::id deliveredOn;
+  int completions = 0;
+  auto sub = crash->soundComplete.connect([&] {
+    ++completions;
+    deliveredOn = std::this_thread::get_id();
+  });
+  bool stoppedOneCompleted = false;
+  auto steadySub = steady->soundComplete.connect([&] { stoppedOneCompleted = true; });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (completions == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    mixer->deliverCompletions();
+  }
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(deliveredOn, gameThread);
+  EXPECT_FALSE(crash->playing());
+  EXPECT_TRUE(steady->playing()) << "1000 passes of 2.4 s are far from over";
+  EXPECT_GE(steady->position(), 1200);
+  mixer->stopAll();
+  mixer->deliverCompletions();
+  EXPECT_FALSE(steady->playing());
+  EXPECT_FALSE(stoppedOneCompleted);
+  EXPECT_TRUE(mixer->playbacks().empty());
+}
+
+TEST(SdlMixer, WithoutAnAudioDeviceTheGameGoesOnSilentlyAfterOneLine) {
+  const std::string driver = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  std::int64_t now = 0;
+  testing::internal::CaptureStderr();
+  auto mixer = ts::openSoundMixer([&] { return now; });
+  const std::string said = testing::internal::GetCapturedStderr();
+  setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+  ASSERT_TRUE(mixer);
+  EXPECT_STREQ(mixer->name(), "simulated");
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("no audio device"), std::string::npos) << said;
+  // The game runs on as with sound: a sound still ends and completes.
+  auto hit = mixer->createSound("hit", ts::SoundMixer::Kind::Effect);
+  auto ch = hit->play();
+  bool done = false;
+  auto sub = ch->soundComplete.connect([&] { done = true; });
+  now = 700;
+  mixer->deliverCompletions();
+  EXPECT_TRUE(done);
+}
+
+}  // namespace
