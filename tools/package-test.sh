@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the .deb from a build tree (CPack's DEB generator) into a temporary
+# folder and checks what it holds and what it depends on.
+#   tools/package-test.sh [BUILD_DIR]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+tmp="$(mktemp -d /tmp/tightspot-deb.XXXXXX)"
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "package-test: $*" >&2; exit 1; }
+
+(cd "$tmp" && cpack --config "$build/CPackConfig.cmake" -B "$tmp" >"$tmp/cpack.log" 2>&1) ||
+  { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
+deb="$(ls "$tmp"/tightspot_*.deb)"
+dpkg-deb --info "$deb" >"$tmp/info.txt"
+depends="$(dpkg-deb --field "$deb" Depends)"
+echo "package-test: $(basename "$deb") depends on: $depends"
+
+# The system font by name, and the libraries the program links, found by
+# dpkg-shlibdeps under their Debian package names.
+names="$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")"
+for p in fonts-dejavu-core libc6 libstdc++6 libsdl2-2.0-0 libsdl2-image-2.0-0 libcairo2 libfreetype6 \
+         libsodium23 libbox2d2; do
+  grep -qxF "$p" <<<"$names" || fail "Depends lacks $p"
+done
+grep -q "libsdl2-ttf" <<<"$names" && fail "Depends names SDL2_ttf, which the game does not use"
+
+dpkg-deb --contents "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$tmp/contents.txt"
+for f in /usr/bin/tightspot /usr/share/applications/org.tightspot.TightSpot.desktop \
+         /usr/share/metainfo/org.tightspot.TightSpot.metainfo.xml \
+         /usr/share/icons/hicolor/scalable/apps/org.tightspot.TightSpot.svg \
+         /usr/share/icons/hicolor/16x16/apps/org.tightspot.TightSpot.png \
+         /usr/share/icons/hicolor/512x512/apps/org.tightspot.TightSpot.png \
+         /usr/share/man/man6/tightspot.6 /usr/share/doc/tightspot/LICENSE /usr/share/tightspot/manifest.txt; do
+  grep -qx "$f" "$tmp/contents.txt" || fail "the package lacks $f"
+done
+# Every file of the manifest, and nothing of the source tree the game does not read.
+grep -v '^#' "$build/data/manifest.txt" | while read -r name; do
+  grep -qx "/usr/share/tightspot/$name" "$tmp/contents.txt" || fail "the package lacks data file $name"
+done
+grep -Eq "/usr/share/tightspot/(levels/(src|drives)|tools|tests)/" "$tmp/contents.txt" &&
+  fail "the package carries files the game does not read"
+echo "package-test: the package holds the program, its data, menu entry, listing, icons, manual and licences"
