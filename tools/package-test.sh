@@ -38,6 +38,6 @@ done
 grep -v '^#' "$build/data/manifest.txt" | while read -r name; do
   grep -qx "/usr/share/tightspot/$name" "$tmp/contents.txt" || fail "the package lacks data file $name"
 done
-grep -Eq "/usr/share/tightspot/(levels/(src|drives)|tools|tests)/" "$tmp/contents.txt" &&
+grep -Eq "/usr/share/tightspot/(.*/src/|levels/drives/|tools/|tests/)|\.sha256$" "$tmp/contents.txt" &&
   fail "the package carries files the game does not read"
 echo "package-test: the package holds the program, its data, menu entry, listing, icons, manual and licences"
