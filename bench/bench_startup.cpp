@@ -13,7 +13,8 @@
 //                  and a replay in the window of TIGHTSPOT_REPLAY_SECONDS of
 //                  game time (2 by default; tools/bench.sh asks for the
 //                  minute, 1800 ticks): Up and Right held, life topped up.
-//                  peak_mb and the wall time.
+//                  peak_mb and the wall time. BM_PeakMemoryLarge: the same
+//                  in a window of 2560 x 1440.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -117,14 +118,17 @@ void BM_StartUp(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUp)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_PeakMemory(benchmark::State& state) {
+// The window is 1280 x 720 unless `size` ("WxH") is given.
+void peakMemory(benchmark::State& state, const std::string& size) {
   const char* env = std::getenv("TIGHTSPOT_REPLAY_SECONDS");
   const int seconds = env ? std::atoi(env) : 2;
   std::string script = "key down Up\nkey down Right\n";
   for (int second = 0; second < seconds; ++second) script += "set life 40\ntick 30\n";
+  std::vector<std::string> args{"--level", std::to_string(bench::levelWithMostWalls())};
+  if (!size.empty()) args.insert(args.end(), {"--size", size});
   double peak = 0;
   for (auto _ : state) {
-    const Run run = runGame({"--level", std::to_string(bench::levelWithMostWalls())}, script);
+    const Run run = runGame(args, script);
     if (!run.ok) {
       state.SkipWithError("the game did not run through its script");
       return;
@@ -135,6 +139,13 @@ void BM_PeakMemory(benchmark::State& state) {
   state.counters["peak_mb"] = peak;
   state.counters["ticks"] = 30.0 * seconds;
 }
+
+void BM_PeakMemory(benchmark::State& state) { peakMemory(state, ""); }
 BENCHMARK(BM_PeakMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The same on a screen of 2560 x 1440, where every bitmap is four times the
+// size: the level's cached car park above all.
+void BM_PeakMemoryLarge(benchmark::State& state) { peakMemory(state, "2560x1440"); }
+BENCHMARK(BM_PeakMemoryLarge)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -73,12 +73,16 @@ void Main::initiateGame(int level) {
   stage_.focus = true;
 }
 
-// The level art, unscaled, at the bottom of the container. Its background is
-// drawn once into a bitmap and afterwards only moved and stretched.
+// The level art, unscaled, at the bottom of the container. Its background's
+// car park is drawn once into a bitmap and afterwards only moved and
+// stretched; the surroundings round it are tiles that share their bitmaps.
 void Main::createLevelArt(int level) {
   std::unique_ptr<ts::Graphic> art = ts::Graphic::create("Level" + std::to_string(level));
   art->name = "graphics";
-  if (ts::Graphic* bg = art->child("bg")) bg->cacheAsBitmap = true;
+  if (ts::Graphic* bg = art->child("bg")) {
+    ts::Graphic* park = bg->child("park");
+    (park ? park : bg)->cacheAsBitmap = true;
+  }
   levelGraphics = &levelContainer->addChild(std::move(art));
 }
 

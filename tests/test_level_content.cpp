@@ -202,13 +202,34 @@ TEST_F(Content, EveryLevelArtHasTheChildrenTheLevelRunUses) {
     ts::Graphic* bg = level->child("bg");
     ASSERT_TRUE(bg);
     EXPECT_EQ(bg->className(), "Level" + std::to_string(n) + "Bg");
-    EXPECT_TRUE(bg->cacheAsBitmap);
-    EXPECT_EQ(bg->x, 0);
-    EXPECT_EQ(bg->y, 0);
-    // The background's own top-left corner is its origin.
+    // The car park itself is one cached bitmap at the level's origin; the
+    // surroundings round it are tiles, which are not.
+    ts::Graphic* park = bg->child("park");
+    ASSERT_TRUE(park);
+    EXPECT_EQ(park->className(), "Level" + std::to_string(n) + "Park");
+    EXPECT_TRUE(park->cacheAsBitmap);
+    EXPECT_FALSE(bg->cacheAsBitmap);
+    const ts::Rect parkArea = park->getBounds(level.get());
+    EXPECT_NEAR(parkArea.x, 0, 1e-9);
+    EXPECT_NEAR(parkArea.y, 0, 1e-9);
+    // The background's own top-left corner is its origin (the tiles reach a
+    // pixel past their cells, under their neighbours).
     const ts::Rect b = bg->getBounds(bg);
-    EXPECT_NEAR(b.x, 0, 1e-9);
-    EXPECT_NEAR(b.y, 0, 1e-9);
+    EXPECT_NEAR(b.x, 0, 1.0);
+    EXPECT_NEAR(b.y, 0, 1.0);
+    // The surroundings reach far enough that a car standing a metre from any
+    // edge of the car park is still at the centre of a view of 700 x 525
+    // level pixels (4:3; wider screens show less height) lying on the
+    // background, with the camera's margins of 10 and 20 screen pixels to
+    // spare.
+    const ts::Rect area = bg->getBounds(level.get());
+    EXPECT_LE(area.x, PX - 350 - 20);
+    EXPECT_LE(area.y, PX - 262.5 - 20);
+    EXPECT_GE(area.right(), parkArea.right() - PX + 350 + 20);
+    EXPECT_GE(area.bottom(), parkArea.bottom() - PX + 262.5 + 20);
+    for (std::size_t i = 0; i < bg->numChildren(); ++i) {
+      if (bg->childAt(i) != park) EXPECT_FALSE(bg->childAt(i)->cacheAsBitmap);
+    }
     EXPECT_TRUE(level->child("pozitieMasina"));
     for (const char* c : {"parcare1", "parcare2", "sageti1", "sageti2", "sageti3"}) {
       ASSERT_TRUE(level->child(c)) << c;
@@ -228,7 +249,7 @@ TEST_F(Content, EveryLevelArtHasTheChildrenTheLevelRunUses) {
 TEST_F(Content, EveryWallIsDrawnWhereItsBoxIs) {
   for (int n = 1; n <= 20; ++n) {
     SCOPED_TRACE("level " + std::to_string(n));
-    const ts::ArtClass& bg = library_->get("Level" + std::to_string(n) + "Bg");
+    const ts::ArtClass& bg = library_->get("Level" + std::to_string(n) + "Park");
     const ts::Rect area = bg.frameBounds[0];
     std::vector<const ts::Shape*> polys;
     for (const auto& s : bg.shapes)
@@ -248,7 +269,7 @@ TEST_F(Content, EveryWallIsDrawnWhereItsBoxIs) {
   }
   // A van block is drawn as a rounded rectangle that fills its box.
   for (int n : {1, 2}) {
-    const ts::ArtClass& bg = library_->get("Level" + std::to_string(n) + "Bg");
+    const ts::ArtClass& bg = library_->get("Level" + std::to_string(n) + "Park");
     for (const auto& r : readLevel(n)) {
       if (r["height"] == 0.1) continue;
       const double x = (r["x"].get<double>() - r["height"].get<double>()) * PX, w = 2 * r["height"].get<double>() * PX;

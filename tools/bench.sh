@@ -29,7 +29,8 @@ run start 'BM_LevelStart/'
 run frame 'BM_LevelFrame' --benchmark_min_time=20
 run allocations 'BM_Allocations(PerTick|InDrives)$' --benchmark_min_time=2
 run startup 'BM_StartUp' --benchmark_min_time=2
-TIGHTSPOT_REPLAY_SECONDS=60 run memory 'BM_PeakMemory'
+TIGHTSPOT_REPLAY_SECONDS=60 run memory 'BM_PeakMemory/'
+TIGHTSPOT_REPLAY_SECONDS=60 run memory-large 'BM_PeakMemoryLarge'
 echo "== background (a window under Xvfb)" >&2
 TIGHTSPOT_BACKGROUND_SECONDS=10 SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 1280x720x24" \
   "$bench" --benchmark_filter='BM_Background' --benchmark_out="$results/background.json" \
@@ -64,6 +65,7 @@ row "level frame, 99th percentile" "$(field frame BM_LevelFrame p99_ms)" "ms" "<
 row "start-up to the first frame" "$(field startup BM_StartUp first_frame_ms)" "ms" "<=" 250
 row "peak memory, start-up" "$(field startup BM_StartUp peak_mb)" "MB" "<=" 64
 row "peak memory, level start + one minute" "$(field memory BM_PeakMemory peak_mb)" "MB" "<=" 64
+row "peak memory, the same at 2560 x 1440" "$(field memory-large BM_PeakMemoryLarge peak_mb)" "MB" "<=" 160
 row "heap allocations per tick, steady drive" "$(field allocations BM_AllocationsPerTick mallocs_per_tick)" "" "<=" 0
 row "heap allocations per tick, drives" "$(field allocations BM_AllocationsInDrives mallocs_per_tick)" "" "<=" 0
 row "background: frames in 10 s" "$(field background BM_Background frames)" "" "<=" 0

@@ -267,6 +267,139 @@ Json finishLine(const LevelSource& level) {
   return {{"clickThrough", true}, {"draw", draw}};
 }
 
+// ---- the surroundings ----------------------------------------------------------
+//
+// Round the car park lie a pavement, a street on the side of the exit, a row
+// of buildings on the opposite side and planted verges left and right, far
+// enough that the camera can keep the car at its focus point next to any wall
+// on every shape of screen (the view is 700 level pixels wide, and up to 525
+// tall at 4:3). They are built from a few tiles, each one small art class
+// repeated: every tile of a kind shares one bitmap, and one-colour tiles are
+// filled rather than copied, so the surroundings cost little to keep and to
+// draw however far they reach.
+
+// Each tile's rectangle reaches this far (level pixels) past its cell, under
+// its neighbours, so that no seam shows between two tiles at any scale.
+constexpr double TILE_OVERLAP = 1;
+
+struct TileKind {
+  const char* name;  // the class is "Tile" + name
+  double w, h;       // metres
+};
+constexpr TileKind PAVING{"Paving", SURROUND_PAVEMENT, SURROUND_PAVEMENT};
+constexpr TileKind GRASS{"Grass", 4, 4};
+constexpr TileKind TREE{"Tree", 4, 4};
+constexpr TileKind ROAD{"Road", 4, SURROUND_ROAD};
+constexpr TileKind ROOF{"Roof", 4, 3.5};
+constexpr TileKind YARD{"Yard", 4, 3.5};
+
+// Covers the area (metres, in the surroundings' own coordinates) with tiles of
+// one kind: a grid from the area's top-left corner, the last column and row
+// moved back so that they end on the area's edge. `pick` may swap the kind of
+// a tile by its grid position (trees among the grass).
+template <typename Pick>
+void tileArea(Json& children, int& count, double x, double y, double w, double h, const TileKind& kind, Pick pick) {
+  if (w <= 0 || h <= 0) return;
+  const int cols = std::max(1, static_cast<int>(std::ceil(w / kind.w - 1e-9)));
+  const int rows = std::max(1, static_cast<int>(std::ceil(h / kind.h - 1e-9)));
+  // The plain tiles first and the others over them, so that a tile moved back
+  // onto its neighbour never cuts into a tree.
+  for (int pass = 0; pass < 2; ++pass)
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        const TileKind& k = pick(c, r);
+        if ((&k == &kind) != (pass == 0)) continue;
+        const double tx = c + 1 < cols ? x + c * kind.w : x + std::max(0.0, w - kind.w);
+        const double ty = r + 1 < rows ? y + r * kind.h : y + std::max(0.0, h - kind.h);
+        children.push_back({{"name", "tile" + std::to_string(++count)},
+                            {"class", std::string("Tile") + k.name},
+                            {"at", {px(tx), px(ty)}}});
+      }
+}
+void tileArea(Json& children, int& count, double x, double y, double w, double h, const TileKind& kind) {
+  tileArea(children, count, x, y, w, h, kind, [&](int, int) -> const TileKind& { return kind; });
+}
+
+// The tiles round one car park, in the coordinates of its background (the
+// car park's top-left corner at (SURROUND_X, SURROUND_Y)).
+Json surroundings(const LevelSource& level) {
+  Json children = Json::array();
+  int n = 0;
+  const double W = level.size.x, H = level.size.y, P = SURROUND_PAVEMENT, R = SURROUND_ROAD;
+  const double X0 = SURROUND_X, Y0 = SURROUND_Y;
+  const double TW = W + 2 * X0, TH = H + 2 * Y0;
+  // The street passes on the side of the finish line, the buildings stand
+  // across the car park from it.
+  const bool streetBelow = !level.hasFinish || level.finish.pos.y >= H / 2;
+  const double streetY = streetBelow ? Y0 + H + P : Y0 - P - R;
+  const double blockY = streetBelow ? 0 : Y0 + H + P, blockH = Y0 - P;
+  // Verges: grass with a tree in every third tile, staggered.
+  auto verge = [](int c, int r) -> const TileKind& { return (c + 2 * r) % 3 == 1 ? TREE : GRASS; };
+  tileArea(children, n, 0, Y0 - P, X0 - P, H + 2 * P, GRASS, verge);
+  tileArea(children, n, X0 + W + P, Y0 - P, X0 - P, H + 2 * P, GRASS, verge);
+  // The street, and what lies beyond it on its outer side.
+  tileArea(children, n, 0, streetY, TW, R, ROAD);
+  if (streetBelow)
+    tileArea(children, n, 0, streetY + R, TW, TH - (streetY + R), GRASS);
+  else
+    tileArea(children, n, 0, 0, TW, streetY, GRASS);
+  // A row of buildings: roofs of four tiles with a yard between them.
+  auto block = [](int c, int) -> const TileKind& { return c % 5 == 4 ? YARD : ROOF; };
+  tileArea(children, n, 0, blockY, TW, blockH, ROOF, block);
+  // The pavement round the car park.
+  tileArea(children, n, X0 - P, Y0 - P, W + 2 * P, P, PAVING);
+  tileArea(children, n, X0 - P, Y0 + H, W + 2 * P, P, PAVING);
+  tileArea(children, n, X0 - P, Y0, P, H, PAVING);
+  tileArea(children, n, X0 + W, Y0, P, H, PAVING);
+  return children;
+}
+
+// A tile's ground: one colour over its cell and a little past it.
+Json tileGround(const TileKind& k, const char* colour) {
+  const double o = TILE_OVERLAP;
+  return {{"rect", {-o, -o, px(k.w) + 2 * o, px(k.h) + 2 * o}}, {"fill", colour}};
+}
+
+Json tileClasses() {
+  Json classes;
+  auto tile = [&](const TileKind& k, Json draw) {
+    classes[std::string("Tile") + k.name] = {{"clickThrough", true}, {"draw", draw}};
+  };
+  {  // paving slabs, with their joints
+    Json d = Json::array({tileGround(PAVING, "$paving")});
+    const double s = px(PAVING.w);
+    d.push_back({{"line", {0, s / 2, s, s / 2}}, {"stroke", "$pavingJoint"}, {"width", 2}});
+    d.push_back({{"line", {s / 2, 0, s / 2, s / 2}}, {"stroke", "$pavingJoint"}, {"width", 2}});
+    d.push_back({{"line", {s / 4, s / 2, s / 4, s}}, {"stroke", "$pavingJoint"}, {"width", 2}});
+    d.push_back({{"line", {3 * s / 4, s / 2, 3 * s / 4, s}}, {"stroke", "$pavingJoint"}, {"width", 2}});
+    tile(PAVING, d);
+  }
+  tile(GRASS, Json::array({tileGround(GRASS, "$grass")}));
+  {  // a tree seen from above, its shadow on the grass
+    const double c = px(TREE.w) / 2;
+    tile(TREE, Json::array({tileGround(TREE, "$grass"),
+                            {{"circle", {c + 6, c + 9, 44}}, {"fill", "$shadow"}},
+                            {{"circle", {c, c, 44}}, {"fill", "$goDark"}},
+                            {{"circle", {c - 8, c - 8, 30}}, {"fill", "$go"}},
+                            {{"circle", {c - 14, c - 15, 11}}, {"fill", "$accentLight"}, {"alpha", 0.3}}}));
+  }
+  {  // two lanes and a dashed centre line
+    const double w = px(ROAD.w), h = px(ROAD.h);
+    tile(ROAD, Json::array({tileGround(ROAD, "$asphalt"),
+                            {{"rect", {0, h / 2 - 3, w / 2, 6}}, {"fill", "$paint"}, {"alpha", 0.8}},
+                            {{"rect", {-TILE_OVERLAP, 6, w + 2 * TILE_OVERLAP, 4}}, {"fill", "$paint"}, {"alpha", 0.5}},
+                            {{"rect", {-TILE_OVERLAP, h - 10, w + 2 * TILE_OVERLAP, 4}}, {"fill", "$paint"}, {"alpha", 0.5}}}));
+  }
+  {  // a flat roof: panels with a vent
+    const double w = px(ROOF.w), h = px(ROOF.h);
+    tile(ROOF, Json::array({tileGround(ROOF, "$roof"),
+                            {{"line", {0, 1, w, 1}}, {"stroke", "$roofEdge"}, {"width", 2}},
+                            {{"rect", {w * 0.6, h * 0.35, 18, 18}}, {"fill", "$roofEdge"}}}));
+  }
+  tile(YARD, Json::array({tileGround(YARD, "$grass")}));
+  return classes;
+}
+
 }  // namespace
 
 Json levelArt(const LevelSource& level, const std::vector<Box>& boxes) {
@@ -280,7 +413,7 @@ Json levelArt(const LevelSource& level, const std::vector<Box>& boxes) {
   walls(boxes, level.deck, bgDraw);
 
   Json children = Json::array();
-  children.push_back({{"name", "bg"}, {"class", name + "Bg"}, {"at", {0, 0}}});
+  children.push_back({{"name", "bg"}, {"class", name + "Bg"}, {"at", {-px(SURROUND_X), -px(SURROUND_Y)}}});
   for (int s = 1; s <= 3; ++s)
     children.push_back(
         {{"name", "sageti" + std::to_string(s)}, {"class", name + "Sageti" + std::to_string(s)}, {"at", {0, 0}}});
@@ -293,14 +426,19 @@ Json levelArt(const LevelSource& level, const std::vector<Box>& boxes) {
 
   Json classes;
   classes[name] = {{"clickThrough", true}, {"children", children}};
-  classes[name + "Bg"] = {{"cache", true}, {"clickThrough", true}, {"draw", bgDraw}};
+  // The background: the surroundings' tiles, and over them the car park
+  // itself, drawn once into a bitmap.
+  Json bgChildren = surroundings(level);
+  bgChildren.push_back({{"name", "park"}, {"class", name + "Park"}, {"at", {px(SURROUND_X), px(SURROUND_Y)}}});
+  classes[name + "Bg"] = {{"clickThrough", true}, {"children", bgChildren}};
+  classes[name + "Park"] = {{"cache", true}, {"clickThrough", true}, {"draw", bgDraw}};
   for (int s = 1; s <= 3; ++s) classes[name + "Sageti" + std::to_string(s)] = arrowGroup(level, s);
   classes[name + "Finish"] = finishLine(level);
   return {{"classes", classes}};
 }
 
 Json levelPartsArt() {
-  Json classes;
+  Json classes = tileClasses();
   // The target bay, centred where the car's centre must stand, facing up as
   // the car must face: a painted frame with a wedge at the nose end.
   classes["ParkingBay"] = {{"clickThrough", true},

@@ -90,8 +90,12 @@ bool shoot(int n, const fs::path& root, double scale, const fs::path& out, ts::A
     if (finish->childAt(i)->name != "finishline") finish->childAt(i)->visible = false;
   g.addChild(ts::Graphic::create(routeClass));
   addCar(g);
+  // The car park and its surroundings: the background reaches past the
+  // level's origin, so the picture starts at its top-left corner.
   const ts::Rect bounds = g.child("bg")->getBounds(&g);
   g.scaleX = g.scaleY = scale;
+  g.x = -bounds.x * scale;
+  g.y = -bounds.y * scale;
   const int w = static_cast<int>(std::ceil(bounds.width * scale)),
             h = static_cast<int>(std::ceil(bounds.height * scale));
   stage.addChild(std::move(graphic));
