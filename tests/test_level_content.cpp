@@ -228,7 +228,8 @@ TEST_F(Content, EveryLevelArtHasTheChildrenTheLevelRunUses) {
     EXPECT_GE(area.right(), parkArea.right() - PX + 350 + 20);
     EXPECT_GE(area.bottom(), parkArea.bottom() - PX + 262.5 + 20);
     for (std::size_t i = 0; i < bg->numChildren(); ++i) {
-      if (bg->childAt(i) != park) EXPECT_FALSE(bg->childAt(i)->cacheAsBitmap);
+      if (bg->childAt(i) == park) continue;
+      EXPECT_FALSE(bg->childAt(i)->cacheAsBitmap);
     }
     EXPECT_TRUE(level->child("pozitieMasina"));
     for (const char* c : {"parcare1", "parcare2", "sageti1", "sageti2", "sageti3"}) {
