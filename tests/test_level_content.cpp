@@ -5,6 +5,7 @@
 // every car fits where a level puts it.
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -413,7 +414,9 @@ TEST_F(Content, EachCarModelHasAConvexHullTheEngineAcceptsAndItsParts) {
 
 // The last line the game printed for a script: its final dump.
 json runDrive(int n, const std::string& drive) {
-  const auto script = std::filesystem::temp_directory_path() / ("tightspot_drive" + std::to_string(n) + ".txt");
+  // Named for this process: other runs of the suite may share the directory.
+  const auto script = std::filesystem::temp_directory_path() /
+                      ("tightspot_drive" + std::to_string(n) + "_" + std::to_string(::getpid()) + ".txt");
   {
     std::ofstream out(script);
     out << drive << "\ndump\n";
