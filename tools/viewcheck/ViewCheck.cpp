@@ -1,0 +1,126 @@
+#include "ViewCheck.h"
+
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
+#include "code/App.h"
+#include "code/Main.h"
+
+namespace viewcheck {
+namespace {
+
+// The controls a finger uses, on screen: the dashboard's four and the HUD's
+// buttons and information bar.
+std::vector<ts::Rect> controlBoxes(Main& main) {
+  std::vector<ts::Rect> out;
+  auto add = [&](const ts::Graphic* g) {
+    if (g && g->visible) out.push_back(g->getBounds());
+  };
+  if (ts::Graphic* dash = main.child("ScreenControl"))
+    for (const char* c : {"RotaryDial", "accPedal", "backPedal", "switchBtn"}) add(dash->child(c));
+  if (Main::interfata) {
+    if (ts::Graphic* buttons = Main::interfata->child("topBtns"))
+      for (const char* c : {"reset", "pauseBtn", "soundBtn"}) add(buttons->child(c));
+    add(Main::interfata->child("topinfo"));
+  }
+  return out;
+}
+
+// The share of the car's on-screen box that lies under the controls, from a
+// grid of samples (the controls' boxes may overlap one another). A car with
+// nothing on screen is hidden altogether.
+double coveredShare(const ts::Rect& car, const ts::Rect& screen, const std::vector<ts::Rect>& controls) {
+  const double x0 = std::max(car.x, screen.x), x1 = std::min(car.right(), screen.right());
+  const double y0 = std::max(car.y, screen.y), y1 = std::min(car.bottom(), screen.bottom());
+  if (x1 <= x0 || y1 <= y0) return 1;
+  constexpr int N = 24;
+  int under = 0;
+  for (int i = 0; i < N; ++i)
+    for (int j = 0; j < N; ++j) {
+      const double px = x0 + (x1 - x0) * (i + 0.5) / N, py = y0 + (y1 - y0) * (j + 0.5) / N;
+      for (const ts::Rect& c : controls)
+        if (c.contains(px, py)) {
+          ++under;
+          break;
+        }
+    }
+  return static_cast<double>(under) / (N * N);
+}
+
+class MeasuredApp : public App {
+ public:
+  MeasuredApp(const AppOptions& o, DriveView& view, std::string shot)
+      : App(o), view_(view), shot_(std::move(shot)), w_(o.width), h_(o.height) {}
+
+  void runTicks(int count) override {
+    for (int i = 0; i < count && !finished(); ++i) {
+      App::runTicks(1);
+      measure();
+    }
+  }
+
+ private:
+  void measure() {
+    Main& main = game();
+    if (!main.levelContainer || !main.playerCar) return;
+    const int frame = ++view_.frames;
+    const ts::Rect screen{0, 0, static_cast<double>(w_), static_cast<double>(h_)};
+    if (ts::Graphic* bg = main.levelContainer->find("graphics/bg")) {
+      const ts::Rect b = bg->getBounds();
+      constexpr double EPS = 0.5;
+      if (b.x > EPS || b.y > EPS || b.right() < screen.right() - EPS || b.bottom() < screen.bottom() - EPS)
+        ++view_.outsideFrames;
+    }
+    // The car with its shadow and its wheels: everything in the container
+    // above the level art (and below the debug layer).
+    ts::Rect car = main.playerCar->getBounds();
+    for (std::size_t i = 0; i < main.levelContainer->numChildren(); ++i) {
+      const ts::Graphic* g = main.levelContainer->childAt(i);
+      if (g == main.levelGraphics || g->name == "debug" || !g->visible) continue;
+      const ts::Rect b = g->getBounds();
+      const double x0 = std::min(car.x, b.x), y0 = std::min(car.y, b.y);
+      car = ts::Rect{x0, y0, std::max(car.right(), b.right()) - x0, std::max(car.bottom(), b.bottom()) - y0};
+    }
+    if (view_.fullyVisibleFrame < 0 && car.x >= 0 && car.y >= 0 && car.right() <= screen.right() &&
+        car.bottom() <= screen.bottom())
+      view_.fullyVisibleFrame = frame;
+    if (frame == OPENING_FRAMES && !shot_.empty()) {
+      std::string error;
+      if (!screenshot(shot_, error)) view_.error = error;
+    }
+    if (frame <= OPENING_FRAMES) return;
+    const double share = coveredShare(car, screen, controlBoxes(main));
+    view_.worstShare = std::max(view_.worstShare, share);
+    if (share > COVERED_SHARE) ++view_.coveredFrames;
+  }
+
+  DriveView& view_;
+  std::string shot_;
+  int w_, h_;
+};
+
+}  // namespace
+
+DriveView measureDrive(int level, int width, int height, const std::string& drive, const std::string& startShot) {
+  DriveView view;
+  Main::resetClassState();
+  AppOptions o;
+  o.headless = true;
+  o.level = level;
+  o.seed = 1;
+  o.width = width;
+  o.height = height;
+  MeasuredApp app(o, view, startShot);
+  std::ostringstream out, err;
+  ScriptRunner runner(app, out, err);
+  app.addGameCommands(runner);
+  std::istringstream in(drive);
+  const int status = runner.run(in);
+  view.ran = status == ScriptRunner::OK;
+  if (!view.ran && view.error.empty()) view.error = err.str();
+  Main::resetClassState();
+  return view;
+}
+
+}  // namespace viewcheck

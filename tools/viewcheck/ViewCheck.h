@@ -1,0 +1,38 @@
+#pragma once
+// What a player sees of the car along a drive: each level's reference drive
+// run headless on a screen of a given size, and after every frame tick the
+// car's box on screen (hull, wheels and shadow) set against the controls of
+// the dashboard and the HUD, and the screen against the level art.
+#include <string>
+
+namespace viewcheck {
+
+// The opening pan: frames left out of the covered-car count (two seconds).
+constexpr int OPENING_FRAMES = 60;
+// A car counts as covered when more than this share of its on-screen box lies
+// under a control.
+constexpr double COVERED_SHARE = 0.25;
+
+struct DriveView {
+  bool ran = false;            // the script ran through and the level ended won
+  int frames = 0;              // frame ticks while the level ran
+  int coveredFrames = 0;       // after the opening: more than a quarter of the car under a control
+  int outsideFrames = 0;       // the screen showed something beyond the level's background
+  int fullyVisibleFrame = -1;  // the first frame (from 1) with the whole car on screen; -1: never
+  double worstShare = 0;       // the largest covered share after the opening
+  std::string error;           // why it did not run
+
+  // Covered frames as a share of the frames after the opening.
+  double coveredShare() const {
+    const int counted = frames - OPENING_FRAMES;
+    return counted > 0 ? static_cast<double>(coveredFrames) / counted : 0;
+  }
+};
+
+// Runs `drive` (a script of the game's commands) on level `level`, headless,
+// seed 1, on a width x height screen. With `startShot`, the screen at the end
+// of the opening is written there as a PNG.
+DriveView measureDrive(int level, int width, int height, const std::string& drive,
+                       const std::string& startShot = "");
+
+}  // namespace viewcheck

@@ -1,0 +1,80 @@
+// viewcheck: how much of each reference drive a player sees of the car.
+//
+//   viewcheck --root <repository> [--level N] [--shots DIR]
+//
+// Runs every level's reference drive (levels/drives/level<N>.txt) headless on
+// screens of 16:9 (1280 x 720), 4:3 (1024 x 768) and 21:9 (1680 x 720) and
+// prints, per level and screen, the share of frames after the opening pan's
+// first two seconds in which more than a quarter of the car's on-screen box
+// lies under a control of the dashboard or the HUD, the frames that show
+// anything beyond the level art, and when the whole car is first on screen.
+// With --shots, the 16:9 screen at the end of the opening is written to
+// DIR/start<N>.png. Exit status 1 when a level is over its limits at some
+// size (more than 2 % covered, any frame beyond the art) or at 16:9 the car
+// is not wholly on screen within the opening.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "ViewCheck.h"
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Measures how much of the car a player sees along each reference drive"};
+  std::string root = ".", shots;
+  int only = 0;
+  cli.add_option("--root", root, "the repository's top directory");
+  cli.add_option("--level", only, "only this level")->check(CLI::Range(1, 20));
+  cli.add_option("--shots", shots, "write the 16:9 screen at the end of the opening to DIR/start<N>.png");
+  CLI11_PARSE(cli, argc, argv);
+  if (!shots.empty()) fs::create_directories(shots);
+
+  struct Size {
+    const char* name;
+    int w, h;
+  };
+  const Size sizes[] = {{"16:9", 1280, 720}, {"4:3", 1024, 768}, {"21:9", 1680, 720}};
+  std::cout << "| level | car on screen (16:9) | covered 16:9 | covered 4:3 | covered 21:9 | beyond the art |\n"
+            << "|---|---|---|---|---|---|\n";
+  bool ok = true;
+  for (int n = only ? only : 1; n <= (only ? only : 20); ++n) {
+    std::ifstream in(fs::path(root) / "levels" / "drives" / ("level" + std::to_string(n) + ".txt"));
+    if (!in) {
+      std::cerr << "viewcheck: no drive for level " << n << "\n";
+      return 2;
+    }
+    std::stringstream drive;
+    drive << in.rdbuf();
+    std::ostringstream row;
+    row << "| " << n << " |";
+    int outside = 0;
+    std::string covered;
+    for (const Size& s : sizes) {
+      const std::string shot =
+          !shots.empty() && s.w == 1280 ? (fs::path(shots) / ("start" + std::to_string(n) + ".png")).string() : "";
+      const viewcheck::DriveView v = viewcheck::measureDrive(n, s.w, s.h, drive.str(), shot);
+      if (!v.ran) {
+        std::cerr << "viewcheck: level " << n << " at " << s.name << ": the drive did not run through: " << v.error
+                  << "\n";
+        ok = false;
+      }
+      char cell[64];
+      if (s.w == 1280) {
+        std::snprintf(cell, sizeof cell, " %.2f s |", v.fullyVisibleFrame / 30.0);
+        row << cell;
+        if (v.fullyVisibleFrame < 0 || v.fullyVisibleFrame > viewcheck::OPENING_FRAMES) ok = false;
+      }
+      std::snprintf(cell, sizeof cell, " %.1f %% |", 100 * v.coveredShare());
+      covered += cell;
+      outside += v.outsideFrames;
+      if (v.coveredShare() > 0.02 || v.outsideFrames > 0) ok = false;
+    }
+    row << covered << " " << outside << " |";
+    std::cout << row.str() << "\n" << std::flush;
+  }
+  return ok ? 0 : 1;
+}
