@@ -34,6 +34,7 @@ class HookedHost : public ScriptHost {
   bool screenshot(const std::string& pngPath, std::string& error) override { return app_.screenshot(pngPath, error); }
   void keyDown(const std::string& key) override { app_.keyDown(key); }
   void keyUp(const std::string& key) override { app_.keyUp(key); }
+  void loadProgress(double loaded, double total) override { app_.loadProgress(loaded, total); }
   void activate() override { app_.activate(); }
   void deactivate() override { app_.deactivate(); }
   bool finished() const override { return app_.finished(); }

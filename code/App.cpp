@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "../platform/ArtLibrary.h"
 #include "../platform/Random.h"
 #include "../platform/sdl/SdlDataFiles.h"
 #include "../platform/sdl/SdlPlatform.h"
@@ -34,19 +35,42 @@ App::App(const AppOptions& options) : options_(options) {
     platform_ = std::move(window);
   }
   stage_.redrawNow = [this] { platform_->renderNow(); };
-  // Bad level data stops the start here, naming the file and the record.
-  LevelStore::loadDefault();
+  prepareLoading();
   auto main = std::make_unique<Main>(*platform_, stage_);
   main_ = main.get();
   main_->setStore(openProgressStore(options_));
   main_->debug = options_.debugPhysics;
+  // A level asked for on the command line skips the preloader and the menus,
+  // not the start-up proper: everything is loaded first.
+  const bool direct = options_.level > 0;
+  main_->showPreloader = !direct;
+  if (direct)
+    while (nextLoadStep_ < loadSteps_.size()) loadSteps_[nextLoadStep_++].run();
+  else
+    loadSub_ = stage_.enterFrame.connect([this] {
+      if (nextLoadStep_ >= loadSteps_.size()) return loadSub_.reset();
+      const LoadStep& step = loadSteps_[nextLoadStep_++];
+      step.run();
+      filesLoaded_ += step.files;
+      stage_.loadProgress.emit(static_cast<double>(filesLoaded_), static_cast<double>(filesTotal_));
+    });
   stage_.addChild(std::move(main));
   // The device reports its size once the app is on screen.
   stage_.resize(options_.width, options_.height);
-  if (options_.level > 0) {
+  if (direct) {
     Main::currentLevel = options_.level;
     main_->playGame(Main::currentLevel);
   }
+}
+
+// The art comes first (the preloader is drawn with it), then the level data;
+// each step counts its files. Bad shipped data stops the start, naming the
+// file and the record.
+void App::prepareLoading() {
+  const auto artFiles = ts::dataFiles().namesUnder(ts::ArtLibrary::ART_FOLDER).size();
+  loadSteps_.push_back({artFiles, [] { ts::ArtLibrary::shared(); }});
+  loadSteps_.push_back({LevelStore::LEVEL_COUNT, [] { LevelStore::loadDefault(); }});
+  for (const LoadStep& step : loadSteps_) filesTotal_ += step.files;
 }
 
 App::~App() {
@@ -55,7 +79,7 @@ App::~App() {
 }
 
 void App::tickOnce() {
-  if (headless_) headless_->advanceFrame();
+  if (headless_) headless_->advanceFrame(stage_.frameRate);
   stage_.tick();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The tightspot program: the platform (a window or headless), the stage, Main
 // and, when asked for, a script that drives them.
+#include <functional>
 #include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -43,6 +45,7 @@ class App : public ScriptHost {
   bool screenshot(const std::string& pngPath, std::string& error) override;
   void keyDown(const std::string& key) override;
   void keyUp(const std::string& key) override;
+  void loadProgress(double loaded, double total) override { stage_.loadProgress.emit(loaded, total); }
   void activate() override { stage_.activated.emit(); }
   void deactivate() override { stage_.deactivated.emit(); }
   bool finished() const override { return platform_->exitRequested(); }
@@ -53,6 +56,18 @@ class App : public ScriptHost {
  private:
   int runScript();
   void tickOnce();
+  void prepareLoading();
+
+  // What the game loads while the preloader shows, one step a frame, each
+  // reported on the stage's load progress, counted in files.
+  struct LoadStep {
+    std::uintmax_t files = 0;  // its share of the load
+    std::function<void()> run;
+  };
+  std::vector<LoadStep> loadSteps_;
+  std::size_t nextLoadStep_ = 0;
+  std::uintmax_t filesLoaded_ = 0, filesTotal_ = 0;
+  ts::Subscription loadSub_;
 
   AppOptions options_;
   ts::Stage stage_;

@@ -10,6 +10,9 @@
 #include "LevelStore.h"
 #include "custom_contact_listener.h"
 #include "../widgets/ScreenControl.h"
+#include "../widgets/carSelect.h"
+#include "../widgets/containerNivele.h"
+#include "../widgets/preloaderScreen.h"
 
 int Main::STAGEWIDTHScale = 700;
 int Main::STAGEHEIGHTScale = 525;
@@ -34,6 +37,9 @@ ts::Graphic* Main::interfata = nullptr;
 b2World* Main::_world = nullptr;
 std::vector<b2Body*> Main::dinamicObjects;
 ts::Graphic* Main::bigAdContainer = nullptr;
+
+const std::string Main::MORE_GAMES_ANDROID = TIGHTSPOT_MORE_GAMES_ANDROID;
+const std::string Main::MORE_GAMES_IOS = TIGHTSPOT_MORE_GAMES_IOS;
 
 double roundHalfUp(double x) { return std::floor(x + 0.5); }
 
@@ -66,24 +72,28 @@ Main::Main(ts::Platform& platform, ts::Stage& stage) : platform_(platform), stag
   name = "Main";
   contact_listener = std::make_unique<custom_contact_listener>();
   registerScreenControl();
-  // init runs once, at the first notice that Main is on the display.
+  registercarSelect();
+  registercontainerNivele();
+  registerpreloaderScreen();
+  // The preloader is the first thing shown; it begins once the screen has been
+  // measured (resize). init runs once, at the first notice that Main is on the
+  // display.
   initSub_ = addedToStage.connect([this] { init(); });
+  // Until the exit prompt can open, the Back key does nothing at all.
+  backGuardSub_ = stage_.keyDown.connect([](ts::KeyEvent& e) {
+    if (e.key != "Back") return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+  });
   platform_.keepAwake(true);
 }
 
 Main::~Main() {
   // A running level goes first (its bodies point at the car), then the screens
-  // before the state they point into.
+  // before the state they point into, and the promotion graphic Main put above
+  // itself.
   resetLevel();
   removeAllChilds(*this);
-}
-
-// The start-up proper, once the screen has been measured.
-void Main::startUp() {
-  startProgress();  // defaults, the saved progress, its migration, saved back
-  showTitle();
-}
-
-void Main::showTitle() {
-  titleScreen = addStage("TitleScreen", true);
+  if (!bigAdAlive_.expired() && bigAdContainer->parent()) bigAdContainer->parent()->removeChild(*bigAdContainer);
+  bigAdContainer = nullptr;
 }

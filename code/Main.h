@@ -11,6 +11,7 @@
 // Later concerns (level run, objectives, HUD, progress, sound, ads) add their
 // own MainXxx.cpp files.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -95,8 +96,73 @@ class Main : public ts::Graphic {
   ts::Platform& platform() { return platform_; }
   ts::Stage& stageRef() { return stage_; }
 
-  // Screens.
-  ts::Graphic* titleScreen = nullptr;  // non-owning, valid while shown
+  // ==== start-up and the preloader (MainStartup.cpp) =========================
+  // Construction registers the preloader as the first thing shown; it begins
+  // once the screen has been measured (the first resize), so it is never drawn
+  // at scale 0. The start-up proper runs once both the preloader has ended and
+  // the screen has been measured. With `showPreloader` false (set before Main
+  // goes on stage: a level started from the command line, tests) the start-up
+  // proper runs at the first resize.
+  bool showPreloader = true;
+  double timeP = 3;         // seconds the timed progress takes to reach 100
+  int fpsP = 60;            // ticks a second while the preloader shows
+  double loadingTime = 0;   // timed progress, percent
+  double percent = NAN;     // load progress, whole percent; not a number until reported
+  void onProgress(double bytesLoaded, double bytesTotal);
+  void updatePreloader();
+  void initiateOnce();
+  bool startedUp() const { return startedUp_; }
+
+  // ==== screen flow (MainFlow.cpp, MainOverlays.cpp) ===========================
+  // A screen Main has shown, with the button subscriptions that end when it
+  // is left (or simply die with it when Main is cleared).
+  struct ShownScreen {
+    ts::Graphic* get() const { return alive.expired() ? nullptr : graphic; }
+    void show(ts::Graphic* screen);
+    void leave();
+    ts::Graphic* graphic = nullptr;  // non-owning; see get()
+    std::weak_ptr<const int> alive;
+    std::vector<ts::Subscription> buttons;
+  };
+  ShownScreen titleScreen, instructionScreen, garageScreen, selectLevelScreen;
+  ShownScreen winScreen, lostScreen, congraScreen, PauseScreen, exitScreen;
+  bool stageFocus = false;  // the app is in the foreground (from start-up on)
+
+  void showInstructions();
+  void showGarage();
+  void showLevelSelect();
+  // Every menu and result button, the HUD's restart, the pause screen's menu
+  // button and the exit prompt's buttons, by the clicked graphic's name.
+  void buttonClick(ts::Graphic& clicked);
+  void PauseG();
+  void onBackBtn(ts::KeyEvent& key);
+  void ShowExitScreen();
+  void onActivate();
+  void onDeactivate();
+  // The immediate redraw, asked for by a click sent to pausedRecipient.
+  void uae();
+  void renderOneFrameAtOnce();
+
+  // The store pages of the maker's games behind every "more games" button:
+  // build settings, one per device type; only https addresses are opened.
+  static const std::string MORE_GAMES_ANDROID;
+  static const std::string MORE_GAMES_IOS;
+  static const std::string& moreGamesUrl();
+  void openMoreGames();
+  nlohmann::json dumpFlow() const;
+
+  // ==== sound (MainSound.cpp) ===================================================
+  void playMusic();
+  void stopMusic();
+  void stopAllSounds();
+  void processSound();
+
+  // ==== ads (MainAds.cpp) =======================================================
+  void setUpAds();
+  bool adServiceWorks() const;
+  void addAds();
+  void showBanner();
+  void hideBanner();
 
   // ==== level run (MainLevel.cpp, MainControls.cpp) =========================
   // playGame clears Main and starts the level; initiateGame builds and starts
@@ -207,21 +273,6 @@ class Main : public ts::Graphic {
   void updateViewport();
   void onScroll(const ViewportScroll& event);  // moves the level container
 
-  // -- screen flow
-  void buttonClick(ts::Graphic& clicked);
-  void PauseG();
-  void processSound();
-  // A screen Main has shown, with the button subscriptions that end when it
-  // is left (or simply die with it when Main is cleared).
-  struct ShownScreen {
-    ts::Graphic* get() const { return alive.expired() ? nullptr : graphic; }
-    void show(ts::Graphic* screen);
-    void leave();
-    ts::Graphic* graphic = nullptr;  // non-owning; see get()
-    std::weak_ptr<const int> alive;
-    std::vector<ts::Subscription> buttons;
-  };
-  ShownScreen winScreen, lostScreen, congraScreen, PauseScreen;
 
   // -- progress
   int updateNr = 0;  // revision of the saved data
@@ -246,16 +297,32 @@ class Main : public ts::Graphic {
  private:
   std::unique_ptr<ts::KeyValueStore> store_ = std::make_unique<ts::MemoryKeyValueStore>();
   ts::Subscription scrollSub_;
-  void showResultScreen(ShownScreen& screen, const char* className, std::initializer_list<const char*> buttons);
+  // Shows the screen of the class (on the menu background when asked) and
+  // subscribes the named buttons to buttonClick.
+  void showScreen(ShownScreen& screen, const char* className, std::initializer_list<const char*> buttons,
+                  bool withBackground = true);
+  void showResultScreen(ShownScreen& screen, const char* className, std::initializer_list<const char*> buttons) {
+    showScreen(screen, className, buttons);
+  }
 
  private:
+  void armStartUp();
+  void beginPreloader();
+  void endPreloader();
   void startUp();
   void showTitle();
+  void createBigAdContainer();
+  void closeExitScreen();
 
   ts::Platform& platform_;
   ts::Stage& stage_;
   ts::Subscription initSub_, resizeSub_;
-  std::vector<ts::Subscription> titleSubs_;
+  ts::Subscription preloaderSub_, progressSub_;
+  ts::Subscription backGuardSub_, backSub_, activateSub_, deactivateSub_, redrawSub_;
+  ShownScreen preloaderScreen_;
+  std::weak_ptr<const int> bigAdAlive_;  // expires with the promotion graphic
+  std::unique_ptr<ts::Graphic> pausedRecipient;  // never shown; its clicks ask for the immediate redraw
+  bool measured_ = false, preloaderOver_ = false, startedUp_ = false;
 };
 
 // Rounding half up, floor(x + 0.5), also for negative values.

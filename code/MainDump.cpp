@@ -6,6 +6,7 @@
 
 #include "Main.h"
 #include "../widgets/ScreenControl.h"
+#include "../widgets/containerNivele.h"
 
 namespace {
 
@@ -71,7 +72,8 @@ nlohmann::json Main::dump() const {
       {"TYPE_CATEGORY", TYPE_CATEGORY},
       {"gameName", gameName},
       {"frameRate", stage_.frameRate},
-      {"stageFocus", stage_.focus},
+      {"stageFocus", stageFocus},
+      {"keyboardFocus", stage_.focus},
       {"millis", platform_.millis()},
   };
   json out = {{"main", std::move(main)}, {"display", graphicTree(*this)}};
@@ -82,5 +84,35 @@ nlohmann::json Main::dump() const {
   out["progress"] = dumpProgress();
   out["viewport"] = dumpViewport();
   if (auto* dashboard = dynamic_cast<const ScreenControl*>(child("ScreenControl"))) out["dashboard"] = dashboard->dump();
+  out["flow"] = dumpFlow();
   return out;
+}
+
+nlohmann::json Main::dumpFlow() const {
+  json shown = json::array();
+  const std::pair<const char*, const ShownScreen*> screens[] = {
+      {"titleScreen", &titleScreen}, {"instructionScreen", &instructionScreen}, {"garageScreen", &garageScreen},
+      {"selectLevelScreen", &selectLevelScreen}, {"winScreen", &winScreen}, {"lostScreen", &lostScreen},
+      {"congraScreen", &congraScreen}, {"PauseScreen", &PauseScreen}, {"exitScreen", &exitScreen}};
+  for (const auto& [name, screen] : screens)
+    if (screen->get()) shown.push_back(name);
+  json flow = {{"screens", std::move(shown)},
+               {"startedUp", startedUp_},
+               {"modal", stage_.modal() ? json(stage_.modal()->name) : json(nullptr)},
+               {"touchMode", stage_.touchMode == ts::TouchMode::Points ? "points" : "gestures"},
+               {"openedUrls", platform_.openedUrls()},
+               {"exitRequested", platform_.exitRequested()}};
+  if (preloaderScreen_.get()) {
+    const ts::Graphic* bar = preloaderScreen_.get()->child("preloaderBar");
+    flow["preloader"] = {{"timeP", timeP},
+                         {"fpsP", fpsP},
+                         {"loadingTime", num(loadingTime)},
+                         {"percent", num(percent)},
+                         {"frame", bar ? bar->currentFrame() : 0},
+                         {"running", preloaderSub_.active()}};
+  }
+  if (const ts::Graphic* screen = selectLevelScreen.get())
+    if (auto* picker = dynamic_cast<const containerNivele*>(screen->child("containerNivele")))
+      flow["levelSelect"] = picker->dump();
+  return flow;
 }

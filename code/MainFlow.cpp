@@ -1,8 +1,10 @@
-// The way through a level's end: the buttons of the result screens, the HUD's
-// restart, and the pause screen over a running level. Every button of these
-// screens goes to buttonClick, which acts on the clicked graphic's instance
-// name; leaving a screen ends its button subscriptions.
+// The way through the game: title, instructions, garage, level select, the
+// level and its result screens. Every button of these screens goes to
+// buttonClick, which acts on the clicked graphic's instance name; leaving a
+// screen ends its button subscriptions.
 #include "Main.h"
+
+#include "../widgets/containerNivele.h"
 
 namespace {
 
@@ -22,10 +24,48 @@ void Main::ShownScreen::leave() {
   alive.reset();
 }
 
+void Main::showScreen(ShownScreen& screen, const char* className, std::initializer_list<const char*> buttons,
+                      bool withBackground) {
+  screen.show(addStage(className, withBackground));
+  for (const char* name : buttons)
+    if (ts::Graphic* button = screen.get()->child(name))
+      screen.buttons.push_back(button->clicked.connect([this](ts::Graphic& clicked) { buttonClick(clicked); }));
+}
+
+void Main::showInstructions() { showScreen(instructionScreen, "Instructions", {"playInstr", "moreg"}); }
+
+void Main::showGarage() { showScreen(garageScreen, "Garage", {"playGarage", "moreg"}); }
+
+void Main::showLevelSelect() {
+  showScreen(selectLevelScreen, "SelectLevel", {"playLevel", "moreg"});
+  // A level tile starts its level directly.
+  if (auto* picker = dynamic_cast<containerNivele*>(selectLevelScreen.get()->child("containerNivele")))
+    selectLevelScreen.buttons.push_back(picker->levelChosen.connect([this](int level) {
+      selectLevelScreen.leave();
+      playGame(level);
+    }));
+}
+
 void Main::buttonClick(ts::Graphic& clicked) {
   // A copy: the button itself goes with its screen below.
   const std::string name = clicked.name;
-  if (name == "restart") {
+  if (name == "playTitle") {
+    titleScreen.leave();
+    removeAllChilds(*this);
+    showInstructions();
+  } else if (name == "playInstr") {
+    instructionScreen.leave();
+    removeAllChilds(*this);
+    showGarage();
+  } else if (name == "playGarage") {
+    garageScreen.leave();
+    removeAllChilds(*this);
+    Save();  // the chosen car
+    showLevelSelect();
+  } else if (name == "playLevel") {
+    selectLevelScreen.leave();
+    playGame(currentLevel);
+  } else if (name == "restart") {
     lostScreen.leave();
     playGame(currentLevel);
   } else if (name == "nextLevel") {
@@ -33,44 +73,48 @@ void Main::buttonClick(ts::Graphic& clicked) {
     winScreen.leave();
     Save();
     removeAllChilds(*this);
-    // Until the garage is there, a newly unlocked car (goToGarage) is simply
-    // the one the next level is driven with.
-    goToGarage = false;
-    initiateGame(currentLevel);
+    if (goToGarage) {
+      goToGarage = false;
+      showGarage();
+    } else {
+      initiateGame(currentLevel);
+    }
   } else if (name == "playAgain") {
-    // Until the garage is there, the game starts over from level 1.
     congraScreen.leave();
     removeAllChilds(*this);
-    currentLevel = 1;
-    initiateGame(currentLevel);
+    showGarage();
+  } else if (name == "moreg") {
+    openMoreGames();
   } else if (name == "reset") {
     stage_.frameRate = RUNNING_FRAME_RATE;
     resetLevel();
-    // (The music starts again here once there is sound.)
+    playMusic();
     initiateGame(currentLevel);
+  } else if (name == "menub") {
+    stage_.frameRate = RUNNING_FRAME_RATE;
+    pauseGame = false;
+    PauseScreen.leave();
+    playMusic();
+    resetLevel();  // clears Main, the pause screen with it
+    showGarage();
+  } else if (name == "yesBtn") {
+    exitScreen.leave();
+    if (soundOn) {
+      stopMusic();
+      stopAllSounds();
+    }
+    platform_.exitApplication();
+  } else if (name == "noBtn") {
+    closeExitScreen();
   }
-  // "moreg" opens the store page once the store links exist; other names do
-  // nothing.
+  // Other names do nothing.
 }
 
-void Main::PauseG() {
-  if (!pauseGame) {
-    // (The banner and stopping the music come with the ads and the sound.)
-    pauseGame = true;
-    ts::Graphic* screen = addStage("PauseScreen");
-    PauseScreen.show(screen);
-    if (ts::Graphic* resume = screen->child("resumeb"))
-      PauseScreen.buttons.push_back(resume->clicked.connect([this](ts::Graphic&) { PauseG(); }));
-    // `menub` leads to the garage once the menus exist; until then it does nothing.
-    stage_.requestRedraw();
-    return;
-  }
-  stage_.frameRate = RUNNING_FRAME_RATE;
-  pauseGame = false;
-  if (ts::Graphic* screen = PauseScreen.get()) {
-    PauseScreen.leave();
-    removeChild(*screen);
-  }
-  if (adsExiste) adsExiste = false;  // (hiding the banner comes with the ads)
-  initialTime = platform_.millis();  // the paused time does not count
+const std::string& Main::moreGamesUrl() { return TYPE_DEVICE == ANDROID_DEVICE ? MORE_GAMES_ANDROID : MORE_GAMES_IOS; }
+
+void Main::openMoreGames() {
+  const std::string& url = moreGamesUrl();
+  // A store page is only ever opened over https.
+  if (url.rfind("https://", 0) != 0) return;
+  platform_.openUrl(url);
 }

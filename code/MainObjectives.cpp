@@ -115,10 +115,3 @@ void Main::showResults() {
   }
   // (Asking for the banner comes with the ads.)
 }
-
-void Main::showResultScreen(ShownScreen& screen, const char* className, std::initializer_list<const char*> buttons) {
-  screen.show(addStage(className, true));
-  for (const char* name : buttons)
-    if (ts::Graphic* button = screen.get()->child(name))
-      screen.buttons.push_back(button->clicked.connect([this](ts::Graphic& clicked) { buttonClick(clicked); }));
-}

@@ -23,7 +23,7 @@ void Main::resize() {
   STAGEHEIGHTScale = h;
   rescaleRatio = static_cast<double>(w) / STAGEWIDTH;
   rescaleRatioH = static_cast<double>(h) / STAGEHEIGHT;
-  startUp();
+  armStartUp();
 }
 
 ts::Graphic* Main::addStage(const std::string& className, bool withBackground) {

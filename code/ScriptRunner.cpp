@@ -1,6 +1,7 @@
 #include "ScriptRunner.h"
 
 #include <charconv>
+#include <cmath>
 #include <sstream>
 
 #include "../platform/Stage.h"
@@ -78,6 +79,14 @@ ScriptRunner::ScriptRunner(ScriptHost& host, std::ostream& out, std::ostream& er
   addCommand("deactivate", [this](const auto& a) -> std::string {
     if (!a.empty()) return "deactivate takes no arguments";
     host_.deactivate();
+    return "";
+  });
+  addCommand("progress", [this](const auto& a) -> std::string {
+    double loaded = 0, total = 0;
+    if (a.size() != 2 || !parseDouble(a[0], loaded) || !parseDouble(a[1], total) || !std::isfinite(loaded) ||
+        !std::isfinite(total) || loaded < 0 || total < 0)
+      return "progress LOADED TOTAL (bytes, 0 or more)";
+    host_.loadProgress(loaded, total);
     return "";
   });
   addCommand("screenshot", [this](const auto& a) -> std::string {

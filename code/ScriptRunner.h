@@ -26,6 +26,8 @@ class ScriptHost {
   virtual bool screenshot(const std::string& pngPath, std::string& error) = 0;
   virtual void keyDown(const std::string& key) = 0;  // applies the key's default action unless cancelled
   virtual void keyUp(const std::string& key) = 0;
+  // Reports the application's load progress, as the loader does.
+  virtual void loadProgress(double loaded, double total) = 0;
   virtual void activate() = 0;
   virtual void deactivate() = 0;
   virtual bool finished() const = 0;  // the application asked to exit

@@ -21,6 +21,7 @@ bool Platform::openUrl(const std::string& url) {
     return false;
   }
   lastUrl_ = url;
+  opened_.push_back(url);
   launchUrl(url);
   return true;
 }

@@ -4,6 +4,7 @@
 // implements this interface; Headless and SDL implementations live beside it.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ts {
 
@@ -26,8 +27,9 @@ class Platform {
   // Opens an http or https URL in the browser; anything else is refused and
   // reported on standard error. Returns whether it was handed on.
   bool openUrl(const std::string& url);
-  // The URLs handed to the browser, for headless runs and tests.
+  // The URLs handed to the browser, in order, for headless runs and tests.
   const std::string& lastOpenedUrl() const { return lastUrl_; }
+  const std::vector<std::string>& openedUrls() const { return opened_; }
 
   static bool isWebUrl(const std::string& url);
 
@@ -36,6 +38,7 @@ class Platform {
 
  private:
   std::string lastUrl_;
+  std::vector<std::string> opened_;
 };
 
 }  // namespace ts

@@ -45,23 +45,40 @@ KeyEvent Stage::releaseKey(const std::string& key) {
   return e;
 }
 
+void Stage::setModal(Graphic* graphic) {
+  modal_ = graphic;
+  modalAlive_ = graphic ? graphic->lifeToken() : std::weak_ptr<const int>{};
+}
+
+bool Stage::onModal(const Graphic* target) const {
+  const Graphic* m = modal();
+  return m && target && m->contains(*target);
+}
+
 void Stage::pointerDown(int id, double px, double py) {
   Graphic* target = hitTarget(px, py);
   presses_[id] = Press{target, target ? target->lifeToken() : std::weak_ptr<const int>{}, px, py};
+  if (onModal(target)) {
+    modalFingers_.insert(id);
+    return;
+  }
+  modalFingers_.erase(id);
   if (touchMode == TouchMode::Points) touchBegin.emit(TouchEvent{id, px, py});
 }
 
 void Stage::pointerMove(int id, double px, double py) {
+  if (modalFingers_.count(id)) return;
   if (touchMode == TouchMode::Points) touchMove.emit(TouchEvent{id, px, py});
 }
 
 void Stage::pointerUp(int id, double px, double py) {
-  if (touchMode == TouchMode::Points) touchEnd.emit(TouchEvent{id, px, py});
+  if (modalFingers_.erase(id) == 0 && touchMode == TouchMode::Points) touchEnd.emit(TouchEvent{id, px, py});
   auto it = presses_.find(id);
   if (it == presses_.end()) return;
   Press press = it->second;
   presses_.erase(it);
-  if (touchMode == TouchMode::Gestures) {
+  if (modal() && !onModal(press.target)) return;  // nothing beneath the modal acts
+  if (touchMode == TouchMode::Gestures && !modal()) {
     const double dx = px - press.x, dy = py - press.y;
     if (std::max(std::abs(dx), std::abs(dy)) >= SWIPE_MIN_DISTANCE) {
       if (std::abs(dx) >= std::abs(dy))
@@ -74,6 +91,10 @@ void Stage::pointerUp(int id, double px, double py) {
   if (!press.target || press.alive.expired()) return;
   Graphic* now = hitTarget(px, py);
   if (now == press.target) press.target->dispatchClick(*press.target);
+}
+
+void Stage::swipeGesture(int dx, int dy) {
+  if (!modal()) swipe.emit(dx, dy);
 }
 
 Graphic* Stage::tap(double px, double py) {

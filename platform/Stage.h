@@ -3,6 +3,7 @@
 // Platform back ends feed it (pointer, key, life-cycle events); game code
 // subscribes to its signals. Everything runs on one thread.
 #include <map>
+#include <set>
 
 #include "Graphic.h"
 #include "Input.h"
@@ -49,12 +50,22 @@ class Stage : public Graphic {
   void pointerUp(int id, double x, double y);
   // A tap at the point: press and release. Returns the graphic clicked, if any.
   Graphic* tap(double x, double y);
-  void swipeGesture(int dx, int dy) { swipe.emit(dx, dy); }
+  void swipeGesture(int dx, int dy);
   // Under the pointer: whether a hand cursor is wanted there.
   bool handCursorAt(double x, double y);
 
+  // --- modal overlay ------------------------------------------------------
+  // While a modal graphic is on stage, only it and its descendants take clicks,
+  // no swipe is reported, and a finger that lands on it is kept from the touch
+  // point handlers (fingers elsewhere still reach them). The modal is not
+  // owned; it ends by itself when the graphic is destroyed. nullptr: none.
+  void setModal(Graphic* graphic);
+  Graphic* modal() const { return modalAlive_.expired() ? nullptr : modal_; }
+
   // --- application life cycle ----------------------------------------------
   Signal<> activated, deactivated;
+  // The application's load progress: bytes loaded so far and in all.
+  Signal<double, double> loadProgress;
 
   // --- immediate redraw -------------------------------------------------
   // Set by the platform: draws the display at once.
@@ -72,7 +83,11 @@ class Stage : public Graphic {
     std::weak_ptr<const int> alive;
     double x = 0, y = 0;
   };
+  bool onModal(const Graphic* target) const;
   std::map<int, Press> presses_;
+  Graphic* modal_ = nullptr;  // non-owning; see modal()
+  std::weak_ptr<const int> modalAlive_;
+  std::set<int> modalFingers_;  // fingers that landed on the modal
   std::uint64_t ticks_ = 0;
 };
 

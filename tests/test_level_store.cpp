@@ -136,7 +136,7 @@ class DataCopy : public ::testing::Test {
   // Runs the program on the copy; returns its exit status and standard error.
   int run(std::string& message) {
     const fs::path script = dir_ / "script.txt", err = dir_ / "stderr.txt";
-    std::ofstream(script) << "tick 1\n";
+    std::ofstream(script) << "tick 177\n";  // the data is read while the preloader shows
     const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + std::string(TIGHTSPOT_BINARY) +
                             "' --headless --data '" + dir_.string() + "' --script '" + script.string() + "' 2>'" +
                             err.string() + "' >/dev/null";

@@ -236,7 +236,7 @@ void finish(LevelGame& g, double life = 40) {
   g.tick();
 }
 
-TEST(ResultButtons, NextLevelSavesAndDrivesOnWithTheNewCar) {
+TEST(ResultButtons, NextLevelSavesAndLeadsToTheGarageWhenACarWasUnlocked) {
   LevelGame g(2);  // winning level 2 unlocks car 2
   Main::selectableLevel = 2;
   finish(g);
@@ -245,12 +245,26 @@ TEST(ResultButtons, NextLevelSavesAndDrivesOnWithTheNewCar) {
   tapOn(g, g.main.find("Win/nextLevel"));
   EXPECT_TRUE(resultScreens(g.main).empty());
   EXPECT_EQ(Main::currentLevel, 3);
-  ASSERT_NE(g.main.levelGraphics, nullptr);
-  EXPECT_EQ(g.main.levelGraphics->className(), "Level3");
-  EXPECT_EQ(g.car().TYPE, 2);
+  EXPECT_FALSE(g.main.goToGarage);
+  EXPECT_EQ(g.main.levelGraphics, nullptr);
+  ASSERT_NE(g.main.garageScreen.get(), nullptr);
   const auto& saved = dynamic_cast<ts::MemoryKeyValueStore&>(g.main.store()).committed;
   EXPECT_EQ(saved.at("currentLevel"), (ts::Bytes{0, 0, 0, 3}));
   EXPECT_EQ(saved.at("currentCar"), (ts::Bytes{0, 0, 0, 2}));
+}
+
+TEST(ResultButtons, NextLevelDrivesOnWhenNoCarWasUnlocked) {
+  LevelGame g(3);
+  Main::selectableLevel = 3;
+  Main::selectableCar = 2;
+  Main::currentCar = 2;
+  finish(g);
+  EXPECT_FALSE(g.main.goToGarage);
+  tapOn(g, g.main.find("Win/nextLevel"));
+  EXPECT_EQ(Main::currentLevel, 4);
+  ASSERT_NE(g.main.levelGraphics, nullptr);
+  EXPECT_EQ(g.main.levelGraphics->className(), "Level4");
+  EXPECT_EQ(g.car().TYPE, 2);
 }
 
 TEST(ResultButtons, RestartRetriesTheSameLevelAfresh) {
@@ -264,14 +278,14 @@ TEST(ResultButtons, RestartRetriesTheSameLevelAfresh) {
   EXPECT_EQ(g.main.parkingNumber, 1);
 }
 
-TEST(ResultButtons, PlayAgainStartsOverFromLevelOne) {
+TEST(ResultButtons, PlayAgainLeadsToTheGarage) {
   LevelGame g(20);
   finish(g);
   tapOn(g, g.main.find("Congratulations/playAgain"));
   EXPECT_TRUE(resultScreens(g.main).empty());
-  EXPECT_EQ(Main::currentLevel, 1);
-  ASSERT_NE(g.main.levelGraphics, nullptr);
-  EXPECT_EQ(g.main.levelGraphics->className(), "Level1");
+  EXPECT_EQ(g.main.levelGraphics, nullptr);
+  EXPECT_NE(g.main.garageScreen.get(), nullptr);
+  EXPECT_EQ(Main::currentLevel, 20);
 }
 
 }  // namespace

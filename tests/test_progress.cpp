@@ -34,6 +34,7 @@ struct Started {
   explicit Started(const Entries& saved = {}) {
     auto m = std::make_unique<Main>(platform, stage);
     main = m.get();
+    main->showPreloader = false;
     auto s = std::make_unique<ts::MemoryKeyValueStore>();
     s->entries = s->committed = saved;
     store = s.get();
@@ -210,7 +211,7 @@ TEST(SavedProgress, AWinSurvivesARestart) {
   EXPECT_EQ(won["progress"]["selectableLevel"], 2);
   EXPECT_TRUE(fs::exists(data / "save.dat"));
 
-  const nlohmann::json restarted = run(data, "", "");
+  const nlohmann::json restarted = run(data, "", "tick 177\n");
   ASSERT_TRUE(restarted.is_object());
   EXPECT_EQ(restarted["progress"]["selectableLevel"], 2);
   EXPECT_EQ(restarted["progress"]["updateNr"], 1);

@@ -94,6 +94,7 @@ struct FixtureHost : ScriptHost {
   }
   void keyDown(const std::string& key) override { game.stage.pressKey(key); }
   void keyUp(const std::string& key) override { game.stage.releaseKey(key); }
+  void loadProgress(double loaded, double total) override { game.stage.loadProgress.emit(loaded, total); }
   void activate() override { game.stage.activated.emit(); }
   void deactivate() override { game.stage.deactivated.emit(); }
   bool finished() const override { return false; }

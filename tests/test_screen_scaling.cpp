@@ -85,11 +85,11 @@ TEST_F(ScreenScaling, AdjustCentresAScaledGraphic) {
 TEST_F(ScreenScaling, TheFirstScreenIsTheTitleOnTheMenuBackground) {
   GameFixture game(1280, 720);
   Main& main = *game.main;
-  ASSERT_NE(main.titleScreen, nullptr);
-  EXPECT_EQ(main.child("TitleScreen"), main.titleScreen);
-  EXPECT_EQ(main.childIndex(*main.child("Bginnterfete")), main.childIndex(*main.titleScreen) - 1);
-  EXPECT_NE(main.titleScreen->child("playTitle"), nullptr);
-  EXPECT_NE(main.titleScreen->child("moreg"), nullptr);
+  ASSERT_NE(main.titleScreen.get(), nullptr);
+  EXPECT_EQ(main.child("TitleScreen"), main.titleScreen.get());
+  EXPECT_EQ(main.childIndex(*main.child("Bginnterfete")), main.childIndex(*main.titleScreen.get()) - 1);
+  EXPECT_NE(main.titleScreen.get()->child("playTitle"), nullptr);
+  EXPECT_NE(main.titleScreen.get()->child("moreg"), nullptr);
 }
 
 TEST(RandomNumber, StaysWithinBoundsAndReachesBoth) {

@@ -26,6 +26,13 @@ struct ScriptResult {
   std::string out, err;
 };
 
+// The game brought up to its title screen, past the preloader.
+constexpr int PRELOADER_TICKS = 177;
+App& titled(App& app) {
+  app.runTicks(PRELOADER_TICKS);
+  return app;
+}
+
 ScriptResult runScript(App& app, const std::string& script) {
   std::ostringstream out, err;
   ScriptRunner runner(app, out, err);
@@ -37,19 +44,22 @@ ScriptResult runScript(App& app, const std::string& script) {
 
 TEST(ScriptRunner, ClickReachesTheButtonsHandler) {
   App app(headless());
+  titled(app);
   int clicks = 0;
-  auto sub = app.game().titleScreen->child("playTitle")->clicked.connect([&](ts::Graphic& t) {
-    EXPECT_EQ(t.name, "playTitle");
+  // "More games" leaves the title up, so a handler after the game's own runs too.
+  auto sub = app.game().titleScreen.get()->child("moreg")->clicked.connect([&](ts::Graphic& t) {
+    EXPECT_EQ(t.name, "moreg");
     ++clicks;
   });
-  ScriptResult r = runScript(app, "tick 2\nclick TitleScreen/playTitle\n");
+  ScriptResult r = runScript(app, "tick 2\nclick TitleScreen/moreg\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(clicks, 1);
 }
 
 TEST(ScriptRunner, ClickOnAHiddenOrCoveredButtonFailsTheRun) {
   App app(headless());
-  app.game().titleScreen->child("playTitle")->visible = false;
+  titled(app);
+  app.game().titleScreen.get()->child("playTitle")->visible = false;
   ScriptResult hidden = runScript(app, "click TitleScreen/playTitle\n");
   EXPECT_EQ(hidden.status, 1);
   EXPECT_NE(hidden.err.find("line 1"), std::string::npos) << hidden.err;
@@ -59,6 +69,7 @@ TEST(ScriptRunner, ClickOnAHiddenOrCoveredButtonFailsTheRun) {
 
 TEST(ScriptRunner, ExpectComparesDumpValues) {
   App app(headless());
+  titled(app);
   const struct {
     const char* line;
     int status;
@@ -94,14 +105,19 @@ TEST(ScriptRunner, MalformedLinesStopWithTheirLineNumber) {
   }
 }
 
-TEST(ScriptRunner, TheVirtualClockAdvancesExactlyASecondPer30Ticks) {
+TEST(ScriptRunner, TheVirtualClockFollowsTheFrameRate) {
   App app(headless());
-  ScriptResult r = runScript(app, "tick 30\nexpect /main/millis == 1000\ntick 45\nexpect /main/millis == 2500\n");
+  // The preloader runs at 60 ticks a second, the game after it at 30.
+  ScriptResult r = runScript(app,
+                             "tick 60\nexpect /main/millis == 1000\nexpect /main/frameRate == 60\n"
+                             "tick 117\nexpect /main/millis == 2950\nexpect /main/frameRate == 30\n"
+                             "tick 30\nexpect /main/millis == 3950\ntick 45\nexpect /main/millis == 5450\n");
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST(ScriptRunner, DumpIsOneLineOfJsonWithTheDisplayTree) {
   App app(headless());
+  titled(app);
   ScriptResult r = runScript(app, "dump\n");
   ASSERT_EQ(r.status, 0);
   ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
@@ -114,11 +130,14 @@ TEST(ScriptRunner, DumpIsOneLineOfJsonWithTheDisplayTree) {
   EXPECT_EQ(j["display"]["children"][1]["children"][1]["name"], "playTitle");
 }
 
-TEST(ScriptRunner, TheBackKeyLeavesUnlessCancelled) {
+TEST(ScriptRunner, TheBackKeyNeverLeavesTheGameByItself) {
   App app(headless());
-  ScriptResult r = runScript(app, "key down Back\ntick\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(app.finished());
+  // Over the preloader it does nothing; from the title on it opens the prompt.
+  ScriptResult r = runScript(app,
+                             "key down Back\ntick 177\nexpect /main/exitScreenPop == false\n"
+                             "key down Back\nexpect /main/exitScreenPop == true\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(app.finished());
 }
 
 TEST(ScriptRunner, ScreenshotIsAPngOfTheScreenSizeWithTheArtVisible) {
@@ -126,7 +145,7 @@ TEST(ScriptRunner, ScreenshotIsAPngOfTheScreenSizeWithTheArtVisible) {
   std::filesystem::create_directories(dir);
   auto png = dir / "title.png";
   auto script = dir / "shot.txt";
-  std::ofstream(script) << "tick 3\nscreenshot " << png.string() << "\n";
+  std::ofstream(script) << "tick 180\nscreenshot " << png.string() << "\n";
   std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") + TIGHTSPOT_BINARY +
                     " --headless --size 960x540 --seed 1 --data-dir " + dir.string() + " --script " + script.string();
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;

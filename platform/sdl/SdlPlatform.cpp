@@ -94,10 +94,13 @@ void SdlPlatform::Impl::handleKey(const SDL_KeyboardEvent& k, bool down) {
 
 void SdlPlatform::Impl::handleWindow(const SDL_WindowEvent& w) {
   switch (w.event) {
+    // Losing the focus or being minimised sends the game to the background.
     case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_MINIMIZED:
       stage->deactivated.emit();
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_RESTORED:
       stage->activated.emit();
       break;
     case SDL_WINDOWEVENT_EXPOSED:

@@ -1,6 +1,8 @@
 #pragma once
 // A game on a headless platform, measured at the given screen size, for tests
-// that need Main and its screens.
+// that need Main and its screens. By default the start-up proper runs at once
+// (the title is up when the fixture is made); with `preloader` set the game
+// comes up as a player's does, through the preloader.
 #include <memory>
 
 #include "code/Main.h"
@@ -12,9 +14,10 @@ struct GameFixture {
   ts::Stage stage;
   Main* main = nullptr;  // owned by the stage
 
-  explicit GameFixture(int width = 1280, int height = 720) {
+  explicit GameFixture(int width = 1280, int height = 720, bool preloader = false) {
     auto m = std::make_unique<Main>(platform, stage);
     main = m.get();
+    main->showPreloader = preloader;
     stage.addChild(std::move(m));
     stage.resize(width, height);
   }
@@ -24,7 +27,7 @@ struct GameFixture {
   // One frame: virtual time passes and the stage ticks.
   void tick(int count = 1) {
     for (int i = 0; i < count; ++i) {
-      platform.advanceFrame();
+      platform.advanceFrame(stage.frameRate);
       stage.tick();
     }
   }

@@ -1,0 +1,94 @@
+// What stands over a screen or a running level: the pause screen, the exit
+// prompt (opened by the Back key on every screen from the title on), and the
+// app going to the background and coming back.
+#include "Main.h"
+
+namespace {
+
+constexpr int RUNNING_FRAME_RATE = 30;
+
+}  // namespace
+
+void Main::PauseG() {
+  if (!pauseGame) {
+    addAds();
+    pauseGame = true;
+    ts::Graphic* screen = addStage("PauseScreen");
+    PauseScreen.show(screen);
+    if (ts::Graphic* resume = screen->child("resumeb"))
+      PauseScreen.buttons.push_back(resume->clicked.connect([this](ts::Graphic&) { PauseG(); }));
+    if (ts::Graphic* menu = screen->child("menub"))
+      PauseScreen.buttons.push_back(menu->clicked.connect([this](ts::Graphic& clicked) { buttonClick(clicked); }));
+    if (soundOn) {
+      stopMusic();
+      stopAllSounds();
+    }
+    renderOneFrameAtOnce();
+    return;
+  }
+  stage_.frameRate = RUNNING_FRAME_RATE;
+  pauseGame = false;
+  if (ts::Graphic* screen = PauseScreen.get()) {
+    PauseScreen.leave();
+    removeChild(*screen);
+  }
+  if (adsExiste) {
+    adsExiste = false;
+    hideBanner();
+  }
+  initialTime = platform_.millis();  // the paused time does not count
+  playMusic();
+}
+
+void Main::onBackBtn(ts::KeyEvent& key) {
+  if (key.key != "Back") return;
+  key.preventDefault();
+  key.stopImmediatePropagation();
+  ShowExitScreen();
+}
+
+void Main::ShowExitScreen() {
+  if (exitScreenPop) return;
+  if (adServiceWorks() && !adsExiste) showBanner();  // adsExiste stays as it is
+  exitScreenPop = true;
+  showScreen(exitScreen, "ExitPopup", {"yesBtn", "noBtn"}, false);
+  // Nothing beneath the prompt acts while it is open.
+  stage_.setModal(exitScreen.get());
+  stage_.focus = true;
+  renderOneFrameAtOnce();
+}
+
+// noBtn: the prompt goes and whatever it covered goes on.
+void Main::closeExitScreen() {
+  if (!adsExiste) hideBanner();
+  stage_.frameRate = RUNNING_FRAME_RATE;
+  exitScreenPop = false;
+  initialTime = platform_.millis();  // the time the prompt was open does not count
+  ts::Graphic* screen = exitScreen.get();
+  exitScreen.leave();
+  stage_.setModal(nullptr);
+  if (screen) removeChild(*screen);
+  stage_.focus = true;
+}
+
+void Main::onDeactivate() {
+  if (!stageFocus || pauseGame) return;
+  stageFocus = false;
+  pauseGame = true;
+  if (soundOn) {
+    stopMusic();
+    stopAllSounds();
+  }
+  stage_.frameRate = 0;
+  renderOneFrameAtOnce();
+}
+
+void Main::onActivate() {
+  if (stageFocus || !pauseGame) return;
+  stage_.frameRate = RUNNING_FRAME_RATE;
+  stageFocus = true;
+  stage_.focus = true;
+  pauseGame = false;
+  initialTime = platform_.millis();  // the time away does not count
+  playMusic();
+}

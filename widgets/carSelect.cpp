@@ -1,0 +1,47 @@
+#include "carSelect.h"
+
+#include "../code/Main.h"
+
+namespace {
+
+std::string tileName(int i) { return "car" + std::to_string(i); }
+
+}  // namespace
+
+carSelect::carSelect() : ts::Graphic("carSelect") {
+  addedSub_ = addedToStage.connect([this] { init(); });
+}
+
+void registercarSelect() {
+  ts::Graphic::registerClass("carSelect", [] { return std::make_unique<carSelect>(); });
+}
+
+void carSelect::init() {
+  addedSub_.reset();  // once, when first shown
+  for (int i = 1; i <= Main::totalCars; ++i) {
+    ts::Graphic* tile = child(tileName(i));
+    if (!tile) continue;
+    tile->gotoAndStop(i);
+    ts::Graphic* lock = tile->child("lacat");
+    if (lock) lock->gotoAndStop(i);
+    if (i > Main::selectableCar) continue;  // locked: it keeps its lock and does nothing
+    if (lock) lock->visible = false;
+    tile->mouseChildren = false;  // a tap always names the tile
+    tile->useHandCursor = true;
+    tileSubs_.push_back(tile->clicked.connect([this](ts::Graphic& target) { buttonClick(target); }));
+  }
+  showSelection();
+}
+
+void carSelect::buttonClick(ts::Graphic& tile) {
+  const std::string& n = tile.name;
+  if (n.size() != 4 || n.compare(0, 3, "car") != 0 || n[3] < '1' || n[3] > '9') return;
+  Main::currentCar = n[3] - '0';
+  showSelection();
+}
+
+void carSelect::showSelection() {
+  for (int i = 1; i <= Main::totalCars; ++i)
+    if (ts::Graphic* tile = child(tileName(i)))
+      if (ts::Graphic* select = tile->child("select")) select->visible = Main::currentCar == i;
+}

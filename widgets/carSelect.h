@@ -1,0 +1,32 @@
+#pragma once
+// carSelect: the garage's car picker. Four tiles `car1`..`car4`, each showing
+// its car (frame i is car i) with a lock `lacat` over the cars not yet
+// unlocked and a highlight `select` on the chosen one. Tapping an unlocked
+// tile chooses that car (Main::currentCar); the choice is saved by the
+// garage's play button, not here.
+//
+// Life cycle: init runs once, when the picker is first shown; the tiles'
+// subscriptions are the picker's and end with it.
+#include <vector>
+
+#include "../platform/Graphic.h"
+#include "../platform/Signal.h"
+
+class carSelect : public ts::Graphic {
+ public:
+  carSelect();
+
+  void init();
+  // A tap on an unlocked tile: its number (the character after "car") becomes
+  // currentCar, and only its highlight shows.
+  void buttonClick(ts::Graphic& tile);
+
+ private:
+  void showSelection();
+
+  ts::Subscription addedSub_;
+  std::vector<ts::Subscription> tileSubs_;
+};
+
+// Binds the class name "carSelect" to this widget. Called once by Main.
+void registercarSelect();

@@ -1,0 +1,115 @@
+#include "containerNivele.h"
+
+#include <charconv>
+
+#include <nlohmann/json.hpp>
+
+#include "../code/Main.h"
+#include "../platform/Stage.h"
+
+namespace {
+
+std::string tileName(int i) { return "level" + std::to_string(i); }
+
+}  // namespace
+
+containerNivele::containerNivele() : ts::Graphic("containerNivele") {
+  addedSub_ = addedToStage.connect([this] { start(); });
+}
+
+void registercontainerNivele() {
+  ts::Graphic::registerClass("containerNivele", [] { return std::make_unique<containerNivele>(); });
+}
+
+void containerNivele::start() {
+  addedSub_.reset();  // once, when first shown
+  if (ts::Stage* s = stage()) s->touchMode = ts::TouchMode::Gestures;
+  totalZone = 2;
+  currentZone = 1;
+  modifyLevels();
+}
+
+void containerNivele::modifyLevels() {
+  for (int i = 1; i <= Main::totalLevels; ++i) {
+    ts::Graphic* tile = child(tileName(i));
+    if (!tile) continue;
+    tile->gotoAndStop(i);
+    if (ts::Graphic* lock = tile->child("lacat")) lock->gotoAndStop(i);
+    if (ts::Graphic* selected = tile->child("selectedd")) {
+      selected->mouseEnabled = false;
+      selected->visible = Main::currentLevel == i;
+    }
+  }
+  for (int i = 1; i <= Main::selectableLevel && i <= Main::totalLevels; ++i) {
+    ts::Graphic* tile = child(tileName(i));
+    if (!tile) continue;
+    if (ts::Graphic* lock = tile->child("lacat")) lock->visible = false;
+    tile->mouseChildren = false;  // a tap always names the tile
+    tile->useHandCursor = true;
+    tileSubs_.push_back(tile->clicked.connect([this](ts::Graphic& target) { buttonClicked(target); }));
+  }
+  currentZone = Main::currentLevel > 10 ? 2 : 1;
+  slide_.stop();
+  x = -PAGE_WIDTH * (currentZone - 1);
+  updateBtn();
+  if (ts::Graphic* prev = sibling("prevBtn"))
+    prevSub_ = prev->clicked.connect([this](ts::Graphic&) { buttonClickedPrev(); });
+  if (ts::Graphic* next = sibling("nextBtn"))
+    nextSub_ = next->clicked.connect([this](ts::Graphic&) { buttonClickedNext(); });
+  if (ts::Stage* s = stage()) swipeSub_ = s->swipe.connect([this](int dx, int) { onSwipe(dx); });
+  removedSub_ = removedFromStage.connect([this] { removeEvents(); });
+}
+
+void containerNivele::buttonClicked(ts::Graphic& tile) {
+  const std::string& n = tile.name;
+  if (n.size() < 6 || n.size() > 7 || n.compare(0, 5, "level") != 0) return;
+  int level = 0;
+  const char* end = n.data() + n.size();
+  auto [p, ec] = std::from_chars(n.data() + 5, end, level);
+  if (ec != std::errc{} || p != end || level < 1 || level > Main::totalLevels) return;
+  Main::currentLevel = level;
+  levelChosen.emit(level);  // starts the level; this picker goes with its screen
+}
+
+void containerNivele::buttonClick(bool forward) {
+  if (forward && currentZone < totalZone) {
+    currentZone += 1;
+    showZone(currentZone);
+  } else if (!forward && currentZone > 1) {
+    currentZone -= 1;
+    showZone(currentZone);
+  }
+  updateBtn();
+}
+
+void containerNivele::onSwipe(int offsetX) {
+  if (offsetX == 1)
+    buttonClick(false);
+  else if (offsetX == -1)
+    buttonClick(true);
+}
+
+void containerNivele::showZone(int zone) {
+  ts::Stage* s = stage();
+  if (!s) return;
+  slide_ = ts::Tween(*s, *this, ts::TweenProperty::X, -PAGE_WIDTH * (zone - 1), SLIDE_SECONDS, ts::Easing::Linear);
+}
+
+void containerNivele::updateBtn() {
+  ts::Graphic* prev = sibling("prevBtn");
+  ts::Graphic* next = sibling("nextBtn");
+  if (prev) prev->visible = currentZone > 1;
+  if (next) next->visible = currentZone < totalZone;
+}
+
+void containerNivele::removeEvents() {
+  prevSub_.reset();
+  nextSub_.reset();
+  swipeSub_.reset();
+  removedSub_.reset();
+  slide_.stop();
+}
+
+nlohmann::json containerNivele::dump() const {
+  return {{"currentZone", currentZone}, {"totalZone", totalZone}, {"x", x}, {"sliding", slide_.running()}};
+}
