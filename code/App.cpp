@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "../platform/ArtLibrary.h"
+#include "../platform/HouseAdService.h"
 #include "../platform/Random.h"
 #include "../platform/sdl/SdlDataFiles.h"
 #include "../platform/sdl/SdlPlatform.h"
@@ -35,9 +36,18 @@ App::App(const AppOptions& options) : options_(options) {
     platform_ = std::move(window);
   }
   stage_.redrawNow = [this] { platform_->renderNow(); };
+  // The ad service comes first, so its notices arrive before anything of the
+  // game runs in a tick.
+  std::unique_ptr<ts::AdService> ads;
+  if (options_.ads == "house") {
+    ts::HouseAdService::Options house;
+    house.loadDelayMs = options_.adsLoadMs;
+    ads = std::make_unique<ts::HouseAdService>(stage_, *platform_, house);
+  }
   prepareLoading();
   auto main = std::make_unique<Main>(*platform_, stage_);
   main_ = main.get();
+  main_->setAdService(std::move(ads));
   main_->setStore(openProgressStore(options_));
   main_->debug = options_.debugPhysics;
   // A level asked for on the command line skips the preloader and the menus,

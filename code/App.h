@@ -26,6 +26,8 @@ struct AppOptions {
   std::string data;     // where the game's data is read from; empty: found beside the program (ts::findDataRoot)
   int level = 0;        // start this level at once (1 to 20); 0: the title screen
   bool debugPhysics = false;
+  std::string ads = "none";  // the ad service: "none" (no ads on this device) or "house" (the game's own)
+  std::int64_t adsLoadMs = 1000;  // house service: how long an interstitial takes to load
 };
 
 class App : public ScriptHost {

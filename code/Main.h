@@ -20,6 +20,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "../platform/AdService.h"
 #include "../platform/Graphic.h"
 #include "../platform/Platform.h"
 #include "../platform/Stage.h"
@@ -158,11 +159,61 @@ class Main : public ts::Graphic {
   void processSound();
 
   // ==== ads (MainAds.cpp) =======================================================
-  void setUpAds();
+  // Main holds the run's one ad service and decides when the banner shows and
+  // hides and when an interstitial may come. setAdService hands it over before
+  // start-up; without it the service is the one of a device without ads.
+  void setAdService(std::unique_ptr<ts::AdService> service);
+  ts::AdService& adService() const { return *ads_; }
+  void setUpAds();  // in initiateOnce: ad units, notices, the first pre-load
   bool adServiceWorks() const;
   void addAds();
-  void showBanner();
-  void hideBanner();
+  void showBanner();  // smart size, bottom centre
+  void hideBanner();  // made whether or not the service works
+  // Right after the results of a level's end: the armed latch shows the
+  // loaded interstitial, or asks for one to be shown once it has loaded.
+  void showInterstitial();
+  // The service's notices.
+  void onAdReceived();
+  void onInterstitialOnScreen();
+  void onInterstitialClosed();
+  void onLeave();
+  // In the update that ends a level, just before showInterstitial: arms
+  // canShowInterstitial when the pacing below allows.
+  void armInterstitial();
+  nlohmann::json dumpAds() const;
+
+  bool canShowInterstitial = false;        // one-shot latch: an interstitial may come
+  bool showInterstitialAfterLoad = false;  // wanted as soon as one has loaded
+
+  // When an interstitial may come: only at a level's end (won or lost), at
+  // most once every INTERSTITIAL_LEVEL_ENDS level ends, no sooner than
+  // INTERSTITIAL_MIN_GAP_MS after the last one, and not in the first
+  // INTERSTITIAL_FIRST_AFTER_MS of the run (milliseconds of the clock since
+  // start-up).
+  static constexpr int INTERSTITIAL_LEVEL_ENDS = 3;
+  static constexpr std::int64_t INTERSTITIAL_MIN_GAP_MS = 3 * 60 * 1000;
+  static constexpr std::int64_t INTERSTITIAL_FIRST_AFTER_MS = 10 * 60 * 1000;
+
+  // Ad-unit identifiers, a pair per device type: the banner's, then the
+  // interstitial's. Build settings; these are placeholders until the network
+  // issues the game's own.
+  static inline const std::string ANDROID_BANNER_AD_UNIT = "placeholder-android-banner-unit";
+  static inline const std::string ANDROID_INTERSTITIAL_AD_UNIT = "placeholder-android-interstitial-unit";
+  static inline const std::string IOS_BANNER_AD_UNIT = "placeholder-ios-banner-unit";
+  static inline const std::string IOS_INTERSTITIAL_AD_UNIT = "placeholder-ios-interstitial-unit";
+
+ private:
+  std::unique_ptr<ts::AdService> ads_ = std::make_unique<ts::NoAdService>();
+  std::vector<ts::Subscription> adSubs_;
+  std::int64_t adsStartedAt_ = 0;            // clock at set-up
+  int levelEndsSinceInterstitial_ = 0;       // level ends since the last arming
+  int interstitialsArmed_ = 0;
+  std::int64_t lastInterstitialArmedAt_ = 0;
+  // The result screen an interstitial is wanted over; once it is gone, an
+  // interstitial that loads is not shown.
+  std::weak_ptr<const int> interstitialWantedOver_;
+
+ public:
 
   // ==== level run (MainLevel.cpp, MainControls.cpp) =========================
   // playGame clears Main and starts the level; initiateGame builds and starts

@@ -85,6 +85,7 @@ nlohmann::json Main::dump() const {
   out["viewport"] = dumpViewport();
   if (auto* dashboard = dynamic_cast<const ScreenControl*>(child("ScreenControl"))) out["dashboard"] = dashboard->dump();
   out["flow"] = dumpFlow();
+  out["ads"] = dumpAds();
   return out;
 }
 

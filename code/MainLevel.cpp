@@ -143,6 +143,8 @@ void Main::Update() {
   if (Car::life <= 0 && canShowResults) {
     canShowResults = false;
     showResults();
+    armInterstitial();
+    showInterstitial();
     levelGoes = true;
   }
   if (!levelGoes) {
@@ -159,8 +161,9 @@ void Main::Update() {
     if (debugDraw_) debugDraw_->redraw(*_world);
   }
   // The banner is not wanted while driving (nor over a result screen reached
-  // from here).
+  // from here): hidden at every update, whether or not one is up.
   adsExiste = false;
+  hideBanner();
 }
 
 void Main::resetLevel() {

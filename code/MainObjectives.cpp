@@ -83,7 +83,8 @@ bool Main::checkFinish() {
   if (timeBeforEndScreen != 0 || !canShowResults) return false;
   canShowResults = false;
   showResults();
-  // (The interstitial ad comes with the ads.)
+  armInterstitial();
+  showInterstitial();
   return true;
 }
 
@@ -113,5 +114,6 @@ void Main::showResults() {
   } else {
     showResultScreen(lostScreen, "Lost", {"restart", "moreg"});
   }
-  // (Asking for the banner comes with the ads.)
+  // From the level update, that update hides the banner again at its end.
+  addAds();
 }

@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
   cli.add_option("--data", options.data, "Read the game's data (art, levels, sounds) from DIR (default: the data installed with the program)");
   cli.add_option("--level", options.level, "Start level N (1 to 20) at once")->check(CLI::Range(1, 20));
   cli.add_flag("--debug-physics", options.debugPhysics, "Draw the physics shapes over the level");
+  cli.add_option("--ads", options.ads, "Ad service: none (default, no ads on this device) or house (the game's own banner and interstitial)")
+      ->check(CLI::IsMember({"none", "house"}));
+  cli.add_option("--ads-load-ms", options.adsLoadMs, "House ads: milliseconds an interstitial takes to load (default 1000)")
+      ->check(CLI::Range(0, 600000));
   cli.set_version_flag("--version", std::string("tightspot ") + TIGHTSPOT_VERSION);
   CLI11_PARSE(cli, argc, argv);
 

@@ -120,7 +120,7 @@ TEST(HouseAdService, TheBannerHangsFromTheBottomCentreScaledWithTheScreen) {
     EXPECT_LE(b.y + b.height, h + 6 * scale) << size.width << "x" << size.height;
     EXPECT_LT(b.width, w) << size.width << "x" << size.height;
     EXPECT_NEAR(b.width, 562 * scale, 2 * scale);
-    EXPECT_LT(b.height, 0.13 * h) << "the banner leaves the screen to the game";
+    EXPECT_LT(b.height, 0.1 * h) << "the banner leaves the screen to the game";
   }
 }
 
