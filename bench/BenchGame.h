@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "code/App.h"
+#include "app/App.h"
 
 namespace ts {
 class SdlRenderer;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "Main.h"
+#include "../state/GameState.h"
 
 double Car::life = 90;
 
@@ -222,7 +222,7 @@ void Car::getKeys(double steeringWheelRot_, bool accelerate_, bool brake_, bool 
 }
 
 void Car::driveCar() {
-  if (Main::pauseGame || Main::exitScreenPop || Main::bigAdContainerOn) return;
+  if (GameState::pauseGame || GameState::exitScreenPop || GameState::bigAdContainerOn) return;
   if (!bodyB) return;
   updateKeys();
   for (b2Body* wheel : {leftWheel, rightWheel, leftRearWheel, rightRearWheel}) killOrthogonalVelocity(wheel);
@@ -253,8 +253,8 @@ void Car::updateKeys() {
   ts::Graphic* back1 = actorPart("backLight1");
   ts::Graphic* back2 = actorPart("backLight2");
   const bool backLit = back1 && back1->visible;
-  if (Main::directionPedal && backLit) setLights(back1, back2, false);
-  if (!Main::directionPedal && back1 && !backLit && !frana) setLights(back1, back2, true);
+  if (GameState::directionPedal && backLit) setLights(back1, back2, false);
+  if (!GameState::directionPedal && back1 && !backLit && !frana) setLights(back1, back2, true);
   if (accelerate) engineSpeed = -HORSEPOWERS;
   if (brake) engineSpeed = 0.7 * HORSEPOWERS;
   steeringAngle = steeringWheelRot;

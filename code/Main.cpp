@@ -9,34 +9,6 @@
 #include "DebugDraw.h"
 #include "LevelStore.h"
 #include "custom_contact_listener.h"
-#include "../widgets/ScreenControl.h"
-#include "../widgets/carSelect.h"
-#include "../widgets/containerNivele.h"
-#include "../widgets/preloaderScreen.h"
-
-int Main::STAGEWIDTHScale = 700;
-int Main::STAGEHEIGHTScale = 525;
-double Main::rescaleRatio = 0;
-double Main::rescaleRatioH = 0;
-
-int Main::currentLevel = 1;
-int Main::selectableLevel = 1;
-int Main::currentCar = 1;
-int Main::selectableCar = 1;
-bool Main::soundOn = true;
-bool Main::hitIsPlaying = false;
-bool Main::pauseGame = false;
-bool Main::exitScreenPop = false;
-bool Main::bigAdContainerOn = false;
-bool Main::isUp = false;
-bool Main::isDown = false;
-bool Main::spacePress = false;
-bool Main::directionPedal = true;
-double Main::steeringWheel = 0;
-ts::Graphic* Main::interfata = nullptr;
-b2World* Main::_world = nullptr;
-std::vector<b2Body*> Main::dinamicObjects;
-ts::Graphic* Main::bigAdContainer = nullptr;
 
 const std::string Main::MORE_GAMES_ANDROID = TIGHTSPOT_MORE_GAMES_ANDROID;
 const std::string Main::MORE_GAMES_IOS = TIGHTSPOT_MORE_GAMES_IOS;
@@ -48,21 +20,7 @@ int Main::randomNumber(int low, int high) {
 }
 
 void Main::resetClassState() {
-  STAGEWIDTHScale = 700;
-  STAGEHEIGHTScale = 525;
-  rescaleRatio = 0;
-  rescaleRatioH = 0;
-  currentLevel = selectableLevel = currentCar = selectableCar = 1;
-  soundOn = true;
-  hitIsPlaying = false;
-  pauseGame = exitScreenPop = bigAdContainerOn = false;
-  isUp = isDown = spacePress = false;
-  directionPedal = true;
-  steeringWheel = 0;
-  interfata = nullptr;
-  _world = nullptr;
-  dinamicObjects.clear();
-  bigAdContainer = nullptr;
+  resetGameState();
   Car::resetClassState();
   custom_contact_listener::resetClassState();
   LevelStore::resetClassState();
@@ -71,10 +29,6 @@ void Main::resetClassState() {
 Main::Main(ts::Platform& platform, ts::Stage& stage) : platform_(platform), stage_(stage) {
   name = "Main";
   contact_listener = std::make_unique<custom_contact_listener>();
-  registerScreenControl();
-  registercarSelect();
-  registercontainerNivele();
-  registerpreloaderScreen();
   // The preloader is the first thing shown; it begins once the screen has been
   // measured (resize). init runs once, at the first notice that Main is on the
   // display.

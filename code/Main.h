@@ -1,15 +1,12 @@
 #pragma once
 // Main: the application object. It owns everything that outlives a screen: the
-// game-wide state (class-level, static), the screen stack (its own children),
-// and during a level the physics world, the level container, the car, the
-// viewport, the HUD and the dashboard.
+// screen stack (its own children), the sounds, the ad service and, during a
+// level, the physics world, the level container, the car, the viewport, the
+// HUD and the dashboard. The game-wide state it inherits from GameState.
 //
-// The definition is split by concern:
-//   Main.cpp          construction, start-up, class-level state
-//   MainScreens.cpp   screen scaling and the screen factory
-//   MainDump.cpp      the JSON state dump of scripted runs
-// Later concerns (level run, objectives, HUD, progress, sound, ads) add their
-// own MainXxx.cpp files.
+// The definition is split by concern, one file each (MainStartup.cpp,
+// MainFlow.cpp, MainLevel.cpp, ...): docs/ARCHITECTURE.md's table "Where each
+// concern lives" says which.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -25,6 +22,7 @@
 #include "../platform/Platform.h"
 #include "../platform/Stage.h"
 #include "../platform/KeyValueStore.h"
+#include "../state/GameState.h"
 #include "Viewport.h"
 
 class b2World;
@@ -33,21 +31,14 @@ class Car;
 class custom_contact_listener;
 class DebugDraw;
 
-class Main : public ts::Graphic {
+class Main : public ts::Graphic, public GameState {
  public:
   // `platform` and `stage` outlive Main. Main subscribes its start-up to being
   // added to the stage; the caller adds it and then reports the screen size.
   Main(ts::Platform& platform, ts::Stage& stage);
   ~Main() override;
 
-  // ---- screen scaling and the screen factory -----------------------------
-  static constexpr int STAGEWIDTH = 700;   // design width
-  static constexpr int STAGEHEIGHT = 525;  // design height
-  static int STAGEWIDTHScale;              // real landscape width (W)
-  static int STAGEHEIGHTScale;             // real landscape height (H)
-  static double rescaleRatio;              // W / 700
-  static double rescaleRatioH;             // H / 525
-
+  // ---- screen scaling and the screen factory (the sizes are GameState's) --
   void init();
   void resize();
   // Creates the screen of the class, scales it by its rule, optionally puts the
@@ -57,31 +48,6 @@ class Main : public ts::Graphic {
   static bool removeAllChilds(ts::Graphic& group);
   // Centres an already scaled graphic on the screen.
   static void Adjust(ts::Graphic& graphic);
-
-  // ---- game-wide state ------------------------------------------------------
-  static int currentLevel, selectableLevel, currentCar, selectableCar;
-  static constexpr int totalLevels = 20;
-  static constexpr int totalCars = 4;
-  static bool soundOn, hitIsPlaying;
-  static bool pauseGame, exitScreenPop, bigAdContainerOn;
-  static bool isUp, isDown, spacePress, directionPedal;
-  static double steeringWheel;  // radians, from the touch wheel
-  static ts::Graphic* interfata;  // the HUD while a level runs; non-owning
-  static b2World* _world;         // the running level's world; owned by Main's worldOwner
-  static std::vector<b2Body*> dinamicObjects;  // bodies whose graphics follow them; non-owning
-  static ts::Graphic* bigAdContainer;  // the promotion graphic; non-owning
-
-  // Build settings.
-  static inline const std::string ANDROID_DEVICE = "android";
-  static inline const std::string iOS_DEVICE = "ios";
-  static inline const std::string TYPE_DEVICE = ANDROID_DEVICE;
-  static inline const std::string CATEGORY_0 = "strategy";
-  static inline const std::string CATEGORY_1 = "hunting-shooting";
-  static inline const std::string CATEGORY_2 = "car-bike";
-  static inline const std::string CATEGORY_3 = "platformer";
-  static inline const std::string TYPE_CATEGORY = CATEGORY_2;
-  static inline const std::string gameName = "Tight Spot";
-  static constexpr double world_scale = 30;  // level pixels per metre
 
   // A uniformly drawn whole number from low to high inclusive.
   static int randomNumber(int low = 1, int high = 21);

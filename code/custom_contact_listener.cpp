@@ -3,7 +3,7 @@
 #include <box2d/box2d.h>
 
 #include "Car.h"
-#include "Main.h"
+#include "../state/GameState.h"
 
 bool custom_contact_listener::hit = false;
 
@@ -19,7 +19,7 @@ void hullHit(b2Body* hull, b2Body* other) {
   Car::life -= hull->GetLinearVelocity().Length();
   // Something without identity is a wall (or a loose box): a new crash, which
   // may sound again.
-  if (!BodyIdentity::of(other)) Main::hitIsPlaying = false;
+  if (!BodyIdentity::of(other)) GameState::hitIsPlaying = false;
 }
 
 }  // namespace

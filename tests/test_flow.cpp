@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "code/App.h"
+#include "app/App.h"
 #include "support/GameFixture.h"
 
 namespace {

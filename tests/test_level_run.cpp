@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "code/App.h"
+#include "app/App.h"
 #include "code/Car.h"
 #include "code/Main.h"
 #include "code/custom_contact_listener.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "code/App.h"
+#include "app/App.h"
 #include "code/LevelStore.h"
 #include "platform/box2d/PhysicsHeap.h"
 

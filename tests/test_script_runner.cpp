@@ -10,7 +10,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
-#include "code/App.h"
+#include "app/App.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 
-#include "../code/Main.h"
+#include "../state/GameState.h"
 #include "../platform/Stage.h"
 
 namespace {
@@ -75,23 +75,23 @@ void ScreenControl::TouchStart(const ts::TouchEvent& touch) {
   }
   Graphic* acc = part("accPedal");
   if (acc && touchIDA == 0 && acc->hitTestPoint(touch.x, touch.y)) {
-    if (Main::directionPedal)
-      Main::isUp = true;
+    if (GameState::directionPedal)
+      GameState::isUp = true;
     else
-      Main::isDown = true;
+      GameState::isDown = true;
     acc->gotoAndStop(2);
     touchIDA = touch.id;
   }
   Graphic* brake = part("backPedal");
   if (brake && touchIDF == 0 && brake->hitTestPoint(touch.x, touch.y)) {
     brake->gotoAndStop(2);
-    Main::spacePress = true;
+    GameState::spacePress = true;
     touchIDF = touch.id;
   }
   Graphic* gear = part("switchBtn");
   if (gear && touchIDS == 0 && gear->hitTestPoint(touch.x, touch.y)) {
-    Main::directionPedal = !Main::directionPedal;
-    gear->gotoAndPlay(Main::directionPedal ? 9 : 2);
+    GameState::directionPedal = !GameState::directionPedal;
+    gear->gotoAndPlay(GameState::directionPedal ? 9 : 2);
     touchIDS = touch.id;
   }
 }
@@ -114,13 +114,13 @@ void ScreenControl::TouchEnd(const ts::TouchEvent& touch) {
     touchIDA = 0;
     if (Graphic* acc = part("accPedal")) acc->gotoAndStop(1);
     // Whichever one the pedal set, and whichever else set the other.
-    Main::isUp = false;
-    Main::isDown = false;
+    GameState::isUp = false;
+    GameState::isDown = false;
   }
   if (touch.id == touchIDF) {
     touchIDF = 0;
     if (Graphic* brake = part("backPedal")) brake->gotoAndStop(1);
-    Main::spacePress = false;
+    GameState::spacePress = false;
   }
   if (touch.id == touchIDS) touchIDS = 0;  // the gear stays as it is
 }
@@ -132,7 +132,7 @@ void ScreenControl::step() {
     returnWheel();
   else
     time += 1;
-  Main::steeringWheel = continuousAngle * STEERING_PER_DEGREE;
+  GameState::steeringWheel = continuousAngle * STEERING_PER_DEGREE;
 }
 
 // A finger exactly on the pivot has no angle (arctan2 gives NaN). Both range

@@ -1,6 +1,6 @@
 #include "carSelect.h"
 
-#include "../code/Main.h"
+#include "../state/GameState.h"
 
 namespace {
 
@@ -18,13 +18,13 @@ void registercarSelect() {
 
 void carSelect::init() {
   addedSub_.reset();  // once, when first shown
-  for (int i = 1; i <= Main::totalCars; ++i) {
+  for (int i = 1; i <= GameState::totalCars; ++i) {
     ts::Graphic* tile = child(tileName(i));
     if (!tile) continue;
     tile->gotoAndStop(i);
     ts::Graphic* lock = tile->child("lacat");
     if (lock) lock->gotoAndStop(i);
-    if (i > Main::selectableCar) continue;  // locked: it keeps its lock and does nothing
+    if (i > GameState::selectableCar) continue;  // locked: it keeps its lock and does nothing
     if (lock) lock->visible = false;
     tile->mouseChildren = false;  // a tap always names the tile
     tile->useHandCursor = true;
@@ -36,12 +36,12 @@ void carSelect::init() {
 void carSelect::buttonClick(ts::Graphic& tile) {
   const std::string& n = tile.name;
   if (n.size() != 4 || n.compare(0, 3, "car") != 0 || n[3] < '1' || n[3] > '9') return;
-  Main::currentCar = n[3] - '0';
+  GameState::currentCar = n[3] - '0';
   showSelection();
 }
 
 void carSelect::showSelection() {
-  for (int i = 1; i <= Main::totalCars; ++i)
+  for (int i = 1; i <= GameState::totalCars; ++i)
     if (ts::Graphic* tile = child(tileName(i)))
-      if (ts::Graphic* select = tile->child("select")) select->visible = Main::currentCar == i;
+      if (ts::Graphic* select = tile->child("select")) select->visible = GameState::currentCar == i;
 }

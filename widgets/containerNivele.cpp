@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../code/Main.h"
+#include "../state/GameState.h"
 #include "../platform/Stage.h"
 
 namespace {
@@ -30,17 +30,17 @@ void containerNivele::start() {
 }
 
 void containerNivele::modifyLevels() {
-  for (int i = 1; i <= Main::totalLevels; ++i) {
+  for (int i = 1; i <= GameState::totalLevels; ++i) {
     ts::Graphic* tile = child(tileName(i));
     if (!tile) continue;
     tile->gotoAndStop(i);
     if (ts::Graphic* lock = tile->child("lacat")) lock->gotoAndStop(i);
     if (ts::Graphic* selected = tile->child("selectedd")) {
       selected->mouseEnabled = false;
-      selected->visible = Main::currentLevel == i;
+      selected->visible = GameState::currentLevel == i;
     }
   }
-  for (int i = 1; i <= Main::selectableLevel && i <= Main::totalLevels; ++i) {
+  for (int i = 1; i <= GameState::selectableLevel && i <= GameState::totalLevels; ++i) {
     ts::Graphic* tile = child(tileName(i));
     if (!tile) continue;
     if (ts::Graphic* lock = tile->child("lacat")) lock->visible = false;
@@ -48,7 +48,7 @@ void containerNivele::modifyLevels() {
     tile->useHandCursor = true;
     tileSubs_.push_back(tile->clicked.connect([this](ts::Graphic& target) { buttonClicked(target); }));
   }
-  currentZone = Main::currentLevel > 10 ? 2 : 1;
+  currentZone = GameState::currentLevel > 10 ? 2 : 1;
   slide_.stop();
   x = -PAGE_WIDTH * (currentZone - 1);
   updateBtn();
@@ -66,8 +66,8 @@ void containerNivele::buttonClicked(ts::Graphic& tile) {
   int level = 0;
   const char* end = n.data() + n.size();
   auto [p, ec] = std::from_chars(n.data() + 5, end, level);
-  if (ec != std::errc{} || p != end || level < 1 || level > Main::totalLevels) return;
-  Main::currentLevel = level;
+  if (ec != std::errc{} || p != end || level < 1 || level > GameState::totalLevels) return;
+  GameState::currentLevel = level;
   levelChosen.emit(level);  // starts the level; this picker goes with its screen
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "code/Main.h"
+#include "widgets/Widgets.h"
 
 namespace {
 class ResetClassState : public ::testing::EmptyTestEventListener {
@@ -12,6 +13,7 @@ class ResetClassState : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  registerWidgets();
   ::testing::UnitTest::GetInstance()->listeners().Append(new ResetClassState);
   return RUN_ALL_TESTS();
 }

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "code/App.h"
+#include "app/App.h"
 #include "code/Car.h"
 #include "levelgen/LevelSource.h"
 

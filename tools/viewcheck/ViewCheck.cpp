@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "code/App.h"
+#include "app/App.h"
 #include "code/Main.h"
 
 namespace viewcheck {

@@ -10,8 +10,8 @@
 #include "../platform/HeadlessPlatform.h"
 #include "../platform/Renderer.h"
 #include "../platform/Stage.h"
-#include "Main.h"
-#include "ScriptRunner.h"
+#include "../code/Main.h"
+#include "../code/ScriptRunner.h"
 
 namespace ts {
 class SdlPlatform;

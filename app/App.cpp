@@ -9,7 +9,8 @@
 #include "../platform/sdl/SdlDataFiles.h"
 #include "../platform/sdl/SdlPlatform.h"
 #include "../platform/store/EncryptedFileStore.h"
-#include "LevelStore.h"
+#include "../code/LevelStore.h"
+#include "../widgets/Widgets.h"
 
 // The saved progress: in --data-dir, else in the user's data directory; a
 // headless run without --data-dir keeps it in memory and touches no file.
@@ -22,6 +23,7 @@ static std::unique_ptr<ts::KeyValueStore> openProgressStore(const AppOptions& op
 
 App::App(const AppOptions& options) : options_(options) {
   ts::setDataFiles(ts::openSdlDataFiles(ts::findDataRoot(options_.data)));
+  registerWidgets();
   if (options_.seed)
     ts::Random::seed(*options_.seed);
   else

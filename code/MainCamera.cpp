@@ -1,0 +1,83 @@
+// The camera's side of Main: the focus rectangle `dreptunghi` that glides
+// toward the screen's centre, the Viewport that keeps the car inside it, and
+// the scroll that moves the level container.
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include <string_view>
+
+#include "Main.h"
+
+namespace {
+
+// Where the focus rectangle starts, for levels 1 to 20: C the screen centre,
+// R the middle of its right edge, B its bottom-right corner.
+constexpr std::string_view START_POINTS = "CRRCBCCBCBRRRRBBBBBB";
+
+}  // namespace
+
+ts::Point Main::viewportStart(int level, int screenWidth, int screenHeight) {
+  const ts::Point centre{static_cast<double>(screenWidth / 2), static_cast<double>(screenHeight / 2)};
+  const char start = level >= 1 && level <= totalLevels ? START_POINTS[static_cast<std::size_t>(level - 1)] : 'C';
+  if (start == 'R') return {static_cast<double>(screenWidth), centre.y};
+  if (start == 'B') return {static_cast<double>(screenWidth), static_cast<double>(screenHeight)};
+  return centre;
+}
+
+void Main::resetDreptunghi() {
+  const ts::Point start = viewportStart(currentLevel, STAGEWIDTHScale, STAGEHEIGHTScale);
+  dreptunghi = ts::Rect{start.x, start.y, 1, 1};
+}
+
+void Main::createViewport() {
+  releaseViewport();
+  if (!levelContainer || !playerCar) return;
+  viewport = std::make_unique<Viewport>(dreptunghi, *levelContainer, *playerCar, STAGEWIDTHScale, STAGEHEIGHTScale);
+  scrollSub_ = viewport->scrolled.connect([this](const ViewportScroll& event) { onScroll(event); });
+}
+
+void Main::releaseViewport() {
+  scrollSub_.reset();
+  viewport.reset();
+}
+
+namespace {
+
+// One glide step on one axis: 2 pixels, or the last one.
+double glideToward(double from, int target) {
+  const double distance = target - from;
+  if (distance == 0) return from;
+  const double step = std::abs(distance) == 1 ? 1 : 2;
+  return from + (distance > 0 ? step : -step);
+}
+
+}  // namespace
+
+void Main::modifyDreptunghi(int targetX, int targetY) {
+  dreptunghi.x = glideToward(dreptunghi.x, targetX);
+  dreptunghi.y = glideToward(dreptunghi.y, targetY);
+}
+
+void Main::updateViewport() {
+  if (viewport) viewport->updateViewport();
+}
+
+void Main::onScroll(const ViewportScroll& event) {
+  if (!levelContainer) return;
+  levelContainer->x += event.x;
+  levelContainer->y += event.y;
+}
+
+nlohmann::json Main::dumpViewport() const {
+  nlohmann::json out = {
+      {"dreptunghi",
+       {{"x", dreptunghi.x}, {"y", dreptunghi.y}, {"width", dreptunghi.width}, {"height", dreptunghi.height}}},
+      {"container",
+       levelContainer ? nlohmann::json{{"x", levelContainer->x}, {"y", levelContainer->y}} : nlohmann::json(nullptr)},
+      {"viewport", viewport != nullptr}};
+  if (viewport)
+    out["last"] = {{"actorX", viewport->actorX}, {"actorY", viewport->actorY}, {"x", viewport->x},
+                   {"y", viewport->y},           {"_gh", viewport->_gh},       {"_ge", viewport->_ge}};
+  return out;
+}

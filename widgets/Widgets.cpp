@@ -1,0 +1,13 @@
+#include "Widgets.h"
+
+#include "ScreenControl.h"
+#include "carSelect.h"
+#include "containerNivele.h"
+#include "preloaderScreen.h"
+
+void registerWidgets() {
+  registerScreenControl();
+  registercarSelect();
+  registercontainerNivele();
+  registerpreloaderScreen();
+}
