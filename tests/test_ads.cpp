@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "code/App.h"
+#include "app/App.h"
 #include "platform/HouseAdService.h"
 
 namespace {
