@@ -11,7 +11,7 @@ PACKAGES=(
   libsodium-dev nlohmann-json3-dev libcli11-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth valgrind time jq
-  desktop-file-utils appstream librsvg2-bin
+  desktop-file-utils appstream librsvg2-bin clang-format
 )
 
 missing=()
