@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../platform/DataFiles.h"
+#include "../platform/JsonFields.h"
 
 std::array<LevelList, LevelStore::LEVEL_COUNT> LevelStore::levels_;
 bool LevelStore::loaded_ = false;
@@ -35,71 +36,29 @@ constexpr const char* SENSOR = "sensor";
 
 constexpr const char* RECTANGLE = "rectangle";
 
-// Reads the fields of one record; throws with what is wrong (the caller adds
-// where). Only rectangles need the full set of keys: other kinds are skipped
+// Reads the fields of one record; throws naming the file, the record and what
+// is wrong. Only rectangles need the full set of keys: other kinds are skipped
 // by the builder, so they only need a type.
-class RecordReader {
- public:
-  explicit RecordReader(const json& record) : r_(record) {}
-
-  LevelRecord read() {
-    if (!r_.is_object()) fail("is not an object");
-    LevelRecord rec;
-    rec.type = text(key::TYPE, true);
-    const bool needed = rec.type == RECTANGLE;
-    rec.name = text(key::NAME, needed);
-    rec.x = real(key::X, needed);
-    rec.y = real(key::Y, needed);
-    rec.width = real(key::WIDTH, needed);
-    rec.height = real(key::HEIGHT, needed);
-    rec.rotation = real(key::ROTATION, needed);
-    rec.bodyType = whole(key::BODY_TYPE, needed);
-    if (needed && !(rec.width > 0 && rec.height > 0)) fail("width and height must be greater than 0");
-    if (r_.contains(key::SHOW_LAST)) rec.showLast = boolean(key::SHOW_LAST);
-    if (r_.contains(key::DENSITY)) rec.d = real(key::DENSITY, true);
-    if (r_.contains(key::FRICTION)) rec.f = real(key::FRICTION, true);
-    if (r_.contains(key::RESTITUTION)) rec.rest = real(key::RESTITUTION, true);
-    if (r_.contains(key::SENSOR)) rec.sensor = boolean(key::SENSOR);
-    return rec;
-  }
-
- private:
-  [[noreturn]] static void fail(const std::string& what) { throw LevelDataError(what); }
-
-  const json* field(const char* k, bool required) const {
-    auto it = r_.find(k);
-    if (it == r_.end()) {
-      if (required) fail(std::string("key '") + k + "' is missing");
-      return nullptr;
-    }
-    return &*it;
-  }
-  std::string text(const char* k, bool required) const {
-    const json* v = field(k, required);
-    if (!v) return {};
-    if (!v->is_string()) fail(std::string("key '") + k + "' must be text");
-    return v->get<std::string>();
-  }
-  double real(const char* k, bool required) const {
-    const json* v = field(k, required);
-    if (!v) return 0;
-    if (!v->is_number()) fail(std::string("key '") + k + "' must be a number");
-    return v->get<double>();
-  }
-  int whole(const char* k, bool required) const {
-    const json* v = field(k, required);
-    if (!v) return 0;
-    if (!v->is_number_integer()) fail(std::string("key '") + k + "' must be a whole number");
-    return v->get<int>();
-  }
-  bool boolean(const char* k) const {
-    const json* v = field(k, true);
-    if (!v->is_boolean()) fail(std::string("key '") + k + "' must be true or false");
-    return v->get<bool>();
-  }
-
-  const json& r_;
-};
+LevelRecord readRecord(const json& r, const ts::JsonPlace<LevelDataError>& at) {
+  if (!r.is_object()) at.fail("is not an object");
+  LevelRecord rec;
+  rec.type = *at.text(r, key::TYPE, true);
+  const bool needed = rec.type == RECTANGLE;
+  rec.name = at.text(r, key::NAME, needed).value_or("");
+  rec.x = at.number(r, key::X, needed).value_or(0);
+  rec.y = at.number(r, key::Y, needed).value_or(0);
+  rec.width = at.number(r, key::WIDTH, needed).value_or(0);
+  rec.height = at.number(r, key::HEIGHT, needed).value_or(0);
+  rec.rotation = at.number(r, key::ROTATION, needed).value_or(0);
+  rec.bodyType = at.whole(r, key::BODY_TYPE, needed).value_or(0);
+  if (needed && !(rec.width > 0 && rec.height > 0)) at.fail("width and height must be greater than 0");
+  rec.showLast = at.boolean(r, key::SHOW_LAST);
+  rec.d = at.number(r, key::DENSITY);
+  rec.f = at.number(r, key::FRICTION);
+  rec.rest = at.number(r, key::RESTITUTION);
+  rec.sensor = at.boolean(r, key::SENSOR);
+  return rec;
+}
 
 std::filesystem::path levelFile(const std::filesystem::path& dir, int n) {
   return dir / ("level" + std::to_string(n) + ".json");
@@ -117,13 +76,8 @@ LevelList LevelStore::parse(const std::string& text, const std::string& origin) 
   if (!doc.is_array()) throw LevelDataError(origin + ": must be an array of wall records");
   LevelList list;
   list.reserve(doc.size());
-  for (std::size_t i = 0; i < doc.size(); ++i) {
-    try {
-      list.push_back(RecordReader(doc[i]).read());
-    } catch (const LevelDataError& e) {
-      throw LevelDataError(origin + ": record " + std::to_string(i + 1) + ": " + e.what());
-    }
-  }
+  for (std::size_t i = 0; i < doc.size(); ++i)
+    list.push_back(readRecord(doc[i], ts::JsonPlace<LevelDataError>{origin, "record " + std::to_string(i + 1)}));
   return list;
 }
 

@@ -1,4 +1,5 @@
 #include "ArtLibrary.h"
+#include "JsonFields.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,47 +28,39 @@ constexpr const char* CACHE = "cache";
 constexpr const char* CLICK_THROUGH = "clickThrough";
 constexpr const char* DRAW = "draw";
 constexpr const char* CHILDREN = "children";
+constexpr const char* RECT = "rect";
+constexpr const char* RADIUS = "radius";
+constexpr const char* CIRCLE = "circle";
+constexpr const char* ELLIPSE = "ellipse";
+constexpr const char* POLY = "poly";
+constexpr const char* LINE = "line";
+constexpr const char* PATH = "path";
+constexpr const char* TEXT = "text";
+constexpr const char* BOX = "box";
+constexpr const char* SIZE = "size";
+constexpr const char* BOLD = "bold";
+constexpr const char* ALIGN = "align";
+constexpr const char* COLOR = "color";
+constexpr const char* IMAGE = "image";
+constexpr const char* FILL = "fill";
+constexpr const char* STROKE = "stroke";
+constexpr const char* WIDTH = "width";
+constexpr const char* ROUND = "round";
+constexpr const char* ALPHA = "alpha";
+constexpr const char* NAME = "name";
+constexpr const char* CLASS = "class";
+constexpr const char* TEXT_FIELD = "textField";
+constexpr const char* AT = "at";
+constexpr const char* ROTATION = "rotation";
+constexpr const char* SCALE = "scale";
+constexpr const char* VISIBLE = "visible";
+constexpr const char* FRAME = "frame";
+constexpr const char* LABEL = "label";
+constexpr const char* LINEAR = "linear";
+constexpr const char* RADIAL = "radial";
 }  // namespace key
 
-struct Ctx {
-  const std::string& origin;
-  std::string where;
-  [[noreturn]] void fail(const std::string& what) const {
-    throw ArtError(origin + ": " + where + ": " + what);
-  }
-};
-
-std::vector<double> numbers(const json& j, const Ctx& ctx, std::size_t minCount, const char* what) {
-  if (!j.is_array()) ctx.fail(std::string(what) + " must be an array of numbers");
-  std::vector<double> out;
-  for (const auto& v : j) {
-    if (!v.is_number()) ctx.fail(std::string(what) + " must hold numbers only");
-    out.push_back(v.get<double>());
-  }
-  if (out.size() < minCount) ctx.fail(std::string(what) + " needs at least " + std::to_string(minCount) + " numbers");
-  return out;
-}
-
-double number(const json& obj, const char* name, double fallback, const Ctx& ctx) {
-  auto it = obj.find(name);
-  if (it == obj.end()) return fallback;
-  if (!it->is_number()) ctx.fail(std::string("'") + name + "' must be a number");
-  return it->get<double>();
-}
-
-bool boolean(const json& obj, const char* name, bool fallback, const Ctx& ctx) {
-  auto it = obj.find(name);
-  if (it == obj.end()) return fallback;
-  if (!it->is_boolean()) ctx.fail(std::string("'") + name + "' must be true or false");
-  return it->get<bool>();
-}
-
-std::string text(const json& obj, const char* name, const std::string& fallback, const Ctx& ctx) {
-  auto it = obj.find(name);
-  if (it == obj.end()) return fallback;
-  if (!it->is_string()) ctx.fail(std::string("'") + name + "' must be a string");
-  return it->get<std::string>();
-}
+using Ctx = JsonPlace<ArtError>;
 
 void frameRange(const json& obj, int& first, int& last, const Ctx& ctx) {
   auto it = obj.find(key::FRAMES);
@@ -75,7 +68,7 @@ void frameRange(const json& obj, int& first, int& last, const Ctx& ctx) {
   if (it->is_number_integer()) {
     first = last = it->get<int>();
   } else {
-    auto v = numbers(*it, ctx, 2, "'frames'");
+    auto v = ctx.numbers(*it, 2, "'frames'");
     first = static_cast<int>(v[0]);
     last = static_cast<int>(v[1]);
   }
@@ -93,19 +86,19 @@ Paint parsePaint(const json& j, const std::map<std::string, Color>& palette, con
       return p;
     }
     if (!j.is_object()) ctx.fail("a paint is a colour string or a gradient object");
-    if (j.contains("linear")) {
-      auto v = numbers(j["linear"], ctx, 4, "'linear'");
+    if (j.contains(key::LINEAR)) {
+      auto v = ctx.numbers(j[key::LINEAR], 4, "'linear'");
       p.kind = Paint::Kind::Linear;
       p.x0 = v[0], p.y0 = v[1], p.x1 = v[2], p.y1 = v[3];
-    } else if (j.contains("radial")) {
-      auto v = numbers(j["radial"], ctx, 3, "'radial'");
+    } else if (j.contains(key::RADIAL)) {
+      auto v = ctx.numbers(j[key::RADIAL], 3, "'radial'");
       p.kind = Paint::Kind::Radial;
       p.x0 = v[0], p.y0 = v[1], p.r = v[2];
     } else {
       ctx.fail("a gradient needs 'linear' or 'radial'");
     }
-    if (!j.contains("stops") || !j["stops"].is_array()) ctx.fail("a gradient needs 'stops'");
-    for (const auto& s : j["stops"]) {
+    if (!j.contains(key::STOPS) || !j[key::STOPS].is_array()) ctx.fail("a gradient needs 'stops'");
+    for (const auto& s : j[key::STOPS]) {
       if (!s.is_array() || s.size() != 2 || !s[0].is_number() || !s[1].is_string())
         ctx.fail("a gradient stop is [offset, \"colour\"]");
       p.stops.push_back({s[0].get<double>(), parseColor(s[1].get<std::string>(), palette)});
@@ -127,7 +120,7 @@ TextAlign parseAlign(const std::string& s, const Ctx& ctx) {
 
 Rect parseBox(const json& obj, const char* name, const Ctx& ctx) {
   if (!obj.contains(name)) ctx.fail(std::string("needs '") + name + "': [x, y, w, h]");
-  auto v = numbers(obj[name], ctx, 4, name);
+  auto v = ctx.numbers(obj[name], 4, name);
   return Rect{v[0], v[1], v[2], v[3]};
 }
 
@@ -198,51 +191,51 @@ std::vector<PathCommand> parsePath(const std::string& d, const Ctx& ctx) {
 Shape parseShape(const json& j, const std::map<std::string, Color>& palette, const Ctx& ctx) {
   if (!j.is_object()) ctx.fail("a drawing entry must be an object");
   Shape s;
-  if (j.contains("rect")) {
+  if (j.contains(key::RECT)) {
     s.kind = Shape::Kind::Rect;
-    auto v = numbers(j["rect"], ctx, 4, "'rect'");
+    auto v = ctx.numbers(j[key::RECT], 4, "'rect'");
     s.x = v[0], s.y = v[1], s.w = v[2], s.h = v[3];
-    s.radius = number(j, "radius", 0, ctx);
-  } else if (j.contains("circle")) {
+    s.radius = ctx.numberOr(j, key::RADIUS, 0);
+  } else if (j.contains(key::CIRCLE)) {
     s.kind = Shape::Kind::Circle;
-    auto v = numbers(j["circle"], ctx, 3, "'circle'");
+    auto v = ctx.numbers(j[key::CIRCLE], 3, "'circle'");
     s.x = v[0], s.y = v[1], s.w = v[2], s.h = v[2];
-  } else if (j.contains("ellipse")) {
+  } else if (j.contains(key::ELLIPSE)) {
     s.kind = Shape::Kind::Ellipse;
-    auto v = numbers(j["ellipse"], ctx, 4, "'ellipse'");
+    auto v = ctx.numbers(j[key::ELLIPSE], 4, "'ellipse'");
     s.x = v[0], s.y = v[1], s.w = v[2], s.h = v[3];
-  } else if (j.contains("poly") || j.contains("line")) {
-    const bool poly = j.contains("poly");
+  } else if (j.contains(key::POLY) || j.contains(key::LINE)) {
+    const bool poly = j.contains(key::POLY);
     s.kind = poly ? Shape::Kind::Polygon : Shape::Kind::Line;
-    auto v = numbers(j[poly ? "poly" : "line"], ctx, 4, poly ? "'poly'" : "'line'");
+    auto v = ctx.numbers(j[poly ? key::POLY : key::LINE], 4, poly ? "'poly'" : "'line'");
     if (v.size() % 2) ctx.fail("points come in x, y pairs");
     for (std::size_t i = 0; i + 1 < v.size(); i += 2) s.points.push_back({v[i], v[i + 1]});
-  } else if (j.contains("path")) {
+  } else if (j.contains(key::PATH)) {
     s.kind = Shape::Kind::Path;
-    if (!j["path"].is_string()) ctx.fail("'path' must be a string");
-    s.path = parsePath(j["path"].get<std::string>(), ctx);
-  } else if (j.contains("text")) {
+    if (!j[key::PATH].is_string()) ctx.fail("'path' must be a string");
+    s.path = parsePath(j[key::PATH].get<std::string>(), ctx);
+  } else if (j.contains(key::TEXT)) {
     s.kind = Shape::Kind::Text;
-    s.text = text(j, "text", "", ctx);
-    Rect b = parseBox(j, "box", ctx);
+    s.text = ctx.textOr(j, key::TEXT, "");
+    Rect b = parseBox(j, key::BOX, ctx);
     s.x = b.x, s.y = b.y, s.w = b.width, s.h = b.height;
-    s.fontSize = number(j, "size", 16, ctx);
-    s.bold = boolean(j, "bold", false, ctx);
-    s.align = parseAlign(text(j, "align", "left", ctx), ctx);
-    s.textColor = parseColor(text(j, "color", "#000000", ctx), palette);
-  } else if (j.contains("image")) {
+    s.fontSize = ctx.numberOr(j, key::SIZE, 16);
+    s.bold = ctx.booleanOr(j, key::BOLD, false);
+    s.align = parseAlign(ctx.textOr(j, key::ALIGN, "left"), ctx);
+    s.textColor = parseColor(ctx.textOr(j, key::COLOR, "#000000"), palette);
+  } else if (j.contains(key::IMAGE)) {
     s.kind = Shape::Kind::Image;
-    s.image = text(j, "image", "", ctx);
-    Rect b = parseBox(j, "box", ctx);
+    s.image = ctx.textOr(j, key::IMAGE, "");
+    Rect b = parseBox(j, key::BOX, ctx);
     s.x = b.x, s.y = b.y, s.w = b.width, s.h = b.height;
   } else {
     ctx.fail("unknown drawing entry (rect, circle, ellipse, poly, line, path, text, image)");
   }
-  if (j.contains("fill")) s.fill = parsePaint(j["fill"], palette, ctx);
-  if (j.contains("stroke")) s.stroke = parsePaint(j["stroke"], palette, ctx);
-  s.lineWidth = number(j, "width", 1, ctx);
-  s.roundCaps = boolean(j, "round", false, ctx);
-  s.alpha = number(j, "alpha", 1, ctx);
+  if (j.contains(key::FILL)) s.fill = parsePaint(j[key::FILL], palette, ctx);
+  if (j.contains(key::STROKE)) s.stroke = parsePaint(j[key::STROKE], palette, ctx);
+  s.lineWidth = ctx.numberOr(j, key::WIDTH, 1);
+  s.roundCaps = ctx.booleanOr(j, key::ROUND, false);
+  s.alpha = ctx.numberOr(j, key::ALPHA, 1);
   frameRange(j, s.firstFrame, s.lastFrame, ctx);
   return s;
 }
@@ -250,38 +243,38 @@ Shape parseShape(const json& j, const std::map<std::string, Color>& palette, con
 ChildSpec parseChild(const json& j, const std::map<std::string, Color>& palette, const Ctx& ctx) {
   if (!j.is_object()) ctx.fail("a child must be an object");
   ChildSpec c;
-  c.name = text(j, "name", "", ctx);
-  c.className = text(j, "class", "", ctx);
+  c.name = ctx.textOr(j, key::NAME, "");
+  c.className = ctx.textOr(j, key::CLASS, "");
   Ctx inner{ctx.origin, ctx.where + " child '" + c.name + "'"};
-  if (j.contains("textField")) {
-    const json& t = j["textField"];
+  if (j.contains(key::TEXT_FIELD)) {
+    const json& t = j[key::TEXT_FIELD];
     if (!t.is_object()) inner.fail("'textField' must be an object");
     TextFieldSpec tf;
-    tf.box = parseBox(t, "box", inner);
-    tf.fontSize = number(t, "size", 16, inner);
-    tf.bold = boolean(t, "bold", false, inner);
-    tf.align = parseAlign(text(t, "align", "left", inner), inner);
-    tf.color = parseColor(text(t, "color", "#000000", inner), palette);
-    tf.text = text(t, "text", "", inner);
+    tf.box = parseBox(t, key::BOX, inner);
+    tf.fontSize = inner.numberOr(t, key::SIZE, 16);
+    tf.bold = inner.booleanOr(t, key::BOLD, false);
+    tf.align = parseAlign(inner.textOr(t, key::ALIGN, "left"), inner);
+    tf.color = parseColor(inner.textOr(t, key::COLOR, "#000000"), palette);
+    tf.text = inner.textOr(t, key::TEXT, "");
     c.textField = tf;
   }
-  if (j.contains("at")) {
-    auto v = numbers(j["at"], inner, 2, "'at'");
+  if (j.contains(key::AT)) {
+    auto v = inner.numbers(j[key::AT], 2, "'at'");
     c.x = v[0], c.y = v[1];
   }
-  c.rotation = normalizeDegrees(number(j, "rotation", 0, inner));
-  if (j.contains("scale")) {
-    if (j["scale"].is_number()) {
-      c.scaleX = c.scaleY = j["scale"].get<double>();
+  c.rotation = normalizeDegrees(inner.numberOr(j, key::ROTATION, 0));
+  if (j.contains(key::SCALE)) {
+    if (j[key::SCALE].is_number()) {
+      c.scaleX = c.scaleY = j[key::SCALE].get<double>();
     } else {
-      auto v = numbers(j["scale"], inner, 2, "'scale'");
+      auto v = inner.numbers(j[key::SCALE], 2, "'scale'");
       c.scaleX = v[0], c.scaleY = v[1];
     }
   }
-  c.alpha = number(j, "alpha", 1, inner);
-  c.visible = boolean(j, "visible", true, inner);
-  c.frame = static_cast<int>(number(j, "frame", 0, inner));
-  c.label = text(j, "label", "", inner);
+  c.alpha = inner.numberOr(j, key::ALPHA, 1);
+  c.visible = inner.booleanOr(j, key::VISIBLE, true);
+  c.frame = static_cast<int>(inner.numberOr(j, key::FRAME, 0));
+  c.label = inner.textOr(j, key::LABEL, "");
   frameRange(j, c.firstFrame, c.lastFrame, inner);
   return c;
 }
@@ -364,14 +357,14 @@ void ArtLibrary::loadText(const std::string& textIn, const std::string& origin, 
     if (classes_.count(name) && !override) ctx.fail("is defined twice");
     auto cls = std::make_unique<ArtClass>();
     cls->name = name;
-    cls->frames = static_cast<int>(number(def, key::FRAMES, 1, ctx));
+    cls->frames = static_cast<int>(ctx.numberOr(def, key::FRAMES, 1));
     if (cls->frames < 1) ctx.fail("'frames' must be at least 1");
     if (def.contains(key::STOPS)) {
-      for (double f : numbers(def[key::STOPS], ctx, 0, "'stops'")) cls->stops.push_back(static_cast<int>(f));
+      for (double f : ctx.numbers(def[key::STOPS], 0, "'stops'")) cls->stops.push_back(static_cast<int>(f));
     }
-    cls->button = boolean(def, key::BUTTON, false, ctx);
-    cls->cacheAsBitmap = boolean(def, key::CACHE, false, ctx);
-    cls->clickThrough = boolean(def, key::CLICK_THROUGH, false, ctx);
+    cls->button = ctx.booleanOr(def, key::BUTTON, false);
+    cls->cacheAsBitmap = ctx.booleanOr(def, key::CACHE, false);
+    cls->clickThrough = ctx.booleanOr(def, key::CLICK_THROUGH, false);
     if (def.contains(key::DRAW)) {
       if (!def[key::DRAW].is_array()) ctx.fail("'draw' must be an array");
       int i = 0;
