@@ -28,13 +28,20 @@ App::App(const AppOptions& options) : options_(options) {
     ts::Random::seed(*options_.seed);
   else
     ts::Random::seedFromDevice();
+  if (options_.headless && (options_.width <= 0 || options_.height <= 0)) {
+    options_.width = AppOptions().width;
+    options_.height = AppOptions().height;
+  }
   if (options_.headless) {
     auto headless = std::make_unique<ts::HeadlessPlatform>();
     headless_ = headless.get();
     platform_ = std::move(headless);
   } else {
-    auto window = std::make_unique<ts::SdlPlatform>(stage_, options_.width, options_.height, Main::gameName);
+    auto window = std::make_unique<ts::SdlPlatform>(stage_, options_.width, options_.height, Main::gameName,
+                                                    options_.fullscreen);
     window_ = window.get();
+    options_.width = window_->width();
+    options_.height = window_->height();
     platform_ = std::move(window);
   }
   stage_.redrawNow = [this] { platform_->renderNow(); };

@@ -20,7 +20,8 @@ class SdlPlatform;
 struct AppOptions {
   bool headless = false;
   std::string script;  // file, or "-" for standard input; empty: none
-  int width = 1280, height = 720;
+  int width = 1280, height = 720;  // 0 x 0 in full screen: the display's size
+  bool fullscreen = false;
   std::optional<std::uint64_t> seed;
   std::string dataDir;  // where saved data lives; empty: the platform's preference path (headless: memory only)
   std::string data;     // where the game's data is read from; empty: found beside the program (ts::findDataRoot)

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "../platform/ArtLibrary.h"
+#include "../platform/sdl/EntryPoint.h"
 #include "App.h"
 
 int main(int argc, char** argv) {
@@ -14,7 +15,8 @@ int main(int argc, char** argv) {
   std::uint64_t seed = 0;
   cli.add_flag("--headless", options.headless, "Run without a window or audio; ticks run as fast as they can");
   cli.add_option("--script", options.script, "Run the commands of FILE ('-' for standard input)");
-  cli.add_option("--size", size, "Screen size WxH (default 1280x720)");
+  cli.add_option("--size", size, "Screen size WxH (default 1280x720; in full screen, the display's)");
+  cli.add_flag("--fullscreen", options.fullscreen, "Cover the whole display");
   auto* seedOpt = cli.add_option("--seed", seed, "Seed of the random source (random when not given)");
   cli.add_option("--data-dir", options.dataDir, "Where saved progress lives (default: the user's data directory; headless runs keep it in memory)");
   cli.add_option("--data", options.data, "Read the game's data (art, levels, sounds) from DIR (default: the data installed with the program)");
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
     options.height = std::stoi(m[2]);
   }
   if (seedOpt->count() > 0) options.seed = seed;
+  if (options.fullscreen && size.empty()) options.width = options.height = 0;
 
   try {
     App app(options);

@@ -116,7 +116,8 @@ void Car::createHull() {
   b2Vec2 outline[OUTLINE_POINTS];
   int found = 0;
   for (int k = 1; k <= OUTLINE_POINTS; ++k) {
-    ts::Graphic* p = actorPart(("p" + std::to_string(k)).c_str());
+    // Appended, not "p" + number: GCC 12 warns falsely (-Wrestrict) on that.
+    ts::Graphic* p = actorPart(std::string("p").append(std::to_string(k)).c_str());
     if (!p) break;
     outline[found++] = toVec(p->x / world_scale, p->y / world_scale);
   }

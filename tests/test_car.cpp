@@ -71,7 +71,7 @@ TEST(Car, BodiesJointsAndGraphicsFollowTheArtOfEachModel) {
     ASSERT_EQ(poly->m_count, 8) << "model " << type;
     std::set<std::pair<int, int>> art, body;
     for (int k = 1; k <= 8; ++k) {
-      ts::Graphic* p = actor.child("p" + std::to_string(k));
+      ts::Graphic* p = actor.child(std::string("p").append(std::to_string(k)));
       art.insert({static_cast<int>(std::lround(p->x * 10)), static_cast<int>(std::lround(p->y * 10))});
       body.insert({static_cast<int>(std::lround(poly->m_vertices[k - 1].x * 300)),
                    static_cast<int>(std::lround(poly->m_vertices[k - 1].y * 300))});

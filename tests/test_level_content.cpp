@@ -100,7 +100,7 @@ class Content : public ::testing::Test {
     actor.gotoAndStop(frame);
     std::vector<Pt> pts;
     for (int k = 1; k <= 8; ++k) {
-      ts::Graphic* p = actor.child("p" + std::to_string(k));
+      ts::Graphic* p = actor.child(std::string("p").append(std::to_string(k)));
       if (!p) return {};
       pts.push_back({p->x, p->y});
     }

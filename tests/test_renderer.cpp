@@ -449,6 +449,22 @@ class SdlPlatformTest : public ::testing::Test {
   }
 };
 
+// Full screen without a size measures the display, in landscape, and the
+// orientation is hinted for phones; a window needs a size.
+TEST(SdlPlatformSize, FullScreenWithoutASizeIsTheDisplaysInLandscape) {
+  Stage stage;
+  SdlPlatform platform(stage, 0, 0, "test", true);
+  SDL_DisplayMode display;
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &display), 0) << SDL_GetError();
+  EXPECT_EQ(platform.width(), std::max(display.w, display.h));
+  EXPECT_EQ(platform.height(), std::min(display.w, display.h));
+  EXPECT_STREQ(SDL_GetHint(SDL_HINT_ORIENTATIONS), "LandscapeLeft LandscapeRight");
+  SdlPlatform sized(stage, 640, 360, "test", true);
+  EXPECT_EQ(sized.width(), 640);
+  EXPECT_EQ(sized.height(), 360);
+  EXPECT_THROW(SdlPlatform(stage, 0, 0, "test"), std::runtime_error);
+}
+
 TEST_F(SdlPlatformTest, KeysGetTheGameNamesAndRepeatsAreIgnored) {
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   key(SDL_KEYDOWN, SDLK_UP);

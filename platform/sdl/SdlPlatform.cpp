@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <stdexcept>
@@ -195,17 +196,33 @@ void SdlPlatform::Impl::handle(const SDL_Event& e) {
   }
 }
 
-SdlPlatform::SdlPlatform(Stage& stage, int width, int height, const std::string& title)
+SdlPlatform::SdlPlatform(Stage& stage, int width, int height, const std::string& title, bool fullscreen)
     : impl_(std::make_unique<Impl>()) {
-  if (width <= 0 || height <= 0) throw std::runtime_error("window size must be positive");
+#if defined(__ANDROID__) || defined(__IPHONEOS__)
+  fullscreen = true;
+#endif
+  if (!fullscreen && (width <= 0 || height <= 0)) throw std::runtime_error("window size must be positive");
+  // The game is played in landscape; a phone keeps it there.
+  SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
+  SDL_DisplayMode display;
+  if (fullscreen && (width <= 0 || height <= 0)) {
+    if (SDL_GetDesktopDisplayMode(0, &display) != 0) {
+      std::string why = SDL_GetError();
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+      throw std::runtime_error("cannot measure the display: " + why);
+    }
+    // Landscape, whichever way the display reports itself.
+    width = std::max(display.w, display.h);
+    height = std::min(display.w, display.h);
+  }
   Impl& p = *impl_;
   p.stage = &stage;
   p.width = width;
   p.height = height;
   p.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_RESIZABLE);
+                              fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE);
   if (!p.window) {
     std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -229,6 +246,9 @@ SdlPlatform::SdlPlatform(Stage& stage, int width, int height, const std::string&
   p.hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
   p.start = SDL_GetTicks64();
 }
+
+int SdlPlatform::width() const { return impl_->width; }
+int SdlPlatform::height() const { return impl_->height; }
 
 SdlPlatform::~SdlPlatform() {
   Impl& p = *impl_;

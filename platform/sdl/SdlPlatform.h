@@ -16,7 +16,9 @@ class SdlPlatform : public Platform {
   // Opens a window of the given size (the size the game measures once; later
   // window resizes letterbox the game). Throws std::runtime_error when SDL
   // cannot open a window.
-  SdlPlatform(Stage& stage, int width, int height, const std::string& title);
+  // In full screen the window covers the display; a size of 0 x 0 is then the
+  // display's own. Phones are always full screen, in landscape.
+  SdlPlatform(Stage& stage, int width, int height, const std::string& title, bool fullscreen = false);
   ~SdlPlatform() override;
 
   std::int64_t millis() const override;
@@ -35,6 +37,9 @@ class SdlPlatform : public Platform {
   // waits for events. `afterTick` runs after each tick (scripted runs).
   void runLoop(const std::function<void()>& afterTick = {});
   Renderer& renderer();
+  // The size the game measures, screen pixels.
+  int width() const;
+  int height() const;
 
  protected:
   void launchUrl(const std::string& url) override;

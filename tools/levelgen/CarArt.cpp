@@ -239,7 +239,7 @@ void modelChildren(const Model& m, int frame, Json& children) {
   }
   const auto pts = outline(m);
   for (std::size_t i = 0; i < pts.size(); ++i)
-    children.push_back(child("p" + std::to_string(i + 1), "", pts[i].x, pts[i].y, frame));
+    children.push_back(child(std::string("p").append(std::to_string(i + 1)), "", pts[i].x, pts[i].y, frame));
 }
 
 Json shadowClass() {

@@ -73,7 +73,10 @@ void write(const Json& v, int indent, std::size_t used, std::string& out) {
     }
     write(*it, indent + 2, lineUsed, out);
   }
-  out += "\n" + std::string(static_cast<std::size_t>(indent), ' ') + (v.is_array() ? "]" : "}");
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "\n" + a string.
+  out += '\n';
+  out.append(static_cast<std::size_t>(indent), ' ');
+  out += v.is_array() ? ']' : '}';
 }
 
 }  // namespace

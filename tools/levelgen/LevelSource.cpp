@@ -72,7 +72,7 @@ Line split(const std::string& raw, const std::string& origin, int number) {
     if (!wasQuoted && eq != std::string::npos && eq > 0 && !line.words.empty())
       line.options[cur.substr(0, eq)] = cur.substr(eq + 1);
     else if (!wasQuoted && !line.words.empty() && isFlagWord(cur))
-      line.options[cur] = "1";
+      line.options[cur] = std::string(1, '1');  // not = "1": GCC 12 warns falsely (-Wrestrict) on that
     else
       line.words.push_back(cur);
     cur.clear();
