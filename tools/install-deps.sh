@@ -4,15 +4,24 @@
 # only when something is missing.
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake pkg-config git
+# The player's set: what building and running the game takes (tools/play.sh).
+PLAYER=(
+  build-essential cmake pkg-config
   libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev
   libbox2d-dev libcairo2-dev libfreetype-dev libcurl4-openssl-dev libpugixml-dev
-  libsodium-dev nlohmann-json3-dev libcli11-dev libvorbis-dev libogg-dev
+  libsodium-dev nlohmann-json3-dev libcli11-dev
+  fonts-dejavu-core
+)
+# The developer's set besides: tests, benchmarks, content tools, packaging.
+DEVELOPER=(
+  git libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core xvfb xauth valgrind time jq
+  xvfb xauth valgrind time jq
   desktop-file-utils appstream librsvg2-bin clang-format
 )
+# tools/install-deps.sh [--player]: both sets, or the player's alone.
+PACKAGES=("${PLAYER[@]}")
+if [ "${1:-}" != "--player" ]; then PACKAGES+=("${DEVELOPER[@]}"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
