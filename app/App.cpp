@@ -7,7 +7,9 @@
 #include "../platform/HouseAdService.h"
 #include "../platform/Random.h"
 #include "../platform/sdl/SdlDataFiles.h"
+#include "../platform/HeadlessSound.h"
 #include "../platform/sdl/SdlPlatform.h"
+#include "../platform/sdl/SdlSound.h"
 #include "../platform/store/EncryptedFileStore.h"
 #include "../code/LevelStore.h"
 #include "../widgets/Widgets.h"
@@ -54,10 +56,18 @@ App::App(const AppOptions& options) : options_(options) {
     ads = std::make_unique<ts::HouseAdService>(stage_, *platform_, house);
   }
   prepareLoading();
+  // Headless runs keep time for their sounds without a device; a window plays
+  // them, or keeps time silently where no audio device opens.
+  auto clock = [this] { return platform_->millis(); };
+  if (headless_)
+    sound_ = std::make_unique<ts::HeadlessSound>(clock);
+  else
+    sound_ = ts::openSoundMixer(clock);
   auto main = std::make_unique<Main>(*platform_, stage_);
   main_ = main.get();
   main_->setAdService(std::move(ads));
   main_->setStore(openProgressStore(options_));
+  main_->setSoundMixer(sound_.get());
   main_->debug = options_.debugPhysics;
   // A level asked for on the command line skips the preloader and the menus,
   // not the start-up proper: everything is loaded first.

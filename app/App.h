@@ -9,6 +9,7 @@
 
 #include "../platform/HeadlessPlatform.h"
 #include "../platform/Renderer.h"
+#include "../platform/Sound.h"
 #include "../platform/Stage.h"
 #include "../code/Main.h"
 #include "../code/ScriptRunner.h"
@@ -77,6 +78,7 @@ class App : public ScriptHost {
   std::unique_ptr<ts::Platform> platform_;
   ts::HeadlessPlatform* headless_ = nullptr;  // non-owning view of platform_ in headless runs
   ts::SdlPlatform* window_ = nullptr;         // non-owning view of platform_ with a window
+  std::unique_ptr<ts::SoundMixer> sound_;     // outlives Main's sounds (the display goes first)
   std::unique_ptr<ts::Renderer> offscreen_;   // headless screenshots, made on first use
   Main* main_ = nullptr;                       // owned by the stage's display list
 };

@@ -22,6 +22,7 @@
 #include "../platform/Platform.h"
 #include "../platform/Stage.h"
 #include "../platform/KeyValueStore.h"
+#include "../platform/Sound.h"
 #include "../state/GameState.h"
 #include "Viewport.h"
 
@@ -118,11 +119,35 @@ class Main : public ts::Graphic, public GameState {
   void openMoreGames();
   nlohmann::json dumpFlow() const;
 
-  // ==== sound (MainSound.cpp) ===================================================
-  void playMusic();
-  void stopMusic();
-  void stopAllSounds();
-  void processSound();
+  // ==== sound and music (MainSound.cpp) =========================================
+  // The mixer the sounds are made with (non-owning, outlives Main); given by
+  // the program before start-up. Without one, a simulated mixer on the
+  // platform's clock is made.
+  void setSoundMixer(ts::SoundMixer* mixer);
+  ts::SoundMixer& soundMixer();
+  // Music, acc and hit, once per run; from then on the mixer's completions
+  // are delivered at the start of every tick (the stage's betweenFrames).
+  void createSounds();
+  void playMusic();      // from pauseMusicPosition, unless playing or sound is off
+  void stopMusic();      // keeps the position in pauseMusicPosition
+  void soundCompletes(); // the music's natural end: again from 0
+  void soundComplete();  // the engine's start-up has played: its steady part
+  void stopAllSounds();  // every playback; accIsPlaying is left as it is
+  void processSound();   // the HUD's soundBtn
+  void soundCues();      // the level update's crash and engine cues
+  void stopEngine();     // stops accCh and clears accIsPlaying
+  nlohmann::json dumpSound() const;
+
+  std::unique_ptr<ts::Sound> musicSnd, accSnd, hitSnd;
+  std::shared_ptr<ts::SoundChannel> musicCh, accCh, hitCh;  // the current playbacks
+  bool soundisplaying = false;    // the music is playing
+  double pauseMusicPosition = 0;  // where the music was last stopped, ms
+
+ private:
+  ts::SoundMixer* mixer_ = nullptr;  // non-owning, or ownMixer_
+  std::unique_ptr<ts::SoundMixer> ownMixer_;
+  ts::Subscription deliverSub_, musicCompleteSub_, accCompleteSub_;
+ public:
 
   // ==== ads (MainAds.cpp) =======================================================
   // Main holds the run's one ad service and decides when the banner shows and
@@ -321,6 +346,7 @@ class Main : public ts::Graphic, public GameState {
   void showResultScreen(ShownScreen& screen, const char* className, std::initializer_list<const char*> buttons) {
     showScreen(screen, className, buttons);
   }
+
 
  private:
   void armStartUp();

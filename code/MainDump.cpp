@@ -83,6 +83,7 @@ nlohmann::json Main::dump() const {
   out["bodyCount"] = bodyCount();
   out["progress"] = dumpProgress();
   out["viewport"] = dumpViewport();
+  out["sound"] = dumpSound();
   if (auto* dashboard = dynamic_cast<const ScreenControl*>(child("ScreenControl"))) out["dashboard"] = dashboard->dump();
   out["flow"] = dumpFlow();
   out["ads"] = dumpAds();

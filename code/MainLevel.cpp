@@ -136,7 +136,7 @@ void Main::initiateEveryTime() {
 
 void Main::Update() {
   if (pauseGame || exitScreenPop || bigAdContainerOn) return;
-  // (The crash and engine sound cues come with the sound.)
+  soundCues();
   if (masina) masina->getKeys(steeringWheel, isUp, isDown, isLeft, isRight, spacePress);
   updateInterface();
   bool levelGoes = false;
@@ -167,8 +167,7 @@ void Main::Update() {
 }
 
 void Main::resetLevel() {
-  // (Stopping the engine sound comes with the sound.)
-  accIsPlaying = false;
+  if (accIsPlaying) stopEngine();
   if (masina) masina->kill();
   keyDownSub_.reset();
   keyUpSub_.reset();

@@ -73,6 +73,8 @@ void Main::endPreloader() {
 void Main::initiateOnce() {
   setUpAds();
   soundOn = true;
+  createSounds();
+  pauseMusicPosition = 0;
   stageFocus = true;
   stage_.focus = true;
   exitScreenPop = false;

@@ -17,6 +17,7 @@ Stage::~Stage() {
 void Stage::tick() {
   if (frameRate <= 0) return;
   ++ticks_;
+  betweenFrames.emit();
   advanceTimelines(*this);
   enterFrame.emit();
 }

@@ -18,9 +18,11 @@ class Stage : public Graphic {
   // --- frame tick -------------------------------------------------------
   // Ticks per second; 0 stops the ticks (the app is in the background).
   int frameRate = 30;
-  // One tick: advances the timelines of the graphics on stage, then runs the
-  // tick handlers. Does nothing while the frame rate is 0.
+  // One tick: first what waited for the frame to begin (betweenFrames: the
+  // sound completions), then advances the timelines of the graphics on stage,
+  // then runs the tick handlers. Does nothing while the frame rate is 0.
   void tick();
+  Signal<> betweenFrames;
   Signal<> enterFrame;
   std::uint64_t tickCount() const { return ticks_; }
 
