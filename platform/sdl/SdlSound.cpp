@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cassert>
 #include <cmath>
+#include <future>
 #include <iostream>
 #include <map>
 #include <set>
@@ -234,23 +235,32 @@ class MusicSound : public SdlSoundBase {
 
 class EffectSound : public SdlSoundBase {
  public:
-  EffectSound(SdlSound::Impl& mixer, std::string className, const std::string& bytes)
+  // The file is decoded on a thread of its own, so that the start-up does not
+  // wait for it; the first use waits if it has not finished.
+  EffectSound(SdlSound::Impl& mixer, std::string className, std::string bytes)
       : SdlSoundBase(mixer, std::move(className)) {
     if (bytes.empty()) return;
-    chunk_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
-    if (!chunk_) std::cerr << "tightspot: sound '" << this->className() << "': " << Mix_GetError() << "\n";
-    if (chunk_) length_ = framesOf(chunk_->alen) * 1000.0 / mixer.frequency;
+    decoding_ = std::async(std::launch::async, [bytes = std::move(bytes), name = this->className()] {
+      Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+      if (!chunk) std::cerr << "tightspot: sound '" << name << "': " << Mix_GetError() << "\n";
+      return chunk;
+    });
   }
   ~EffectSound() override { freeData(); }
   void freeData() override {
+    decoded();
     haltMine();
     for (auto& [offset, part] : parts_) Mix_FreeChunk(part);  // views into chunk_, which frees the samples
     parts_.clear();
     if (chunk_) Mix_FreeChunk(chunk_);
     chunk_ = nullptr;
   }
-  double length() const override { return length_; }
+  double length() const override {
+    decoded();
+    return length_;
+  }
   std::shared_ptr<SoundChannel> play(double startMs, int loops) override {
+    decoded();
     if (!chunk_ || !mixer_) return silent();
     const double start = std::clamp(startMs, 0.0, length_);
     Mix_Chunk* chunk = partFrom(start);
@@ -270,6 +280,11 @@ class EffectSound : public SdlSoundBase {
   }
 
  private:
+  void decoded() const {
+    if (!decoding_.valid()) return;
+    chunk_ = decoding_.get();
+    if (chunk_ && mixer_) length_ = framesOf(chunk_->alen) * 1000.0 / mixer_->frequency;
+  }
   std::uint32_t framesOf(std::uint32_t bytes) const { return bytes / static_cast<std::uint32_t>(mixer_->frameBytes); }
   // The samples from `startMs` to the end, as a chunk of their own (made once
   // per start position; it shares the whole sound's samples).
@@ -292,8 +307,9 @@ class EffectSound : public SdlSoundBase {
     return -1;
   }
 
-  Mix_Chunk* chunk_ = nullptr;
-  double length_ = 0;
+  mutable std::future<Mix_Chunk*> decoding_;
+  mutable Mix_Chunk* chunk_ = nullptr;
+  mutable double length_ = 0;
   std::map<std::uint32_t, Mix_Chunk*> parts_;
 };
 
@@ -343,7 +359,7 @@ std::unique_ptr<Sound> SdlSound::createSound(const std::string& className, Kind 
   // by the sound; either stays silent.
   std::string bytes = dataFiles().read(soundFile(className)).value_or(std::string());
   if (kind == Kind::Music) return std::make_unique<MusicSound>(*impl_, className, std::move(bytes));
-  return std::make_unique<EffectSound>(*impl_, className, bytes);
+  return std::make_unique<EffectSound>(*impl_, className, std::move(bytes));
 }
 
 void SdlSound::stopAll() { impl_->stopAll(); }
