@@ -111,4 +111,89 @@ TEST_F(SoundGame, ACrashSoundsOncePerLatch) {
   EXPECT_EQ(sound()["hitIsPlaying"], false);
 }
 
+TEST_F(SoundGame, PauseAndResumeContinueTheMusicWhichStartsAgainAtItsEnd) {
+  start();
+  run("tick 30\nclick Interfata/topBtns/pauseBtn\ntick 1\n");
+  EXPECT_EQ(sound()["pauseMusicPosition"], 1000);
+  EXPECT_TRUE(sound()["playbacks"].empty());
+  EXPECT_EQ(sound()["soundisplaying"], false);
+  run("tick 90\nclick PauseScreen/resumeb\n");
+  ASSERT_EQ(playing("Music").size(), 1u);
+  EXPECT_EQ(playing("Music")[0]["position"], 1000) << "on from where the pause stopped it";
+  // 63 s to the end of the 64 s piece: 1890 ticks; then once more from 0.
+  run("tick 1889\n");
+  EXPECT_EQ(playing("Music")[0]["position"], 63967);
+  run("tick 1\n");
+  ASSERT_EQ(playing("Music").size(), 1u);
+  EXPECT_EQ(playing("Music")[0]["position"], 0) << "the natural end starts it at 0, not at the pause";
+  EXPECT_EQ(sound()["soundisplaying"], true);
+  EXPECT_EQ(sound()["pauseMusicPosition"], 1000);
+  run("tick 30\n");
+  EXPECT_EQ(playing("Music")[0]["position"], 1000);
+}
+
+TEST_F(SoundGame, APedalHeldThroughAPauseLeavesTheEngineSilentUntilPressedAgain) {
+  start();
+  run("tick 2\nkey down Up\ntick 10\nclick Interfata/topBtns/pauseBtn\ntick 30\n");
+  EXPECT_TRUE(sound()["playbacks"].empty()) << "the pause stops every sound";
+  run("click PauseScreen/resumeb\ntick 60\n");
+  EXPECT_TRUE(playing("acc").empty());
+  EXPECT_EQ(playing("Music").size(), 1u);
+  run("key up Up\ntick 1\nkey down Up\ntick 1\n");
+  ASSERT_EQ(playing("acc").size(), 1u);
+  EXPECT_EQ(playing("acc")[0]["position"], 0);
+}
+
+TEST_F(SoundGame, TheExitPromptFreezesTheLevelButNotItsEngine) {
+  start();
+  run("tick 2\nkey down Up\ntick 10\nkey down Back\nkey up Back\ntick 1\n");
+  ASSERT_EQ(app->dumpState()["main"]["exitScreenPop"], true);
+  // Released under the prompt: the frozen update does not stop the engine,
+  // which runs on through its start-up into the steady part.
+  run("key up Up\ntick 150\n");
+  ASSERT_EQ(playing("acc").size(), 1u);
+  EXPECT_EQ(playing("acc")[0]["loopsLeft"], 999);
+  EXPECT_EQ(playing("Music").size(), 1u);
+  run("click ExitPopup/noBtn\n");
+  EXPECT_EQ(playing("acc").size(), 1u);
+  run("tick 1\n");
+  EXPECT_TRUE(playing("acc").empty()) << "the first update after the prompt stops it";
+  EXPECT_EQ(sound()["accIsPlaying"], false);
+}
+
+TEST_F(SoundGame, LeavingThroughTheExitPromptStopsEverySound) {
+  start();
+  run("tick 2\nkey down Up\ntick 10\nkey down Back\nkey up Back\ntick 1\nclick ExitPopup/yesBtn\n");
+  EXPECT_TRUE(app->finished());
+  EXPECT_TRUE(sound()["playbacks"].empty());
+  EXPECT_EQ(sound()["pauseMusicPosition"], 433);
+}
+
+TEST_F(SoundGame, WithSoundOffNoScreenPlaysAnything) {
+  start();
+  run("tick 5\nclick Interfata/topBtns/soundBtn\ntick 1\n"
+      "click Interfata/topBtns/pauseBtn\ntick 1\nclick PauseScreen/resumeb\ntick 1\n"  // resuming plays nothing
+      "click Interfata/topBtns/pauseBtn\ntick 1\nclick PauseScreen/menub\ntick 30\n"   // the garage
+      "deactivate\ntick 5\nactivate\ntick 5\n");
+  EXPECT_TRUE(sound()["playbacks"].empty());
+  EXPECT_EQ(sound()["soundisplaying"], false);
+  EXPECT_NE(app->game().child("Garage"), nullptr);
+}
+
+TEST_F(SoundGame, TheMusicPlaysFromStartUpOnAndAcrossScreens) {
+  start(0);
+  run("tick 200\n");  // the preloader, then the title
+  ASSERT_EQ(playing("Music").size(), 1u);
+  const double first = playing("Music")[0]["position"];
+  EXPECT_GT(first, 0);
+  run("click TitleScreen/playTitle\ntick 30\n");
+  ASSERT_EQ(playing("Music").size(), 1u);
+  EXPECT_EQ(playing("Music")[0]["position"], first + 1000) << "one playback runs on across the change";
+  // Background and back: stopped, then on from where it was.
+  run("deactivate\ntick 1\n");
+  EXPECT_TRUE(sound()["playbacks"].empty());
+  run("activate\ntick 1\n");
+  EXPECT_EQ(playing("Music")[0]["position"], first + 1000 + 33);
+}
+
 }  // namespace
