@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "code/App.h"
+#include "app/App.h"
 
 namespace {
 
