@@ -76,8 +76,16 @@ TEST_F(Dashboard, ControlsAreThumbSizedApartAndLowAtTheEdges) {
   for (std::size_t i = 0; i < boxes.size(); ++i)
     for (std::size_t j = i + 1; j < boxes.size(); ++j)
       EXPECT_FALSE(boxes[i].intersects(boxes[j])) << names[i] << " and " << names[j];
-  EXPECT_LT(boxes[0].right(), 1280 / 3.0) << "the wheel sits bottom-left";
-  for (std::size_t i = 1; i < boxes.size(); ++i) EXPECT_GT(boxes[i].x, 1280 / 2.0) << names[i] << " sits bottom-right";
+  // The wheel and the gear switch bottom-left, the pedals bottom-right: the
+  // bottom centre stays free, and so does the corner a car glides out of at
+  // the start of some levels, as far as the pedals' size allows.
+  for (std::size_t i : {0, 1}) EXPECT_LT(boxes[i].right(), 1280 / 3.0) << names[i] << " sits bottom-left";
+  for (std::size_t i : {2, 3}) {
+    EXPECT_GT(boxes[i].x, 1280 * 2 / 3.0) << names[i] << " sits bottom-right";
+    EXPECT_LE(boxes[i].height, 1.25 * nineMillimetres) << names[i] << " is no taller than a thumb needs";
+  }
+  // A car beneath a control shows through it.
+  for (const char* n : names) EXPECT_LE(part(n).alpha, 0.7) << n;
 }
 
 // --- fingers --------------------------------------------------------------------

@@ -72,12 +72,13 @@ class MeasuredApp : public App {
       if (b.x > EPS || b.y > EPS || b.right() < screen.right() - EPS || b.bottom() < screen.bottom() - EPS)
         ++view_.outsideFrames;
     }
-    // The car with its shadow and its wheels: everything in the container
-    // above the level art (and below the debug layer).
-    ts::Rect car = main.playerCar->getBounds();
+    // The car: its body and its wheels (the wheel graphics in the container
+    // between the level art and the hull), not its shadow on the floor.
+    const ts::Graphic* body = main.playerCar->find("actor/body");
+    ts::Rect car = body ? body->getBounds() : main.playerCar->getBounds();
     for (std::size_t i = 0; i < main.levelContainer->numChildren(); ++i) {
       const ts::Graphic* g = main.levelContainer->childAt(i);
-      if (g == main.levelGraphics || g->name == "debug" || !g->visible) continue;
+      if (g == main.levelGraphics || g == main.playerCar || g->name == "debug" || !g->visible) continue;
       const ts::Rect b = g->getBounds();
       const double x0 = std::min(car.x, b.x), y0 = std::min(car.y, b.y);
       car = ts::Rect{x0, y0, std::max(car.right(), b.right()) - x0, std::max(car.bottom(), b.bottom()) - y0};
