@@ -300,6 +300,21 @@ class Main : public ts::Graphic, public GameState {
   void updateInterface();
   // "mm:ss:hh": minutes, seconds and hundredths (truncated) of a duration in ms.
   static std::string raceTime(double milliseconds);
+  // The HUD's next goal: "Bay 1 of 2", "Bay 2 of 2", then "Exit".
+  static std::string goalText(int stage, int bays);
+
+  // -- crash feedback (MainFeedback.cpp): after a hit that costs life the
+  // life figure flashes and the level's drawing shakes by a few pixels, both
+  // for CRASH_FEEDBACK_MS. The shake is put on the level container after the
+  // update's camera and world step and taken off again before the next one,
+  // so the camera never sees it.
+  static constexpr int CRASH_FEEDBACK_MS = 250;
+  void startCrashFeedback();
+  void showCrashFeedback();
+  void clearShake();
+  bool crashFeedbackActive() const;
+  std::int64_t crashAt = -1;   // clock reading of the last crash; -1: none in this level
+  ts::Point shake{0, 0};       // the offset now on the level container, screen pixels
 
   // -- camera
   ts::Rect dreptunghi{0, 0, 1, 1};  // the focus rectangle, screen pixels

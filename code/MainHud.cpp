@@ -34,6 +34,12 @@ void Main::updateInterface() {
   if (info)
     if (ts::Graphic* time = info->child("time")) time->setText("Time: " + raceTime(gameTime));
 
+  if (ts::Graphic* goal = interfata ? interfata->find("goalinfo/goal") : nullptr) {
+    const int bays = currentLevel >= 1 && currentLevel <= totalLevels ? nrParcari[static_cast<std::size_t>(currentLevel)]
+                                                                      : nrParcari[1];
+    goal->setText(goalText(parkingNumber, bays));
+  }
+
   // The praise rests, hidden, on the first frame of its animation.
   if (ts::Graphic* praise = interfata ? interfata->child("loctext") : nullptr)
     if (ts::Graphic* inside = praise->child("interior")) inside->visible = praise->currentFrame() != 1;
@@ -51,4 +57,9 @@ std::string Main::raceTime(double milliseconds) {
   out += ':';
   appendPadded(out, static_cast<long long>(hundredths));
   return out;
+}
+
+std::string Main::goalText(int stage, int bays) {
+  if (stage > bays) return "Exit";
+  return "Bay " + std::to_string(stage) + " of " + std::to_string(bays);
 }

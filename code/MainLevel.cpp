@@ -120,6 +120,8 @@ void Main::initiateEveryTime() {
   poateIesi = false;
   pauseGame = false;
   initialTime = platform_.millis();
+  crashAt = -1;
+  shake = {0, 0};
   timeBeforEndScreen = 1;
   gameTime = 0;
   Car::life = 40;
@@ -135,6 +137,7 @@ void Main::initiateEveryTime() {
 }
 
 void Main::Update() {
+  clearShake();  // the camera works on the level as it stands, unshaken
   if (pauseGame || exitScreenPop || bigAdContainerOn) return;
   soundCues();
   if (masina) masina->getKeys(steeringWheel, isUp, isDown, isLeft, isRight, spacePress);
@@ -155,10 +158,13 @@ void Main::Update() {
   if (!levelGoes && _world) {
     modifyDreptunghi(STAGEWIDTHScale / 2, STAGEHEIGHTScale / 2);
     updateViewport();
+    const double lifeBefore = Car::life;
     _world->Step(static_cast<float>(timeStep), velocityIterations, positionIterations);
+    if (Car::life < lifeBefore) startCrashFeedback();
     for (b2Body* body : dinamicObjects) followBody(body, world_scale);
     _world->ClearForces();
     if (debugDraw_) debugDraw_->redraw(*_world);
+    showCrashFeedback();
   }
   // The banner is not wanted while driving (nor over a result screen reached
   // from here): hidden at every update, whether or not one is up.
@@ -266,7 +272,10 @@ nlohmann::json Main::dumpLevel() const {
           {"canShowResults", canShowResults},
           {"adsExiste", adsExiste},
           {"isLeft", isLeft},
-          {"isRight", isRight}};
+          {"isRight", isRight},
+          {"crashFeedback", crashFeedbackActive()},
+          {"crashAt", crashAt},
+          {"shake", {{"x", shake.x}, {"y", shake.y}}}};
 }
 
 nlohmann::json Main::dumpCar() const {

@@ -104,3 +104,73 @@ TEST(HudReset, GivesAFreshLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The HUD names the next goal: each bay in turn, then the way out.
+TEST(Hud, GoalFollowsTheStages) {
+  LevelGame g(1);
+  ts::Graphic* goal = Main::interfata->find("goalinfo/goal");
+  ASSERT_NE(goal, nullptr);
+  for (const char* text : {"Bay 1 of 2", "Bay 2 of 2", "Exit"}) {
+    g.tick();
+    EXPECT_EQ(goal->text(), text) << "stage " << g.main.parkingNumber;
+    g.main.advanceStage();
+  }
+  EXPECT_EQ(Main::goalText(1, 3), "Bay 1 of 3");
+  EXPECT_EQ(Main::goalText(4, 3), "Exit");
+}
+
+// A hit flashes the life figure and shakes the level for less than 0.3 s; the
+// shake is the drawing's alone: between updates the container stands where
+// the camera's scrolls put it, plus the shake, and it is back there after.
+TEST(CrashFeedback, AHitFlashesTheLifeAndShakesTheLevelBriefly) {
+  LevelGame g(1);
+  g.tick(5);
+  ts::Graphic& life = hudText("life");
+  ts::Graphic& container = *g.main.levelContainer;
+  ts::Point camera{container.x, container.y};
+  ts::Subscription scrolls = g.main.viewport->scrolled.connect([&](const ViewportScroll& e) {
+    camera.x += e.x;
+    camera.y += e.y;
+  });
+  auto expectOnCamera = [&] {
+    EXPECT_DOUBLE_EQ(container.x, camera.x + g.main.shake.x);
+    EXPECT_DOUBLE_EQ(container.y, camera.y + g.main.shake.y);
+  };
+  EXPECT_FALSE(g.main.crashFeedbackActive());
+  EXPECT_TRUE(life.visible);
+
+  // Nose first into the top wall.
+  g.car().place(b2Vec2(10, 2.6f), 0);
+  g.car().bodyB->SetLinearVelocity(b2Vec2(0, -6));
+  const double before = Car::life;
+  int ticks = 0;
+  while (Car::life == before && ticks < 30) {
+    g.tick();
+    ++ticks;
+    expectOnCamera();
+  }
+  ASSERT_LT(Car::life, before) << "no hit";
+  bool hidden = false, shaken = false;
+  std::int64_t longest = 0;
+  for (int t = 0; g.main.crashFeedbackActive(); ++t) {
+    ASSERT_LT(t, 60) << "the feedback does not end";
+    hidden = hidden || !life.visible;
+    shaken = shaken || g.main.shake.x != 0 || g.main.shake.y != 0;
+    EXPECT_LE(std::abs(g.main.shake.x), 3 * Main::rescaleRatio);
+    EXPECT_LE(std::abs(g.main.shake.y), 3 * Main::rescaleRatio);
+    longest = std::max(longest, g.game.platform.millis() - g.main.crashAt);
+    g.tick();
+    expectOnCamera();
+  }
+  EXPECT_TRUE(hidden);
+  EXPECT_TRUE(shaken);
+  EXPECT_LT(longest, 300) << "ms from the last hit";
+  EXPECT_TRUE(life.visible);
+  EXPECT_EQ(g.main.shake.x, 0);
+  EXPECT_EQ(g.main.shake.y, 0);
+  expectOnCamera();
+}
+
+}  // namespace

@@ -23,6 +23,7 @@ std::vector<ts::Rect> controlBoxes(Main& main) {
     if (ts::Graphic* buttons = Main::interfata->child("topBtns"))
       for (const char* c : {"reset", "pauseBtn", "soundBtn"}) add(buttons->child(c));
     add(Main::interfata->child("topinfo"));
+    add(Main::interfata->child("goalinfo"));
   }
   return out;
 }
