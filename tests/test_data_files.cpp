@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/ArtLibrary.h"
+#include "fixtures/DataCopy.h"
 #include "platform/DataFiles.h"
 
 namespace fs = std::filesystem;
@@ -76,6 +77,48 @@ TEST_F(DataFolder, ArtIsLoadedFromTheManifestsJsonFiles) {
   EXPECT_EQ(lib.size(), 1u);
   ts::ArtLibrary none;
   EXPECT_THROW(none.loadData(*ts::openDataDirectory(root_), "sounds"), ts::ArtError);
+}
+
+TEST_F(DataCopy, TheGameStartsOnACopyOfItsData) {
+  std::string message;
+  EXPECT_EQ(run(message), 0) << message;
+}
+
+TEST_F(DataCopy, AFolderWithoutAManifestIsRefused) {
+  fs::remove(dir_ / ts::DataFiles::MANIFEST);
+  std::string message;
+  EXPECT_NE(run(message), 0);
+  EXPECT_NE(message.find("no manifest.txt there"), std::string::npos) << message;
+}
+
+// A file left in the folder but not in the manifest is not read: the game
+// reads its data by the manifest's names alone.
+TEST_F(DataCopy, ALevelMissingFromTheManifestIsNotRead) {
+  std::ifstream in(dir_ / ts::DataFiles::MANIFEST);
+  std::string kept, line;
+  while (std::getline(in, line))
+    if (line != "levels/level5.json") kept += line + "\n";
+  in.close();
+  std::ofstream(dir_ / ts::DataFiles::MANIFEST) << kept;
+  ASSERT_TRUE(fs::exists(dir_ / "levels" / "level5.json"));
+  std::string message;
+  EXPECT_NE(run(message), 0);
+  EXPECT_NE(message.find("'levels/level5.json' is not in the manifest"), std::string::npos) << message;
+}
+
+// Where the data carries the font (phone packages), the painter reads it from
+// there and not from the system: a broken face in the data is reported by its
+// place in the data, and cairo's stand-in face draws the text.
+TEST_F(DataCopy, AFontInTheDataIsReadFromTheData) {
+  std::filesystem::create_directories(dir_ / "fonts");
+  std::ofstream(dir_ / "fonts" / "DejaVuSans-Bold.ttf") << "not a font";
+  std::ofstream(dir_ / ts::DataFiles::MANIFEST, std::ios::app) << "fonts/DejaVuSans-Bold.ttf\n";
+  std::string message;
+  EXPECT_EQ(run(message, "tick 177\nscreenshot " + (dir_ / "title.png").string() + "\n"), 0) << message;
+  EXPECT_NE(message.find("cannot read font '" + (dir_ / "fonts" / "DejaVuSans-Bold.ttf").string() + "'"),
+            std::string::npos)
+      << message;
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "title.png"));
 }
 
 }  // namespace

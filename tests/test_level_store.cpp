@@ -11,6 +11,7 @@
 
 #include "code/LevelStore.h"
 #include "code/Main.h"
+#include "fixtures/DataCopy.h"
 #include "platform/DataFiles.h"
 #include "fixtures/LevelRun.h"
 
@@ -123,63 +124,11 @@ TEST_F(LevelFiles, AMissingOrBrokenFileFailsTheWholeLoadAndKeepsThePreviousLists
   EXPECT_EQ(LevelStore::getLevel(1).size(), 7u);
 }
 
-// The game's own data with one file changed or one name dropped from its
-// manifest, given to the program with --data.
-class DataCopy : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tightspot-data-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::copy(ts::buildDataRoot(), dir_, fs::copy_options::recursive);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  // Runs the program on the copy; returns its exit status and standard error.
-  int run(std::string& message) {
-    const fs::path script = dir_ / "script.txt", err = dir_ / "stderr.txt";
-    std::ofstream(script) << "tick 177\n";  // the data is read while the preloader shows
-    const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + std::string(TIGHTSPOT_BINARY) +
-                            "' --headless --data '" + dir_.string() + "' --script '" + script.string() + "' 2>'" +
-                            err.string() + "' >/dev/null";
-    const int status = std::system(cmd.c_str());
-    std::ifstream in(err);
-    message.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return status;
-  }
-  fs::path dir_;
-};
-
-TEST_F(DataCopy, TheGameStartsOnACopyOfItsData) {
-  std::string message;
-  EXPECT_EQ(run(message), 0) << message;
-}
-
 TEST_F(DataCopy, TheGameRefusesToStartOnBadLevelData) {
   std::ofstream(dir_ / "levels" / "level3.json") << "[{\"type\": \"rectangle\", \"name\": \"terrain\", \"x\": 1}]";
   std::string message;
   EXPECT_NE(run(message), 0);
   EXPECT_NE(message.find("level3.json: record 1: key 'y' is missing"), std::string::npos) << message;
-}
-
-TEST_F(DataCopy, AFolderWithoutAManifestIsRefused) {
-  fs::remove(dir_ / ts::DataFiles::MANIFEST);
-  std::string message;
-  EXPECT_NE(run(message), 0);
-  EXPECT_NE(message.find("no manifest.txt there"), std::string::npos) << message;
-}
-
-// A file left in the folder but not in the manifest is not read: the game
-// reads its data by the manifest's names alone.
-TEST_F(DataCopy, ALevelMissingFromTheManifestIsNotRead) {
-  std::ifstream in(dir_ / ts::DataFiles::MANIFEST);
-  std::string kept, line;
-  while (std::getline(in, line))
-    if (line != "levels/level5.json") kept += line + "\n";
-  in.close();
-  std::ofstream(dir_ / ts::DataFiles::MANIFEST) << kept;
-  ASSERT_TRUE(fs::exists(dir_ / "levels" / "level5.json"));
-  std::string message;
-  EXPECT_NE(run(message), 0);
-  EXPECT_NE(message.find("'levels/level5.json' is not in the manifest"), std::string::npos) << message;
 }
 
 // The real car parks keep to the form the store reads.
