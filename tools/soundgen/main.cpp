@@ -5,6 +5,8 @@
 //                                           sounds are stale
 //   soundgen --root <repository> --measure  report loudness, peak, length
 //                                           and loop seams of the files
+//   soundgen --check-meter                  check the loudness meter against
+//                                           the reference tones of BS.1770
 //
 // Inputs: assets/sound/src/<class name>.txt for Music, acc and hit, and this
 // tool's own code. Outputs: assets/sound/<class name>.ogg and
@@ -17,6 +19,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -121,16 +124,37 @@ void report(const std::string& name, const Audio& a, std::size_t loopFrom, bool 
   std::cout << "\n";
 }
 
+// BS.1770's reference: a 997 Hz sine at 0 dBFS reads -3.01 LUFS on one
+// channel and 0.00 on two; the meter must agree within 0.1 LU.
+int checkMeter() {
+  Audio tone;
+  tone.channels.assign(1, std::vector<float>(RATE * 5));
+  for (int i = 0; i < RATE * 5; ++i) tone.channels[0][i] = static_cast<float>(std::sin(2 * M_PI * 997 * i / RATE));
+  const double mono = integratedLoudness(tone);
+  tone.channels.push_back(tone.channels[0]);
+  const double stereo = integratedLoudness(tone);
+  for (float& v : tone.channels[0]) v *= 0.1f;
+  for (float& v : tone.channels[1]) v *= 0.1f;
+  const double quiet = integratedLoudness(tone);
+  std::cout << std::fixed << std::setprecision(3) << "997 Hz at 0 dBFS: mono " << mono << " LUFS, stereo " << stereo
+            << " LUFS; at -20 dBFS: " << quiet << " LUFS\n";
+  const bool ok = std::fabs(mono + 3.01) < 0.1 && std::fabs(stereo) < 0.1 && std::fabs(quiet + 20) < 0.1;
+  if (!ok) std::cerr << "soundgen: the loudness meter is off the reference\n";
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Makes the game's sounds from their sources"};
   std::string rootArg = ".";
-  bool checkOnly = false, measure = false;
+  bool checkOnly = false, measure = false, meter = false;
   app.add_option("--root", rootArg, "the repository's top directory");
   app.add_flag("--check", checkOnly, "only tell whether the committed sounds are stale");
   app.add_flag("--measure", measure, "report loudness, peaks, lengths and loop seams of the committed files");
+  app.add_flag("--check-meter", meter, "check the loudness meter against the reference tones");
   CLI11_PARSE(app, argc, argv);
+  if (meter) return checkMeter();
   if (sodium_init() < 0) return 2;
   const fs::path root = rootArg;
 
