@@ -166,6 +166,23 @@ TEST(SdlMixer, PlaysMusicFromAPositionAndDeliversCompletionsOnTheGameThread) {
   EXPECT_FALSE(ch->playing());
   EXPECT_DOUBLE_EQ(ch->position(), stoppedAt);
 
+  // The stream's natural end, reported on the game's thread.
+  auto ending = music->play(63700);
+  bool musicEnded = false;
+  std::thread::id endedOn;
+  auto endSub = ending->soundComplete.connect([&] {
+    musicEnded = true;
+    endedOn = std::this_thread::get_id();
+  });
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       !musicEnded && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    mixer->deliverCompletions();
+  }
+  EXPECT_TRUE(musicEnded);
+  EXPECT_EQ(endedOn, std::this_thread::get_id());
+  EXPECT_FALSE(ending->playing());
+
   auto hit = mixer->createSound("hit", ts::SoundMixer::Kind::Effect);
   EXPECT_NEAR(hit->length(), 600, 5);
   auto engine = mixer->createSound("acc", ts::SoundMixer::Kind::Effect);
