@@ -18,5 +18,5 @@ shot() {
 }
 shot 13 700 level.png
 shot 1 100000 win.png
-echo "tick 60" | sed "\$a screenshot $out/title.png" | "$game" --headless --seed 1 --script - >/dev/null
+echo "tick 200" | sed "\$a screenshot $out/title.png" | "$game" --headless --seed 1 --script - >/dev/null
 echo "screenshots: $(ls "$out")"
