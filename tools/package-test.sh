@@ -19,7 +19,7 @@ echo "package-test: $(basename "$deb") depends on: $depends"
 # The system font by name, and the libraries the program links, found by
 # dpkg-shlibdeps under their Debian package names.
 names="$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")"
-for p in fonts-dejavu-core libc6 libstdc++6 libsdl2-2.0-0 libsdl2-image-2.0-0 libcairo2 libfreetype6 \
+for p in fonts-dejavu-core libc6 libstdc++6 libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libcairo2 libfreetype6 \
          libsodium23 libbox2d2; do
   grep -qxF "$p" <<<"$names" || fail "Depends lacks $p"
 done
