@@ -161,6 +161,15 @@ TEST_F(SoundGame, TheExitPromptFreezesTheLevelButNotItsEngine) {
   EXPECT_EQ(sound()["accIsPlaying"], false);
 }
 
+TEST_F(SoundGame, TheOpenPromotionPanelFreezesTheLevelButNotItsEngine) {
+  start();
+  run("tick 2\nkey down Up\ntick 10\nset bigAdContainerOn true\nkey up Up\ntick 30\n");
+  EXPECT_EQ(playing("acc").size(), 1u);
+  EXPECT_EQ(sound()["accIsPlaying"], true);
+  run("set bigAdContainerOn false\ntick 1\n");
+  EXPECT_TRUE(playing("acc").empty());
+}
+
 TEST_F(SoundGame, LeavingThroughTheExitPromptStopsEverySound) {
   start();
   run("tick 2\nkey down Up\ntick 10\nkey down Back\nkey up Back\ntick 1\nclick ExitPopup/yesBtn\n");
