@@ -182,6 +182,26 @@ TEST(SdlMixer, PlaysMusicFromAPositionAndDeliversCompletionsOnTheGameThread) {
   EXPECT_TRUE(musicEnded);
   EXPECT_EQ(endedOn, std::this_thread::get_id());
   EXPECT_FALSE(ending->playing());
+  EXPECT_TRUE(mixer->playbacks().empty()) << "nobody played it on";
+
+  // Played again from 0 by its completion handler, as the game does: the
+  // stream runs on into its start.
+  ending = music->play(63700);
+  std::shared_ptr<ts::SoundChannel> again;
+  endSub = ending->soundComplete.connect([&] { again = music->play(0); });
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       !again && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    mixer->deliverCompletions();
+  }
+  ASSERT_TRUE(again);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  mixer->deliverCompletions();
+  EXPECT_TRUE(again->playing());
+  EXPECT_GT(again->position(), 0);
+  EXPECT_LT(again->position(), 2000);
+  ASSERT_EQ(mixer->playbacks().size(), 1u);
+  again->stop();
 
   auto hit = mixer->createSound("hit", ts::SoundMixer::Kind::Effect);
   EXPECT_NEAR(hit->length(), 600, 5);

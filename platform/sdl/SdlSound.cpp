@@ -43,6 +43,12 @@ struct SdlSound::Impl {
   std::array<std::shared_ptr<SdlChannel>, CHANNEL_COUNT> occupant{};
   std::array<bool, CHANNEL_COUNT> halted{};
   std::shared_ptr<SdlChannel> music;
+  // The stream loops by itself, so that its end runs into its start without a
+  // gap; a pass's end is seen as the position going back. The playback that
+  // follows waits here, running, for the next play of the music from 0 (the
+  // completion handler's), and is halted if nobody asks for it.
+  std::shared_ptr<SdlChannel> adoptable;
+  double lastMusicPosition = 0;
   std::set<class SdlSoundBase*> sounds;  // live sounds, released when the mixer closes
 
   // Completions from the audio thread: one producer (the audio thread), one
@@ -145,6 +151,10 @@ void SdlSound::Impl::halt(SdlChannel& ch) {
 }
 
 void SdlSound::Impl::stopAll() {
+  if (adoptable) {
+    adoptable.reset();
+    Mix_HaltMusic();
+  }
   std::vector<std::shared_ptr<SdlChannel>> all(occupant.begin(), occupant.end());
   all.push_back(music);
   for (auto& ch : all)
@@ -206,6 +216,11 @@ class MusicSound : public SdlSoundBase {
   double length() const override { return length_; }
   std::shared_ptr<SoundChannel> play(double startMs, int loops) override {
     if (!music_ || !mixer_) return silent();
+    if (mixer_->adoptable && mixer_->adoptable->owner == this && startMs <= 0 && loops == 0) {
+      mixer_->music = std::move(mixer_->adoptable);  // already playing from 0
+      return mixer_->music;
+    }
+    mixer_->adoptable.reset();
     if (mixer_->music) mixer_->music->stop();  // one stream at a time
     auto ch = std::make_shared<SdlChannel>();
     ch->mixer = mixer_;
@@ -222,7 +237,8 @@ class MusicSound : public SdlSoundBase {
   // Starts (or, for a further pass, restarts) the stream at the channel's start.
   static bool startStream(SdlChannel& ch) {
     ch.passStartedAt = nowMs();
-    if (Mix_FadeInMusicPos(ch.stream, 0, 0, ch.start / 1000.0) == 0) return true;
+    ch.mixer->lastMusicPosition = ch.start;
+    if (Mix_FadeInMusicPos(ch.stream, -1, 0, ch.start / 1000.0) == 0) return true;
     std::cerr << "tightspot: cannot play '" << ch.sound << "': " << Mix_GetError() << "\n";
     return false;
   }
@@ -364,19 +380,46 @@ std::unique_ptr<Sound> SdlSound::createSound(const std::string& className, Kind 
 
 void SdlSound::stopAll() { impl_->stopAll(); }
 
+// The looping stream went back to its start: another pass, or the end of the
+// playback with its successor waiting to be adopted.
+static void musicWrapped(SdlSound::Impl& m, double position, std::vector<std::shared_ptr<SdlChannel>>& done) {
+  std::shared_ptr<SdlChannel> ch = m.music;
+  if (ch->passesDone < ch->loops) {
+    ++ch->passesDone;
+    if (ch->start > 0) Mix_SetMusicPosition(ch->start / 1000.0);
+    ch->passStartedAt = nowMs();
+    return;
+  }
+  auto next = std::make_shared<SdlChannel>();
+  next->mixer = ch->mixer;
+  next->owner = ch->owner;
+  next->sound = ch->sound;
+  next->stream = ch->stream;
+  next->length = ch->length;
+  next->passStartedAt = nowMs() - position;
+  m.adoptable = next;
+  m.music.reset();
+  ch->ended = true;
+  done.push_back(std::move(ch));
+}
+
 void SdlSound::deliverCompletions() {
   Impl& m = *impl_;
   std::vector<std::shared_ptr<SdlChannel>> done;
+  if (m.music && m.music->stream) {
+    const double s = Mix_GetMusicPosition(m.music->stream);
+    if (s >= 0) {
+      const double position = s * 1000;
+      if (position + 1 < m.lastMusicPosition) musicWrapped(m, position, done);
+      m.lastMusicPosition = position;
+    }
+  }
   for (int event : m.drain()) {
     if (event == MUSIC_EVENT) {
       // The end of a stream halted before this drain, when another has
       // started since, finds the new one still playing.
       std::shared_ptr<SdlChannel> ch = m.music;
       if (!ch || Mix_PlayingMusic()) continue;
-      if (ch->passesDone < ch->loops) {
-        ++ch->passesDone;
-        if (MusicSound::startStream(*ch)) continue;
-      }
       m.music.reset();
       ch->ended = true;
       done.push_back(std::move(ch));
@@ -390,6 +433,10 @@ void SdlSound::deliverCompletions() {
   // Every completion of a halted channel has been drained: it may be used again.
   m.halted.fill(false);
   for (auto& ch : done) ch->soundComplete.emit();
+  if (m.adoptable) {  // nobody played the music on
+    m.adoptable.reset();
+    if (!m.music) Mix_HaltMusic();
+  }
 }
 
 std::vector<SoundMixer::PlaybackInfo> SdlSound::playbacks() const {
