@@ -1,5 +1,6 @@
 #include "App.h"
 
+#include <cmath>
 #include <fstream>
 #include <iostream>
 
@@ -8,6 +9,7 @@
 #include "../platform/Random.h"
 #include "../platform/sdl/SdlDataFiles.h"
 #include "../platform/HeadlessSound.h"
+#include "../platform/sdl/SdlGamepads.h"
 #include "../platform/sdl/SdlPlatform.h"
 #include "../platform/sdl/SdlSound.h"
 #include "../platform/store/EncryptedFileStore.h"
@@ -105,10 +107,12 @@ void App::prepareLoading() {
 App::~App() {
   // The display goes before the platform it draws with.
   while (stage_.numChildren() > 0) stage_.removeChildAt(stage_.numChildren() - 1);
+  headlessPads_.reset();
 }
 
 void App::tickOnce() {
   if (headless_) headless_->advanceFrame(stage_.frameRate);
+  if (headlessPads_) headlessPads_->pump();
   stage_.tick();
 }
 
@@ -122,11 +126,61 @@ void App::runTicks(int count) {
   }
 }
 
-nlohmann::json App::dumpState() { return main_->dump(); }
+nlohmann::json App::dumpState() {
+  nlohmann::json out = main_->dump();
+  // The window: full screen, and the output's real pixels per screen pixel.
+  int ow = static_cast<int>(std::lround(Main::STAGEWIDTHScale * options_.density));
+  int oh = static_cast<int>(std::lround(Main::STAGEHEIGHTScale * options_.density));
+  if (window_) window_->outputSize(ow, oh);
+  const double density = std::min(static_cast<double>(ow) / Main::STAGEWIDTHScale,
+                                  static_cast<double>(oh) / Main::STAGEHEIGHTScale);
+  out["window"] = {{"fullscreen", window_ ? window_->fullscreen() : false},
+                   {"outputWidth", ow},
+                   {"outputHeight", oh},
+                   {"density", density}};
+  return out;
+}
+
+ts::Gamepads& App::gamepads() {
+  if (window_) return window_->gamepads();
+  if (!headlessPads_) headlessPads_ = std::make_unique<ts::SdlGamepads>(stage_);
+  return *headlessPads_;
+}
+
+std::string App::padCommand(const std::vector<std::string>& a) {
+  const char* usage = "pad attach|detach, pad axis NAME VALUE, pad button NAME down|up";
+  if (a.empty()) return usage;
+  std::string problem;
+  if (a[0] == "attach" && a.size() == 1) {
+    problem = gamepads().attachVirtual();
+  } else if (a[0] == "detach" && a.size() == 1) {
+    problem = gamepads().detachVirtual();
+  } else if (a[0] == "axis" && a.size() == 3) {
+    double value = 0;
+    try {
+      std::size_t used = 0;
+      value = std::stod(a[2], &used);
+      if (used != a[2].size()) return usage;
+    } catch (const std::exception&) {
+      return usage;
+    }
+    problem = gamepads().setVirtualAxis(a[1], value);
+  } else if (a[0] == "button" && a.size() == 3 && (a[2] == "down" || a[2] == "up")) {
+    problem = gamepads().setVirtualButton(a[1], a[2] == "down");
+  } else {
+    return usage;
+  }
+  // A name SDL does not know is a malformed line; a controller that is not
+  // there fails the run.
+  if (problem.empty() || problem.rfind("unknown", 0) == 0 || problem.find(" takes ") != std::string::npos)
+    return problem;
+  return "!pad " + a[0] + ": " + problem;
+}
 
 bool App::screenshot(const std::string& pngPath, std::string& error) {
   if (window_) return window_->renderer().screenshot(stage_, pngPath, error);
-  if (!offscreen_) offscreen_ = ts::createOffscreenRenderer(Main::STAGEWIDTHScale, Main::STAGEHEIGHTScale);
+  if (!offscreen_)
+    offscreen_ = ts::createOffscreenRenderer(Main::STAGEWIDTHScale, Main::STAGEHEIGHTScale, options_.density);
   return offscreen_->screenshot(stage_, pngPath, error);
 }
 
@@ -142,6 +196,8 @@ void App::addGameCommands(ScriptRunner& runner) {
   // The level run's: place the car, set a game-wide variable.
   runner.addCommand("car", [this](const auto& a) { return main_->scriptCar(a); });
   runner.addCommand("set", [this](const auto& a) { return main_->scriptSet(a); });
+  // The virtual gamepad.
+  runner.addCommand("pad", [this](const auto& a) { return padCommand(a); });
 }
 
 int App::runScript() {

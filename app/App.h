@@ -16,6 +16,7 @@
 
 namespace ts {
 class SdlPlatform;
+class Gamepads;
 }
 
 struct AppOptions {
@@ -23,6 +24,7 @@ struct AppOptions {
   std::string script;  // file, or "-" for standard input; empty: none
   int width = 1280, height = 720;  // 0 x 0 in full screen: the display's size
   bool fullscreen = false;
+  double density = 1;  // headless: output pixels per screen pixel of the screenshots
   std::optional<std::uint64_t> seed;
   std::string dataDir;  // where saved data lives; empty: the platform's preference path (headless: memory only)
   std::string data;     // where the game's data is read from; empty: found beside the program (ts::findDataRoot)
@@ -56,6 +58,9 @@ class App : public ScriptHost {
 
   // Adds the script commands of the game's own concerns.
   void addGameCommands(ScriptRunner& runner);
+  // The pads: the window's, or in a headless run SDL's game-controller layer
+  // started on first use (for the virtual controller).
+  ts::Gamepads& gamepads();
 
  private:
   int runScript();
@@ -80,5 +85,7 @@ class App : public ScriptHost {
   ts::SdlPlatform* window_ = nullptr;         // non-owning view of platform_ with a window
   std::unique_ptr<ts::SoundMixer> sound_;     // outlives Main's sounds (the display goes first)
   std::unique_ptr<ts::Renderer> offscreen_;   // headless screenshots, made on first use
+  std::unique_ptr<ts::Gamepads> headlessPads_;  // made on first use
+  std::string padCommand(const std::vector<std::string>& args);
   Main* main_ = nullptr;                       // owned by the stage's display list
 };

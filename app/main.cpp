@@ -26,6 +26,12 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"none", "house"}));
   cli.add_option("--ads-load-ms", options.adsLoadMs, "House ads: milliseconds an interstitial takes to load (default 1000)")
       ->check(CLI::Range(0, 600000));
+  bool windowed = false;
+  cli.add_flag("--windowed", windowed, "Play in a window (the default; F11 or Alt+Enter switch full screen)")
+      ->excludes("--fullscreen");
+  cli.add_option("--density", options.density,
+                 "Headless: draw screenshots at D output pixels per screen pixel, as a high-density display does")
+      ->check(CLI::Range(0.25, 8.0));
   cli.set_version_flag("--version", std::string("tightspot ") + TIGHTSPOT_VERSION);
   CLI11_PARSE(cli, argc, argv);
 

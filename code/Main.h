@@ -118,6 +118,8 @@ class Main : public ts::Graphic, public GameState {
   static const std::string& moreGamesUrl();
   void openMoreGames();
   nlohmann::json dumpFlow() const;
+  nlohmann::json focusPath() const;
+  nlohmann::json dumpPad() const;
 
   // ==== sound and music (MainSound.cpp) =========================================
   // The mixer the sounds are made with (non-owning, outlives Main); given by
@@ -227,7 +229,9 @@ class Main : public ts::Graphic, public GameState {
   void keyPressed_handler(const ts::KeyEvent& event);
   void keyReleased_handler(const ts::KeyEvent& event);
   void resetKeys();
-  bool isLeft = false, isRight = false;  // full left / right lock (keyboard)
+  bool isLeft = false, isRight = false;  // full left / right lock (keyboard, d-pad)
+  // The gamepad's Back, Start and d-pad (MainControls.cpp).
+  void onPadButton(ts::PadEvent& event);
 
   // Script commands: "car X Y DEG" puts the car at
   // rest at level pixels (X, Y), heading DEG degrees clockwise; "set NAME
@@ -376,6 +380,7 @@ class Main : public ts::Graphic, public GameState {
   ts::Stage& stage_;
   ts::Subscription initSub_, resizeSub_;
   ts::Subscription preloaderSub_, progressSub_;
+  ts::Subscription padSub_;
   ts::Subscription backGuardSub_, backSub_, activateSub_, deactivateSub_, redrawSub_;
   ShownScreen preloaderScreen_;
   std::weak_ptr<const int> bigAdAlive_;  // expires with the promotion graphic

@@ -87,6 +87,7 @@ nlohmann::json Main::dump() const {
   if (auto* dashboard = dynamic_cast<const ScreenControl*>(child("ScreenControl"))) out["dashboard"] = dashboard->dump();
   out["flow"] = dumpFlow();
   out["ads"] = dumpAds();
+  out["pad"] = dumpPad();
   return out;
 }
 
@@ -102,6 +103,7 @@ nlohmann::json Main::dumpFlow() const {
                {"startedUp", startedUp_},
                {"modal", stage_.modal() ? json(stage_.modal()->name) : json(nullptr)},
                {"touchMode", stage_.touchMode == ts::TouchMode::Points ? "points" : "gestures"},
+               {"focus", focusPath()},
                {"openedUrls", platform_.openedUrls()},
                {"exitRequested", platform_.exitRequested()}};
   if (preloaderScreen_.get()) {
@@ -117,4 +119,21 @@ nlohmann::json Main::dumpFlow() const {
     if (auto* picker = dynamic_cast<const containerNivele*>(screen->child("containerNivele")))
       flow["levelSelect"] = picker->dump();
   return flow;
+}
+
+// The focused graphic as a click path from Main's display list (from the
+// stage for what is not in Main), or null.
+nlohmann::json Main::focusPath() const {
+  const ts::Graphic* f = stage_.focused();
+  if (!f) return nullptr;
+  std::string path;
+  for (const ts::Graphic* g = f; g && g != this && g != &stage_; g = g->parent())
+    path = g->name + (path.empty() ? "" : "/" + path);
+  return path;
+}
+
+nlohmann::json Main::dumpPad() const {
+  json axes = json::object();
+  for (const auto& [name, value] : stage_.padAxes()) axes[name] = value;
+  return {{"attached", stage_.padsAttached()}, {"axes", std::move(axes)}, {"buttons", stage_.padButtonsHeld()}};
 }

@@ -98,6 +98,7 @@ void Main::startUp() {
   playMusic();
   backGuardSub_.reset();
   backSub_ = stage_.keyDown.connect([this](ts::KeyEvent& e) { onBackBtn(e); });
+  padSub_ = stage_.padButton.connect([this](ts::PadEvent& e) { onPadButton(e); });
   activateSub_ = stage_.activated.connect([this] { onActivate(); });
   deactivateSub_ = stage_.deactivated.connect([this] { onDeactivate(); });
   pausedRecipient = std::make_unique<RedrawRecipient>();

@@ -26,6 +26,7 @@ constexpr const char* STOPS = "stops";
 constexpr const char* BUTTON = "button";
 constexpr const char* CACHE = "cache";
 constexpr const char* CLICK_THROUGH = "clickThrough";
+constexpr const char* PRIMARY = "primary";
 constexpr const char* DRAW = "draw";
 constexpr const char* CHILDREN = "children";
 constexpr const char* RECT = "rect";
@@ -56,6 +57,7 @@ constexpr const char* SCALE = "scale";
 constexpr const char* VISIBLE = "visible";
 constexpr const char* FRAME = "frame";
 constexpr const char* LABEL = "label";
+constexpr const char* STATE = "state";
 constexpr const char* LINEAR = "linear";
 constexpr const char* RADIAL = "radial";
 }  // namespace key
@@ -276,6 +278,15 @@ ChildSpec parseChild(const json& j, const std::map<std::string, Color>& palette,
   c.frame = static_cast<int>(inner.numberOr(j, key::FRAME, 0));
   c.label = inner.textOr(j, key::LABEL, "");
   frameRange(j, c.firstFrame, c.lastFrame, inner);
+  const std::string state = inner.textOr(j, key::STATE, "always");
+  if (state == "over")
+    c.state = ChildSpec::State::Over;
+  else if (state == "down")
+    c.state = ChildSpec::State::Down;
+  else if (state == "focus")
+    c.state = ChildSpec::State::Focus;
+  else if (state != "always")
+    inner.fail("'state' must be over, down, focus or always");
   return c;
 }
 
@@ -365,6 +376,7 @@ void ArtLibrary::loadText(const std::string& textIn, const std::string& origin, 
     cls->button = ctx.booleanOr(def, key::BUTTON, false);
     cls->cacheAsBitmap = ctx.booleanOr(def, key::CACHE, false);
     cls->clickThrough = ctx.booleanOr(def, key::CLICK_THROUGH, false);
+    cls->primary = ctx.booleanOr(def, key::PRIMARY, false);
     if (def.contains(key::DRAW)) {
       if (!def[key::DRAW].is_array()) ctx.fail("'draw' must be an array");
       int i = 0;

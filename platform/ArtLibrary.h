@@ -91,6 +91,9 @@ struct ChildSpec {
   int frame = 0;          // frame to show at creation (0: the class's default)
   std::string label;      // sets the text of the child's text field "label", if any
   int firstFrame = 1, lastFrame = 1 << 30;
+  // Shown only while the parent is in this pointer or keyboard state (the
+  // hover and pressed looks of a button, its focus ring); see Graphic.
+  enum class State { Always, Over, Down, Focus } state = State::Always;
   bool inFrame(int f) const { return f >= firstFrame && f <= lastFrame; }
 };
 
@@ -101,6 +104,7 @@ struct ArtClass {
   bool button = false;           // reports clicks as a whole (children take none)
   bool cacheAsBitmap = false;    // drawn once into a bitmap, then only moved and stretched
   bool clickThrough = false;     // takes no clicks itself
+  bool primary = false;          // the button the keyboard and the pad start on, on its screen
   std::vector<Shape> shapes;
   std::vector<ChildSpec> children;
   std::vector<Rect> frameBounds;  // per frame (index f-1): bounds of the shapes drawn in it

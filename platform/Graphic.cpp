@@ -100,13 +100,51 @@ void Graphic::syncFrameChildren() {
     c->scaleX = spec.scaleX;
     c->scaleY = spec.scaleY;
     c->alpha = spec.alpha;
-    c->visible = spec.visible;
+    c->visible = spec.visible && stateShown(spec);
     if (spec.frame > 0) c->gotoAndStop(spec.frame);
     if (!spec.label.empty())
       if (Graphic* label = c->child("label")) label->setText(spec.label);
     addChildAt(std::move(c), insertAt);
     declIndex_[insertAt] = d;
   }
+}
+
+bool Graphic::stateShown(const ChildSpec& spec) const {
+  switch (spec.state) {
+    case ChildSpec::State::Over:
+      return (uiState_ & OVER) && !(uiState_ & DOWN);
+    case ChildSpec::State::Down:
+      return (uiState_ & DOWN) != 0;
+    case ChildSpec::State::Focus:
+      return (uiState_ & FOCUS) != 0;
+    case ChildSpec::State::Always:
+      break;
+  }
+  return true;
+}
+
+void Graphic::setUiState(unsigned state, bool on) {
+  const unsigned now = on ? uiState_ | state : uiState_ & ~state;
+  if (now == uiState_) return;
+  uiState_ = now;
+  showStateChildren();
+}
+
+void Graphic::showStateChildren() {
+  if (!art_) return;
+  for (std::size_t i = 0; i < children_.size(); ++i) {
+    const int d = declIndex_[i];
+    if (d < 0) continue;
+    const ChildSpec& spec = art_->children[static_cast<std::size_t>(d)];
+    if (spec.state != ChildSpec::State::Always) children_[i]->visible = spec.visible && stateShown(spec);
+  }
+}
+
+bool Graphic::hasFocusLook() const {
+  if (!art_) return false;
+  for (const ChildSpec& spec : art_->children)
+    if (spec.state == ChildSpec::State::Focus && spec.inFrame(frame_)) return true;
+  return false;
 }
 
 Graphic* Graphic::child(std::string_view childName) const {
@@ -147,7 +185,10 @@ Graphic& Graphic::addChildAt(std::unique_ptr<Graphic> c, std::size_t index) {
   c->parent_ = this;
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(c));
   declIndex_.insert(declIndex_.begin() + static_cast<std::ptrdiff_t>(index), -1);
-  if (stage_) ref.setStage(stage_);
+  if (stage_) {
+    stage_->noteTreeChange();
+    ref.setStage(stage_);
+  }
   return ref;
 }
 
@@ -157,7 +198,10 @@ std::unique_ptr<Graphic> Graphic::removeChildAt(std::size_t index) {
   children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
   declIndex_.erase(declIndex_.begin() + static_cast<std::ptrdiff_t>(index));
   c->parent_ = nullptr;
-  if (c->stage_) c->setStage(nullptr);
+  if (c->stage_) {
+    c->stage_->noteTreeChange();
+    c->setStage(nullptr);
+  }
   return c;
 }
 

@@ -120,6 +120,16 @@ class Graphic {
   // Drawn once into a bitmap that is then only moved and stretched.
   bool cacheAsBitmap = false;
 
+  // Pointer and keyboard states, set by the stage. Children the art declares
+  // with a "state" are shown only in theirs: "over" while the pointer is over
+  // the graphic and not pressing it, "down" while it presses it, "focus" while
+  // the keyboard and the pad act on it (the focus ring).
+  enum UiState : unsigned { OVER = 1, DOWN = 2, FOCUS = 4 };
+  unsigned uiState() const { return uiState_; }
+  void setUiState(unsigned state, bool on);
+  // The art shows a focus ring: the keyboard and the pad can reach it.
+  bool hasFocusLook() const;
+
   // Expires when the graphic is destroyed; lets callers that run handlers see
   // whether a graphic they hold a raw pointer to still exists.
   std::weak_ptr<const int> lifeToken() const { return life_; }
@@ -135,6 +145,8 @@ class Graphic {
  private:
   void buildFromArt();
   void syncFrameChildren();
+  void showStateChildren();
+  bool stateShown(const ChildSpec& spec) const;
   void setStage(Stage* stage);
   Graphic* hitTargetImpl(Point screen, bool anyContent);
 
@@ -146,6 +158,7 @@ class Graphic {
   Stage* stage_ = nullptr;     // non-owning
   int frame_ = 1;
   bool playing_ = false;
+  unsigned uiState_ = 0;
   double rotation_ = 0;
   std::unique_ptr<TextFieldSpec> textSpec_;
   std::uint64_t textVersion_ = 0;

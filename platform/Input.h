@@ -22,4 +22,15 @@ struct TouchEvent {
 
 enum class TouchMode { Points, Gestures };
 
+// A gamepad's stick, trigger or button, by SDL's game-controller names
+// ("leftx", "righttrigger", "a", "dpleft", "start", ...; see Gamepad.h).
+// Sticks -1..1 (right and down positive), triggers 0..1, buttons 1 down and 0
+// up.
+struct PadEvent {
+  std::string name;
+  double value = 0;
+  bool propagationStopped = false;  // later handlers, and the menus' focus, do not see it
+  void stopImmediatePropagation() { propagationStopped = true; }
+};
+
 }  // namespace ts

@@ -23,7 +23,8 @@ class Renderer {
 #include <memory>
 
 namespace ts {
-// A software renderer drawing into an offscreen surface of the given size, for
+// A software renderer drawing a stage of the given size into an offscreen
+// surface `density` times as large (as a high-density display would), for
 // headless screenshots and benchmarks (implemented in platform/sdl/).
-std::unique_ptr<Renderer> createOffscreenRenderer(int width, int height);
+std::unique_ptr<Renderer> createOffscreenRenderer(int width, int height, double density = 1);
 }  // namespace ts

@@ -1,5 +1,6 @@
 #include "Stage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ts {
@@ -20,6 +21,7 @@ void Stage::tick() {
   betweenFrames.emit();
   advanceTimelines(*this);
   enterFrame.emit();
+  refreshFocus();
 }
 
 void Stage::advanceTimelines(Graphic& g) {
@@ -37,6 +39,12 @@ KeyEvent Stage::pressKey(const std::string& key) {
   KeyEvent e{key};
   // Handlers after one that stopped propagation are skipped.
   keyDown.emitWhile([&e] { return !e.propagationStopped; }, e);
+  if (!e.propagationStopped) {
+    static const std::map<std::string, std::string> actions = {
+        {"Up", "up"},         {"Down", "down"},         {"Left", "left"}, {"Right", "right"},
+        {"Return", "press"}, {"Keypad Enter", "press"}, {"Space", "press"}};
+    if (auto it = actions.find(key); it != actions.end()) navigate(it->second);
+  }
   return e;
 }
 
@@ -44,6 +52,163 @@ KeyEvent Stage::releaseKey(const std::string& key) {
   KeyEvent e{key};
   keyUp.emitWhile([&e] { return !e.propagationStopped; }, e);
   return e;
+}
+
+void Stage::padAxisMoved(const std::string& axis, double value) {
+  padAxes_[axis] = value;
+  PadEvent e{axis, value};
+  padAxis.emitWhile([&e] { return !e.propagationStopped; }, e);
+}
+
+void Stage::padButtonChanged(const std::string& button, bool down) {
+  // A button reported twice the same way (a pad going while held) counts once.
+  if (down ? !padButtons_.insert(button).second : padButtons_.erase(button) == 0) return;
+  PadEvent e{button, down ? 1.0 : 0.0};
+  padButton.emitWhile([&e] { return !e.propagationStopped; }, e);
+  if (!down || e.propagationStopped) return;
+  static const std::map<std::string, std::string> actions = {
+      {"dpup", "up"}, {"dpdown", "down"}, {"dpleft", "left"}, {"dpright", "right"}, {"a", "press"}};
+  if (auto it = actions.find(button); it != actions.end()) navigate(it->second);
+}
+
+void Stage::setPadsAttached(int count) {
+  padsAttached_ = count;
+  if (count == 0) padAxes_.clear();
+  padsChanged.emit();
+}
+
+bool Stage::navigate(const std::string& action) {
+  if (action == "press") return pressFocused();
+  const int dx = action == "left" ? -1 : action == "right" ? 1 : 0;
+  const int dy = action == "up" ? -1 : action == "down" ? 1 : 0;
+  return moveFocus(dx, dy);
+}
+
+// ---- focus ------------------------------------------------------------------
+
+void Stage::setFocus(Graphic* graphic) {
+  Graphic* old = focused();
+  if (old == graphic) return;
+  if (old) old->setUiState(Graphic::FOCUS, false);
+  focused_ = graphic;
+  focusAlive_ = graphic ? graphic->lifeToken() : std::weak_ptr<const int>{};
+  if (graphic) graphic->setUiState(Graphic::FOCUS, true);
+}
+
+bool Stage::isFocusable(const Graphic& g) const {
+  if (g.stage() != this || !g.hasFocusLook() || !g.useHandCursor || !g.mouseEnabled) return false;
+  for (const Graphic* p = &g; p; p = p->parent()) {
+    if (!p->visible) return false;
+    if (p != &g && !p->mouseChildren) return false;
+  }
+  if (const Graphic* m = modal(); m && !m->contains(g)) return false;
+  const Rect b = g.getBounds(nullptr);
+  return b.width > 0 && b.height > 0 && b.right() > 0 && b.bottom() > 0 && b.x < fullScreenWidth &&
+         b.y < fullScreenHeight;
+}
+
+void Stage::collectFocusable(Graphic& g, std::vector<Graphic*>& out) const {
+  if (!g.visible) return;
+  if (g.hasFocusLook() && g.useHandCursor) {
+    if (isFocusable(g)) out.push_back(&g);
+    return;
+  }
+  if (!g.mouseChildren) return;
+  for (std::size_t i = 0; i < g.numChildren(); ++i) collectFocusable(*g.childAt(i), out);
+}
+
+void Stage::refreshFocus(bool force) {
+  if (Graphic* f = focused()) {
+    if (isFocusable(*f)) force = false;
+    else {
+      setFocus(nullptr);
+      force = true;
+    }
+  }
+  if (treeChanged_) {
+    if (mouseInside_) pointerHover(mouseX_, mouseY_);
+    if (!focused()) force = true;
+  }
+  treeChanged_ = false;
+  if (!force) return;
+  std::vector<Graphic*> all;
+  collectFocusable(*this, all);
+  Graphic* pick = all.empty() ? nullptr : all.front();
+  for (Graphic* g : all)
+    if (g->art() && g->art()->primary) {
+      pick = g;
+      break;
+    }
+  setFocus(pick);
+}
+
+bool Stage::moveFocus(int dx, int dy) {
+  refreshFocus(true);
+  Graphic* from = focused();
+  if (!from || (dx == 0 && dy == 0)) return false;
+  std::vector<Graphic*> all;
+  collectFocusable(*this, all);
+  const Rect a = from->getBounds(nullptr);
+  const double ax = a.x + a.width / 2, ay = a.y + a.height / 2;
+  // The nearest one that way; what lies beside the path counts double, and a
+  // graphic that overlaps the path sideways counts as straight ahead.
+  Graphic* best = nullptr;
+  double bestScore = 0;
+  for (Graphic* g : all) {
+    if (g == from) continue;
+    const Rect b = g->getBounds(nullptr);
+    const double bx = b.x + b.width / 2, by = b.y + b.height / 2;
+    const double along = dx != 0 ? (bx - ax) * dx : (by - ay) * dy;
+    if (along < 1) continue;
+    const double gap = dx != 0 ? std::max({0.0, b.y - a.bottom(), a.y - b.bottom()})
+                               : std::max({0.0, b.x - a.right(), a.x - b.right()});
+    const double offset = dx != 0 ? std::abs(by - ay) : std::abs(bx - ax);
+    const double score = along + 2 * gap + 0.1 * offset;
+    if (!best || score < bestScore) best = g, bestScore = score;
+  }
+  if (!best) return false;
+  setFocus(best);
+  return true;
+}
+
+bool Stage::pressFocused() {
+  refreshFocus(true);
+  Graphic* g = focused();
+  if (!g) return false;
+  g->dispatchClick(*g);
+  return true;
+}
+
+// ---- hover and pressed looks ----------------------------------------------------
+
+// The graphic that takes a click at the point and shows a hand cursor, as far
+// as the modal lets anything take it.
+Graphic* Stage::buttonAt(double px, double py) {
+  Graphic* g = hitTarget(px, py);
+  while (g && !g->useHandCursor) g = g->parent();
+  if (g && modal() && !onModal(g)) return nullptr;
+  return g;
+}
+
+void Stage::setHovered(Graphic* graphic) {
+  Graphic* old = hoverAlive_.expired() ? nullptr : hovered_;
+  if (old == graphic) return;
+  if (old) old->setUiState(Graphic::OVER, false);
+  hovered_ = graphic;
+  hoverAlive_ = graphic ? graphic->lifeToken() : std::weak_ptr<const int>{};
+  if (graphic) graphic->setUiState(Graphic::OVER, true);
+}
+
+void Stage::pointerHover(double px, double py) {
+  mouseInside_ = true;
+  mouseX_ = px;
+  mouseY_ = py;
+  setHovered(buttonAt(px, py));
+}
+
+void Stage::pointerLeft() {
+  mouseInside_ = false;
+  setHovered(nullptr);
 }
 
 void Stage::setModal(Graphic* graphic) {
@@ -59,6 +224,10 @@ bool Stage::onModal(const Graphic* target) const {
 void Stage::pointerDown(int id, double px, double py) {
   Graphic* target = hitTarget(px, py);
   presses_[id] = Press{target, target ? target->lifeToken() : std::weak_ptr<const int>{}, px, py};
+  if (Graphic* button = buttonAt(px, py)) {
+    button->setUiState(Graphic::DOWN, true);
+    pressedLooks_[id] = {button, button->lifeToken()};
+  }
   if (onModal(target)) {
     modalFingers_.insert(id);
     return;
@@ -73,6 +242,10 @@ void Stage::pointerMove(int id, double px, double py) {
 }
 
 void Stage::pointerUp(int id, double px, double py) {
+  if (auto look = pressedLooks_.find(id); look != pressedLooks_.end()) {
+    if (!look->second.second.expired()) look->second.first->setUiState(Graphic::DOWN, false);
+    pressedLooks_.erase(look);
+  }
   if (modalFingers_.erase(id) == 0 && touchMode == TouchMode::Points) touchEnd.emit(TouchEvent{id, px, py});
   auto it = presses_.find(id);
   if (it == presses_.end()) return;
@@ -91,7 +264,14 @@ void Stage::pointerUp(int id, double px, double py) {
   }
   if (!press.target || press.alive.expired()) return;
   Graphic* now = hitTarget(px, py);
-  if (now == press.target) press.target->dispatchClick(*press.target);
+  if (now != press.target) return;
+  // The keyboard goes on from what the pointer pressed.
+  for (Graphic* g = press.target; g; g = g->parent())
+    if (g->useHandCursor) {
+      if (isFocusable(*g)) setFocus(g);
+      break;
+    }
+  press.target->dispatchClick(*press.target);
 }
 
 void Stage::swipeGesture(int dx, int dy) {

@@ -36,8 +36,24 @@ class Stage : public Graphic {
   Signal<KeyEvent&> keyDown;
   Signal<KeyEvent&> keyUp;
   // Returns the event after dispatch, so the caller can apply the default.
+  // A key the handlers let pass then works the focus (below): the arrows move
+  // it, "Return", "Keypad Enter" and "Space" press the focused graphic.
   KeyEvent pressKey(const std::string& key);
   KeyEvent releaseKey(const std::string& key);
+
+  // --- gamepad ------------------------------------------------------------
+  // The platform reports pads attached and what their sticks, triggers and
+  // buttons do. Handlers run first; a button press they let pass then works
+  // the focus: the d-pad moves it, A presses.
+  Signal<PadEvent&> padAxis, padButton;
+  Signal<> padsChanged;
+  void padAxisMoved(const std::string& axis, double value);
+  void padButtonChanged(const std::string& button, bool down);
+  void setPadsAttached(int count);
+  int padsAttached() const { return padsAttached_; }
+  // The last value of every axis reported, and the buttons held.
+  const std::map<std::string, double>& padAxes() const { return padAxes_; }
+  const std::set<std::string>& padButtonsHeld() const { return padButtons_; }
 
   // --- touch and pointer -----------------------------------------------
   TouchMode touchMode = TouchMode::Points;
@@ -55,6 +71,36 @@ class Stage : public Graphic {
   void swipeGesture(int dx, int dy);
   // Under the pointer: whether a hand cursor is wanted there.
   bool handCursorAt(double x, double y);
+  // The mouse is at the point (pressed or not): the button beneath it shows
+  // its hover look. pointerLeft: the mouse left the game.
+  void pointerHover(double x, double y);
+  void pointerLeft();
+  // The mouse's second (right) button goes down or up (desktop).
+  Signal<bool> secondaryButton;
+  void secondaryButtonChanged(bool down) { secondaryButton.emit(down); }
+
+  // --- keyboard and pad focus ----------------------------------------------
+  // The graphic that Enter, Space and the pad's A press; it shows its focus
+  // ring. Focusable are graphics on stage whose art has a focus ring and that
+  // take clicks with a hand cursor, shown, on screen, and inside the modal
+  // while there is one. When the focused graphic stops being focusable (its
+  // screen went, it was hidden or slid away), the focus goes to the first
+  // focusable graphic, in drawing order, whose art is marked primary, or else
+  // to the first focusable one.
+  Graphic* focused() const { return focusAlive_.expired() ? nullptr : focused_; }
+  void setFocus(Graphic* graphic);  // nullptr: none
+  bool isFocusable(const Graphic& graphic) const;
+  // Moves the focus to the nearest focusable graphic that way (dx, dy: -1, 0
+  // or +1). Returns whether it moved.
+  bool moveFocus(int dx, int dy);
+  // Clicks the focused graphic, as a tap would. Returns whether there was one.
+  bool pressFocused();
+  // Brings the focus and the hover look up to date with the display; runs
+  // after every tick and before the keys and buttons that work the focus.
+  // `force`: look for a focus even when the display did not change.
+  void refreshFocus(bool force = false);
+  // A graphic was added to or removed from the stage's tree.
+  void noteTreeChange() { treeChanged_ = true; }
 
   // --- modal overlay ------------------------------------------------------
   // While a modal graphic is on stage, only it and its descendants take clicks,
@@ -86,6 +132,21 @@ class Stage : public Graphic {
     double x = 0, y = 0;
   };
   bool onModal(const Graphic* target) const;
+  Graphic* buttonAt(double x, double y);
+  void setHovered(Graphic* graphic);
+  void collectFocusable(Graphic& g, std::vector<Graphic*>& out) const;
+  bool navigate(const std::string& action);
+  std::map<std::string, double> padAxes_;
+  std::set<std::string> padButtons_;
+  int padsAttached_ = 0;
+  Graphic* focused_ = nullptr;  // non-owning; see focused()
+  std::weak_ptr<const int> focusAlive_;
+  Graphic* hovered_ = nullptr;  // non-owning, alive while hoverAlive_ is
+  std::weak_ptr<const int> hoverAlive_;
+  std::map<int, std::pair<Graphic*, std::weak_ptr<const int>>> pressedLooks_;  // by finger
+  bool mouseInside_ = false;
+  double mouseX_ = 0, mouseY_ = 0;
+  bool treeChanged_ = true;
   std::map<int, Press> presses_;
   Graphic* modal_ = nullptr;  // non-owning; see modal()
   std::weak_ptr<const int> modalAlive_;

@@ -48,6 +48,10 @@ void ScreenControl::init() {
   moveSub_ = s->touchMove.connect([this](const ts::TouchEvent& t) { TouchMove(t); });
   endSub_ = s->touchEnd.connect([this](const ts::TouchEvent& t) { TouchEnd(t); });
   frameSub_ = s->enterFrame.connect([this] { step(); });
+  padAxisSub_ = s->padAxis.connect([this](ts::PadEvent& e) { padAxis(e); });
+  padButtonSub_ = s->padButton.connect([this](ts::PadEvent& e) { padButton(e); });
+  secondarySub_ = s->secondaryButton.connect([this](bool down) { secondaryButton(down); });
+  // A pad already held when the level starts counts from its next move.
   removedSub_ = removedFromStage.connect([this] { remove(); });
 }
 
@@ -56,6 +60,9 @@ void ScreenControl::remove() {
   moveSub_.reset();
   endSub_.reset();
   frameSub_.reset();
+  padAxisSub_.reset();
+  padButtonSub_.reset();
+  secondarySub_.reset();
   removedSub_.reset();
 }
 
@@ -112,14 +119,14 @@ void ScreenControl::TouchEnd(const ts::TouchEvent& touch) {
   }
   if (touch.id == touchIDA) {
     touchIDA = 0;
-    if (Graphic* acc = part("accPedal")) acc->gotoAndStop(1);
+    if (Graphic* acc = part("accPedal"); acc && accHolders_ == 0 && !reverseHeld_) acc->gotoAndStop(1);
     // Whichever one the pedal set, and whichever else set the other.
     GameState::isUp = false;
     GameState::isDown = false;
   }
   if (touch.id == touchIDF) {
     touchIDF = 0;
-    if (Graphic* brake = part("backPedal")) brake->gotoAndStop(1);
+    if (Graphic* brake = part("backPedal"); brake && brakeHolders_ == 0) brake->gotoAndStop(1);
     GameState::spacePress = false;
   }
   if (touch.id == touchIDS) touchIDS = 0;  // the gear stays as it is
@@ -128,6 +135,8 @@ void ScreenControl::TouchEnd(const ts::TouchEvent& touch) {
 void ScreenControl::step() {
   if (dragging)
     turnWheel();
+  else if (padSteps())
+    ;
   else if (time == RETURN_DELAY)
     returnWheel();
   else
@@ -198,5 +207,12 @@ nlohmann::json ScreenControl::dump() const {
           {"touchIDS", touchIDS},
           {"initx", initx},
           {"inity", inity},
-          {"RotaryDial", {{"rotation", wheel ? wheel->rotation() : 0.0}}}};
+          {"RotaryDial", {{"rotation", wheel ? wheel->rotation() : 0.0}}},
+          {"pad",
+           {{"steer", padSteer_},
+            {"lock", padLock_},
+            {"accelerator", (accHolders_ & (PAD_A | PAD_TRIGGER)) != 0},
+            {"reverse", reverseHeld_},
+            {"brake", brakeHolders_ != 0}}},
+          {"mouseAccelerator", (accHolders_ & MOUSE_RIGHT) != 0}};
 }

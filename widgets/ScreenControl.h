@@ -12,9 +12,18 @@
 // reverse plays from frame 2, the change to forward from frame 9, each
 // stopping by itself at the end of its part).
 //
+// A gamepad works the dashboard as a finger would, and the dashboard shows it
+// (ScreenControlPad.cpp): the left stick turns the wheel in proportion to its
+// deflection, the d-pad to full lock (the full lock itself comes from Main's
+// isLeft / isRight, as with the arrow keys); the right trigger or A presses
+// the accelerator in the current gear, the left trigger presses it in
+// reverse; B or X holds the hand brake. The mouse's right button is the
+// accelerator too, so a mouse player can steer and drive at once. A finger on
+// the wheel wins over the pad.
+//
 // Life cycle: init runs once, when the dashboard is first put on the stage;
-// from then on it takes the stage's touch points and steps every frame tick,
-// frozen game or not, until it leaves the stage (remove).
+// from then on it takes the stage's touch points and pad events and steps
+// every frame tick, frozen game or not, until it leaves the stage (remove).
 #include <nlohmann/json_fwd.hpp>
 
 #include "../platform/Graphic.h"
@@ -42,6 +51,19 @@ class ScreenControl : public ts::Graphic {
 
   // The wheel's greatest turn either way, in degrees (never reached).
   static constexpr double MAX_TURN = 620;
+  // The pad: the wheel's turn at full deflection (degrees), the stick's
+  // dead zone about the centre (beyond it the turn grows in proportion from
+  // 0), and how far a trigger goes down before it presses (and back before it
+  // lets go).
+  static constexpr double PAD_FULL_TURN = MAX_TURN - 1;
+  static constexpr double PAD_DEAD_ZONE = 0.1;
+  static constexpr double TRIGGER_PRESS = 0.5, TRIGGER_RELEASE = 0.4;
+  // The pad's stick, its dead zone taken out: -1..1.
+  static double stickSteer(double deflection);
+
+  void padAxis(const ts::PadEvent& e);
+  void padButton(const ts::PadEvent& e);
+  void secondaryButton(bool down);
   // Frames the wheel waits after it was let go before it returns.
   static constexpr int RETURN_DELAY = 5;
 
@@ -65,9 +87,21 @@ class ScreenControl : public ts::Graphic {
   void turnWheel();
   void returnWheel();
   void showWheelTurn();
+  bool padSteps();
+  // Who holds the accelerator, reverse and the brake besides the fingers.
+  enum Holder : unsigned { PAD_A = 1, PAD_TRIGGER = 2, MOUSE_RIGHT = 4, PAD_B = 8, PAD_X = 16 };
+  void holdAccelerator(unsigned holder, bool on);
+  void holdReverse(bool on);
+  void holdBrake(unsigned holder, bool on);
+  unsigned accHolders_ = 0, brakeHolders_ = 0;
+  bool reverseHeld_ = false;
+  double padSteer_ = 0;     // the stick, -1..1, dead zone taken out
+  int padLock_ = 0;         // the d-pad: -1 left, +1 right, 0 neither
+  bool padSteering_ = false;  // the pad turned the wheel last frame
   Graphic* part(const char* partName) const { return child(partName); }
 
   ts::Subscription addedSub_, removedSub_, beginSub_, moveSub_, endSub_, frameSub_;
+  ts::Subscription padAxisSub_, padButtonSub_, secondarySub_;
 };
 
 // Binds the class name "ScreenControl" to this widget, so that

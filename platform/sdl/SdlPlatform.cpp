@@ -10,6 +10,7 @@
 
 #include "../DataFiles.h"
 #include "../Stage.h"
+#include "SdlGamepads.h"
 #include "SdlRenderer.h"
 
 namespace ts {
@@ -62,6 +63,7 @@ struct SdlPlatform::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* sdl = nullptr;
   std::unique_ptr<SdlRenderer> renderer;
+  std::unique_ptr<SdlGamepads> pads;
   SDL_Cursor* arrow = nullptr;
   SDL_Cursor* hand = nullptr;
   bool handShown = false;
@@ -73,6 +75,10 @@ struct SdlPlatform::Impl {
 
   void handle(const SDL_Event& e);
   void handleKey(const SDL_KeyboardEvent& k, bool down);
+  bool windowKey(const SDL_KeyboardEvent& k, bool down);
+  void setFullscreen(bool on);
+  // A position in window coordinates (mouse) in the stage's screen pixels.
+  Point toStage(double windowX, double windowY) const;
   void handleWindow(const SDL_WindowEvent& w);
   void handleFinger(const SDL_TouchFingerEvent& f);
   void updateCursor(double x, double y);
@@ -80,8 +86,31 @@ struct SdlPlatform::Impl {
   void draw() { renderer->render(*stage); }
 };
 
+Point SdlPlatform::Impl::toStage(double wx, double wy) const {
+  int ww = 0, wh = 0, ow = 0, oh = 0;
+  SDL_GetWindowSize(window, &ww, &wh);
+  if (SDL_GetRendererOutputSize(sdl, &ow, &oh) != 0 || ww <= 0 || wh <= 0) ow = ww, oh = wh;
+  // A high-density output has more pixels than the window has points.
+  return renderer->outputToStage(wx * ow / std::max(ww, 1), wy * oh / std::max(wh, 1));
+}
+
+void SdlPlatform::Impl::setFullscreen(bool on) {
+  if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    std::cerr << "tightspot: cannot switch full screen " << (on ? "on" : "off") << ": " << SDL_GetError() << "\n";
+}
+
+// The window's own keys: F11 and Alt+Enter switch full screen. They do not
+// reach the game.
+bool SdlPlatform::Impl::windowKey(const SDL_KeyboardEvent& k, bool down) {
+  const SDL_Keycode key = k.keysym.sym;
+  const bool altEnter = (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (k.keysym.mod & KMOD_ALT);
+  if (key != SDLK_F11 && !altEnter) return false;
+  if (down && !k.repeat) setFullscreen((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0);
+  return true;
+}
+
 void SdlPlatform::Impl::handleKey(const SDL_KeyboardEvent& k, bool down) {
-  if (k.repeat) return;
+  if (windowKey(k, down) || k.repeat) return;
   const std::string name = keyName(k.keysym.sym);
   if (name.empty()) return;
   if (!down) {
@@ -103,6 +132,9 @@ void SdlPlatform::Impl::handleWindow(const SDL_WindowEvent& w) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_RESTORED:
       stage->activated.emit();
+      break;
+    case SDL_WINDOWEVENT_LEAVE:
+      stage->pointerLeft();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
       // While stopped (frame rate 0) nothing else redraws an uncovered window.
@@ -132,8 +164,11 @@ int SdlPlatform::Impl::fingerId(const SDL_TouchFingerEvent& f, bool create) {
 }
 
 void SdlPlatform::Impl::handleFinger(const SDL_TouchFingerEvent& f) {
-  // SDL reports finger positions normalised to the game's (logical) area.
-  const double x = f.x * width, y = f.y * height;
+  // SDL reports finger positions normalised to the window.
+  int ow = 0, oh = 0;
+  if (SDL_GetRendererOutputSize(sdl, &ow, &oh) != 0) SDL_GetWindowSize(window, &ow, &oh);
+  const Point at = renderer->outputToStage(f.x * ow, f.y * oh);
+  const double x = at.x, y = at.y;
   if (f.type == SDL_FINGERDOWN) {
     stage->pointerDown(fingerId(f, true), x, y);
   } else if (int id = fingerId(f, false)) {
@@ -154,6 +189,7 @@ void SdlPlatform::Impl::updateCursor(double x, double y) {
 }
 
 void SdlPlatform::Impl::handle(const SDL_Event& e) {
+  if (pads && pads->handle(e)) return;
   switch (e.type) {
     case SDL_QUIT:
       exit = true;
@@ -163,20 +199,28 @@ void SdlPlatform::Impl::handle(const SDL_Event& e) {
       handleKey(e.key, e.type == SDL_KEYDOWN);
       break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEBUTTONUP: {
       // Touches also arrive as fingers; take each input once.
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-      mouseDown = e.type == SDL_MOUSEBUTTONDOWN;
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
+      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      if (e.button.button == SDL_BUTTON_RIGHT) stage->secondaryButtonChanged(down);
+      if (e.button.button != SDL_BUTTON_LEFT) break;
+      mouseDown = down;
+      const Point at = toStage(e.button.x, e.button.y);
       if (mouseDown)
-        stage->pointerDown(1, e.button.x, e.button.y);
+        stage->pointerDown(1, at.x, at.y);
       else
-        stage->pointerUp(1, e.button.x, e.button.y);
+        stage->pointerUp(1, at.x, at.y);
       break;
-    case SDL_MOUSEMOTION:
+    }
+    case SDL_MOUSEMOTION: {
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-      if (mouseDown) stage->pointerMove(1, e.motion.x, e.motion.y);
-      updateCursor(e.motion.x, e.motion.y);
+      const Point at = toStage(e.motion.x, e.motion.y);
+      if (mouseDown) stage->pointerMove(1, at.x, at.y);
+      stage->pointerHover(at.x, at.y);
+      updateCursor(at.x, at.y);
       break;
+    }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP:
@@ -221,8 +265,9 @@ SdlPlatform::SdlPlatform(Stage& stage, int width, int height, const std::string&
   p.stage = &stage;
   p.width = width;
   p.height = height;
-  p.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE);
+  // High-density drawables: the art is drawn at the output's real pixels.
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  p.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!p.window) {
     std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -239,9 +284,10 @@ SdlPlatform::SdlPlatform(Stage& stage, int width, int height, const std::string&
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     throw std::runtime_error("cannot create a renderer: " + why);
   }
-  // The game measures its size once; a resized window letterboxes it.
-  SDL_RenderSetLogicalSize(p.sdl, width, height);
+  // The game measures its size once; a resized window letterboxes it, drawn
+  // at the window's real pixels (the renderer fits it to the output).
   p.renderer = std::make_unique<SdlRenderer>(p.sdl, width, height);
+  p.pads = std::make_unique<SdlGamepads>(stage);
   p.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   p.hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
   p.start = SDL_GetTicks64();
@@ -252,6 +298,7 @@ int SdlPlatform::height() const { return impl_->height; }
 
 SdlPlatform::~SdlPlatform() {
   Impl& p = *impl_;
+  p.pads.reset();
   p.renderer.reset();  // its textures go before the renderer they belong to
   if (p.hand) SDL_FreeCursor(p.hand);
   if (p.arrow) SDL_FreeCursor(p.arrow);
@@ -321,6 +368,17 @@ void SdlPlatform::runLoop(const std::function<void()>& afterTick) {
 
 Renderer& SdlPlatform::renderer() {
   return *impl_->renderer;
+}
+
+Gamepads& SdlPlatform::gamepads() { return *impl_->pads; }
+
+bool SdlPlatform::fullscreen() const {
+  return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+void SdlPlatform::setFullscreen(bool on) { impl_->setFullscreen(on); }
+
+void SdlPlatform::outputSize(int& w, int& h) const {
+  if (SDL_GetRendererOutputSize(impl_->sdl, &w, &h) != 0) w = impl_->width, h = impl_->height;
 }
 
 void SdlPlatform::launchUrl(const std::string& url) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "../Platform.h"
+#include "../Gamepad.h"
 #include "../Renderer.h"
 
 namespace ts {
@@ -14,8 +15,8 @@ class Stage;
 class SdlPlatform : public Platform {
  public:
   // Opens a window of the given size (the size the game measures once; later
-  // window resizes letterbox the game). Throws std::runtime_error when SDL
-  // cannot open a window.
+  // window resizes and full screen letterbox the game, drawn at the window's
+  // real pixels). Throws std::runtime_error when SDL cannot open a window.
   // In full screen the window covers the display; a size of 0 x 0 is then the
   // display's own. Phones are always full screen, in landscape.
   SdlPlatform(Stage& stage, int width, int height, const std::string& title, bool fullscreen = false);
@@ -28,8 +29,10 @@ class SdlPlatform : public Platform {
   bool exitRequested() const override;
 
   // Feeds pending SDL events to the stage: keys (arrows, space, Escape as
-  // Back, with its default action of leaving), the mouse as finger 1, real
-  // fingers with ids from 1, window focus and app background events as
+  // Back, with its default action of leaving; F11 and Alt+Enter switch full
+  // screen and go no further), the mouse as finger 1 (and its right button
+  // as the stage's secondary button, its position as hover), real fingers
+  // with ids from 1, gamepads, window focus and app background events as
   // activation and deactivation, and the window close button.
   void pumpEvents();
   // Runs until exit: events, then at the stage's frame rate one tick and one
@@ -37,9 +40,13 @@ class SdlPlatform : public Platform {
   // waits for events. `afterTick` runs after each tick (scripted runs).
   void runLoop(const std::function<void()>& afterTick = {});
   Renderer& renderer();
-  // The size the game measures, screen pixels.
+  Gamepads& gamepads();
+  // The game's size (the first measure) and the output's real pixels.
   int width() const;
   int height() const;
+  void outputSize(int& w, int& h) const;
+  bool fullscreen() const;
+  void setFullscreen(bool on);
 
  protected:
   void launchUrl(const std::string& url) override;

@@ -321,6 +321,7 @@ struct OwnBitmap {
   std::weak_ptr<const int> life;  // of the graphic it was made for
   std::uint64_t version = 0;
   int qx = 0, qy = 0;
+  double view = 1;  // the view's scale it was made at (cached subtrees)
   Bitmap bitmap;
 };
 
@@ -349,7 +350,13 @@ struct SdlRenderer::Impl {
     Uint8 alpha;
   };
   std::vector<Piece> pending;
+  // The output's pixels the stage is drawn into (the view, below).
   int width = 0, height = 0;
+  // The view: the stage's own size, scaled by `viewScale` to fit the output
+  // and centred in it (letterboxed), drawn at the output's real pixels.
+  int stageW = 0, stageH = 0;
+  double viewScale = 1;
+  int viewX = 0, viewY = 0;
   int maxSide = DEFAULT_MAX_SIDE;
   int frames = 0;
   std::uint64_t frameNo = 0;
@@ -384,6 +391,7 @@ struct SdlRenderer::Impl {
   }
 
   void drawStage(const Stage& stage);
+  void fitView();
   bool mayLeaveUncleared() const;
   void clear();
   void clearAround(const SDL_Rect& kept);
@@ -768,12 +776,16 @@ Bitmap& SdlRenderer::Impl::textBitmap(const Graphic& g, double sx, double sy) {
 }
 
 Bitmap& SdlRenderer::Impl::subtreeBitmap(const Graphic& g, const Matrix& m) {
+  const ScreenPose pose = poseOf(m);
   auto it = subtreeBitmaps.find(&g);
-  if (it != subtreeBitmaps.end() && sameOwner(it->second.life, g.lifeToken())) return it->second.bitmap;
+  // Kept while its graphic lives, and drawn again when the view's scale
+  // changes (a resized window, full screen), so it is never a blurry stretch.
+  if (it != subtreeBitmaps.end() && sameOwner(it->second.life, g.lifeToken()) && it->second.view == viewScale)
+    return it->second.bitmap;
   OwnBitmap& o = subtreeBitmaps[&g];
   release(o.bitmap);
   o.life = g.lifeToken();
-  const ScreenPose pose = poseOf(m);
+  o.view = viewScale;
   o.qx = scaleStep(pose.sx), o.qy = scaleStep(std::abs(pose.sy));
   o.bitmap = rasterise([&](cairo_t* cr) { painter.drawTree(cr, g, 1); }, Matrix{pose.sx, 0, 0, std::abs(pose.sy), 0, 0});
   return o.bitmap;
@@ -898,7 +910,27 @@ void SdlRenderer::Impl::sweep() {
     }
 }
 
+void SdlRenderer::Impl::fitView() {
+  int ow = stageW, oh = stageH, lw = 0, lh = 0;
+  SDL_RenderGetLogicalSize(sdl, &lw, &lh);
+  if (surface)
+    ow = surface->w, oh = surface->h;
+  else if (lw > 0 && lh > 0)
+    ow = lw, oh = lh;  // a logical size of its own: SDL does the scaling
+  else if (SDL_GetRendererOutputSize(sdl, &ow, &oh) != 0 || ow <= 0 || oh <= 0)
+    ow = stageW, oh = stageH;
+  viewScale = std::min(static_cast<double>(ow) / stageW, static_cast<double>(oh) / stageH);
+  width = std::max(1, static_cast<int>(std::lround(stageW * viewScale)));
+  height = std::max(1, static_cast<int>(std::lround(stageH * viewScale)));
+  viewX = (ow - width) / 2;
+  viewY = (oh - height) / 2;
+  // SDL puts the viewport back to the whole output when the window resizes.
+  const SDL_Rect view{viewX, viewY, width, height};
+  SDL_RenderSetViewport(sdl, &view);
+}
+
 void SdlRenderer::Impl::drawStage(const Stage& stage) {
+  fitView();
   ++frameNo;
   // A software frame is cleared only where its first drawing does not cover
   // the screen with opaque pixels (the level background).
@@ -906,7 +938,7 @@ void SdlRenderer::Impl::drawStage(const Stage& stage) {
   const bool uncleared = mayLeaveUncleared();
   screen = uncleared ? writableScreen() : nullptr;
   if (!uncleared) clear();
-  drawTree(stage, Matrix{}, 1);
+  drawTree(stage, Matrix{viewScale, 0, 0, viewScale, 0, 0}, 1);
   if (clearPending) clear();
   runPending();
   screen = nullptr;
@@ -915,8 +947,8 @@ void SdlRenderer::Impl::drawStage(const Stage& stage) {
 
 SdlRenderer::SdlRenderer(SDL_Renderer* sdl, int width, int height) : impl_(std::make_unique<Impl>()) {
   impl_->sdl = sdl;
-  impl_->width = width;
-  impl_->height = height;
+  impl_->width = impl_->stageW = width;
+  impl_->height = impl_->stageH = height;
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(sdl, &info) == 0) {
     impl_->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -926,9 +958,11 @@ SdlRenderer::SdlRenderer(SDL_Renderer* sdl, int width, int height) : impl_(std::
   }
 }
 
-std::unique_ptr<SdlRenderer> SdlRenderer::createOffscreen(int width, int height) {
-  if (width <= 0 || height <= 0) throw std::runtime_error("offscreen size must be positive");
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+std::unique_ptr<SdlRenderer> SdlRenderer::createOffscreen(int width, int height, double density) {
+  if (width <= 0 || height <= 0 || !(density > 0)) throw std::runtime_error("offscreen size must be positive");
+  const int pw = std::max(1, static_cast<int>(std::lround(width * density)));
+  const int ph = std::max(1, static_cast<int>(std::lround(height * density)));
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, pw, ph, 32, SDL_PIXELFORMAT_RGB888);
   if (!surface) throw std::runtime_error(std::string("cannot create an offscreen surface: ") + SDL_GetError());
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
   SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
@@ -958,7 +992,10 @@ void SdlRenderer::draw(const Stage& stage) {
 bool SdlRenderer::screenshot(const Stage& stage, const std::string& pngPath, std::string& error) {
   if (!impl_->surface) {
     try {
-      if (!impl_->shooter) impl_->shooter = createOffscreen(impl_->width, impl_->height);
+      // At the window's real pixels.
+      impl_->fitView();
+      if (!impl_->shooter || impl_->shooter->density() != impl_->viewScale)
+        impl_->shooter = createOffscreen(impl_->stageW, impl_->stageH, impl_->viewScale);
     } catch (const std::exception& e) {
       error = e.what();
       return false;
@@ -988,8 +1025,14 @@ std::size_t SdlRenderer::bitmapsHeld() const {
   return n;
 }
 
-std::unique_ptr<Renderer> createOffscreenRenderer(int width, int height) {
-  return SdlRenderer::createOffscreen(width, height);
+double SdlRenderer::density() const { return impl_->viewScale; }
+
+Point SdlRenderer::outputToStage(double px, double py) const {
+  return Point{(px - impl_->viewX) / impl_->viewScale, (py - impl_->viewY) / impl_->viewScale};
+}
+
+std::unique_ptr<Renderer> createOffscreenRenderer(int width, int height, double density) {
+  return SdlRenderer::createOffscreen(width, height, density);
 }
 
 }  // namespace ts

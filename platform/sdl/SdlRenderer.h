@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "../Geometry.h"
 #include "../Renderer.h"
 
 struct SDL_Renderer;
@@ -35,12 +36,15 @@ namespace ts {
 
 class SdlRenderer : public Renderer {
  public:
-  // Draws with `sdl` (not owned; must outlive this) whose logical output is
-  // width x height screen pixels.
+  // Draws with `sdl` (not owned; must outlive this) a stage of width x height
+  // screen pixels, scaled to fit its output (letterboxed) and drawn at the
+  // output's real pixels: on a high-density display, a maximised window or
+  // full screen, art and text are rasterised at the size they are seen.
   SdlRenderer(SDL_Renderer* sdl, int width, int height);
-  // A software renderer on its own offscreen surface of the given size.
-  // Throws std::runtime_error when SDL cannot create it.
-  static std::unique_ptr<SdlRenderer> createOffscreen(int width, int height);
+  // A software renderer on its own offscreen surface for a stage of the given
+  // size, `density` output pixels to a screen pixel (the surface is that
+  // much larger). Throws std::runtime_error when SDL cannot create it.
+  static std::unique_ptr<SdlRenderer> createOffscreen(int width, int height, double density = 1);
   ~SdlRenderer() override;
   SdlRenderer(const SdlRenderer&) = delete;
   SdlRenderer& operator=(const SdlRenderer&) = delete;
@@ -53,6 +57,10 @@ class SdlRenderer : public Renderer {
   // drawn by an offscreen renderer of the logical size.
   bool screenshot(const Stage& stage, const std::string& pngPath, std::string& error) override;
   int framesPresented() const override;
+  // Output pixels per screen pixel of the stage, as of the last frame.
+  double density() const;
+  // An output pixel position in the stage's screen pixels, as of the last frame.
+  Point outputToStage(double px, double py) const;
 
   // Bitmaps made so far: rasterised with cairo (art, text and cached
   // subtrees) or resampled for a turning graphic.
