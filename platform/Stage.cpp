@@ -150,8 +150,9 @@ bool Stage::moveFocus(int dx, int dy) {
   collectFocusable(*this, all);
   const Rect a = from->getBounds(nullptr);
   const double ax = a.x + a.width / 2, ay = a.y + a.height / 2;
-  // The nearest one that way; what lies beside the path counts double, and a
-  // graphic that overlaps the path sideways counts as straight ahead.
+  // The nearest one whose centre lies beyond the edge that way; what lies
+  // beside the path counts double, and a graphic that overlaps the path
+  // sideways counts as straight ahead.
   Graphic* best = nullptr;
   double bestScore = 0;
   for (Graphic* g : all) {
@@ -159,7 +160,9 @@ bool Stage::moveFocus(int dx, int dy) {
     const Rect b = g->getBounds(nullptr);
     const double bx = b.x + b.width / 2, by = b.y + b.height / 2;
     const double along = dx != 0 ? (bx - ax) * dx : (by - ay) * dy;
-    if (along < 1) continue;
+    // Only what lies beyond the focused graphic's edge that way.
+    const double edge = dx != 0 ? a.width / 2 : a.height / 2;
+    if (along <= edge) continue;
     const double gap = dx != 0 ? std::max({0.0, b.y - a.bottom(), a.y - b.bottom()})
                                : std::max({0.0, b.x - a.right(), a.x - b.right()});
     const double offset = dx != 0 ? std::abs(by - ay) : std::abs(bx - ax);

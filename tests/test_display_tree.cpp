@@ -23,6 +23,18 @@ const char* kArt = R"({
     "Switch": {"frames": 16, "stops": [1, 8, 16],
                "draw": [{"circle": [0, 0, 5], "fill": "#fff", "frames": [1, 1]},
                         {"circle": [0, 0, 9], "fill": "#fff", "frames": [2, 16]}]},
+    "Key": {"button": true, "draw": [{"rect": [-20, -10, 40, 20], "fill": "#0000ff"}],
+            "children": [{"name": "over", "class": "Box", "state": "over"},
+                         {"name": "down", "class": "Box", "state": "down"},
+                         {"name": "ring", "class": "Box", "state": "focus"}]},
+    "MainKey": {"button": true, "primary": true, "draw": [{"rect": [-20, -10, 40, 20], "fill": "#0000ff"}],
+                "children": [{"name": "ring", "class": "Box", "state": "focus"}]},
+    "Menu": {"children": [{"name": "a", "class": "Key", "at": [50, 50]},
+                          {"name": "b", "class": "Key", "at": [150, 50]},
+                          {"name": "play", "class": "MainKey", "at": [100, 150]},
+                          {"name": "far", "class": "Key", "at": [150, 160]},
+                          {"name": "plain", "class": "Btn", "at": [250, 50]},
+                          {"name": "away", "class": "Key", "at": [900, 50]}]},
     "Bays": {"children": [{"name": "parcare1", "class": "Box", "at": [10, 0]},
                           {"name": "parcare2", "class": "Box", "at": [50, 0]},
                           {"name": "only3", "class": "Box", "frames": [3, 3]}], "frames": 3, "stops": [1]}
@@ -258,3 +270,116 @@ TEST(ArtLibrary, TheGamesOwnArtLoads) {
 }
 
 }  // namespace
+
+// ---- keyboard and pad focus, hover and pressed looks -------------------------
+
+class Focus : public DisplayTree {
+ protected:
+  void SetUp() override {
+    DisplayTree::SetUp();
+    stage.fullScreenWidth = 700;
+    stage.fullScreenHeight = 525;
+    menu = &stage.addChild(Graphic::create("Menu"));
+    stage.refreshFocus();
+  }
+  std::string focused() const { return stage.focused() ? stage.focused()->name : "none"; }
+  bool ringShown(const char* name) const { return menu->find(std::string(name) + "/ring")->visible; }
+  Graphic* menu = nullptr;
+};
+
+TEST_F(Focus, ThePrimaryButtonHasItFirstAndArrowsMoveToTheNearestThatWay) {
+  EXPECT_EQ(focused(), "play");
+  EXPECT_TRUE(ringShown("play"));
+  EXPECT_FALSE(ringShown("a"));
+  struct Step {
+    const char* key;
+    const char* to;
+  } steps[] = {
+      {"Up", "a"},       // both keys above lie beside the path as much: the nearer centre
+      {"Right", "b"},    // the graphic without a focus ring (plain) and the one off screen (away) are skipped
+      {"Right", "b"},    // nothing further that way: the focus stays
+      {"Down", "far"},   // straight below wins over the primary down and to the left
+      {"Left", "play"},
+      {"Down", "play"},
+  };
+  for (const Step& s : steps) {
+    stage.pressKey(s.key);
+    EXPECT_EQ(focused(), s.to) << "after " << s.key;
+  }
+  EXPECT_TRUE(ringShown("play"));
+  EXPECT_FALSE(ringShown("far")) << "the ring goes with the focus";
+}
+
+TEST_F(Focus, EnterSpaceAndPadAPressTheFocusedButtonUnlessAHandlerTookTheKey) {
+  std::vector<std::string> clicks;
+  auto sub = menu->clicked.connect([&](Graphic& g) { clicks.push_back(g.name); });
+  stage.pressKey("Return");
+  stage.pressKey("Space");
+  stage.padButtonChanged("dpleft", true);
+  stage.padButtonChanged("dpleft", false);
+  stage.padButtonChanged("a", true);
+  stage.padButtonChanged("a", true);  // reported twice, pressed once
+  EXPECT_EQ(clicks, (std::vector<std::string>{"play", "play", "a"}));
+  auto taker = stage.keyDown.connect([](ts::KeyEvent& e) { e.stopImmediatePropagation(); });
+  stage.pressKey("Return");
+  stage.pressKey("Right");
+  EXPECT_EQ(clicks.size(), 3u);
+  EXPECT_EQ(focused(), "a");
+}
+
+TEST_F(Focus, TheFocusGoesBackToThePrimaryWhenItsGraphicGoesAndStaysInsideTheModal) {
+  stage.pressKey("Up");
+  ASSERT_EQ(focused(), "a");
+  menu->child("a")->visible = false;
+  stage.tick();
+  EXPECT_EQ(focused(), "play");
+  // A modal keeps the focus inside it.
+  Graphic& prompt = stage.addChild(Graphic::create("Menu"));
+  prompt.name = "prompt";
+  prompt.y = 200;
+  stage.setModal(&prompt);
+  stage.tick();
+  ASSERT_NE(stage.focused(), nullptr);
+  EXPECT_TRUE(prompt.contains(*stage.focused()));
+  for (const char* key : {"Up", "Up", "Left", "Down", "Right"}) {
+    stage.pressKey(key);
+    EXPECT_TRUE(prompt.contains(*stage.focused())) << key;
+  }
+  // The modal gone, the focus is back beneath.
+  stage.removeChild(prompt);
+  stage.tick();
+  EXPECT_EQ(focused(), "play");
+  EXPECT_TRUE(menu->contains(*stage.focused()));
+  // A screen without anything focusable has no focus; Enter presses nothing.
+  stage.removeChild(*menu);
+  menu = nullptr;
+  stage.tick();
+  EXPECT_EQ(stage.focused(), nullptr);
+  EXPECT_FALSE(stage.pressFocused());
+}
+
+TEST_F(Focus, HoverAndPressLooksFollowThePointer) {
+  Graphic* a = menu->child("a");
+  auto shown = [&](const char* part) { return a->child(part)->visible; };
+  EXPECT_FALSE(shown("over"));
+  stage.pointerHover(50, 50);
+  EXPECT_TRUE(shown("over"));
+  stage.pointerDown(1, 50, 50);
+  EXPECT_TRUE(shown("down"));
+  EXPECT_FALSE(shown("over")) << "pressed shows instead of hover";
+  stage.pointerUp(1, 50, 50);
+  EXPECT_FALSE(shown("down"));
+  EXPECT_TRUE(shown("over"));
+  EXPECT_EQ(focused(), "a") << "the keyboard goes on from what was clicked";
+  stage.pointerHover(400, 400);
+  EXPECT_FALSE(shown("over"));
+  stage.pointerHover(150, 50);
+  stage.pointerLeft();
+  EXPECT_FALSE(menu->find("b/over")->visible);
+}
+
+TEST(ArtLibrary, AChildStateMustBeOneOfTheLooks) {
+  ts::ArtLibrary lib;
+  EXPECT_THROW(lib.loadText(R"({"classes": {"K": {"children": [{"name": "x", "state": "hovering"}]}}})", "bad.json"),
+               ts::ArtError);
+}

@@ -550,3 +550,78 @@ TEST_F(SdlPlatformTest, LoopRunsOneTickAndOneDrawingPerFrame) {
 }
 
 }  // namespace
+
+// On a high-density output (or a window larger than the stage) the stage is
+// drawn at the output's real pixels: what a stage of twice the size shows with
+// its art at twice the scale, pixel for pixel, and not an upscale of the
+// picture at the stage's size.
+TEST_F(RendererTest, ADrawableOfTwiceTheStageDrawsTheArtAtTwiceThePixels) {
+  add("Ring", 120, 80);
+  add("Paper", 20, 110);
+  add("RedBox", 150, 20).setRotation(30);
+  const auto single = shoot();
+  auto dense = SdlRenderer::createOffscreen(W, H, 2);
+  std::string error;
+  ASSERT_TRUE(dense->screenshot(stage_, png_, error)) << error;
+  const Picture twice(png_);
+  ASSERT_TRUE(twice.ok());
+  EXPECT_EQ(twice.width(), 2 * W);
+  EXPECT_EQ(twice.height(), 2 * H);
+  EXPECT_DOUBLE_EQ(dense->density(), 2);
+
+  // The same art on a stage twice the size, every graphic at twice its scale.
+  for (std::size_t i = 0; i < stage_.numChildren(); ++i) {
+    Graphic& g = *stage_.childAt(i);
+    g.x *= 2, g.y *= 2, g.scaleX *= 2, g.scaleY *= 2;
+  }
+  auto big = SdlRenderer::createOffscreen(2 * W, 2 * H);
+  ASSERT_TRUE(big->screenshot(stage_, png_, error)) << error;
+  const Picture reference(png_);
+  int unlike = 0, unlikeUpscale = 0;
+  for (int y = 0; y < 2 * H; ++y)
+    for (int x = 0; x < 2 * W; ++x) {
+      unlike += near(twice.at(x, y), reference.at(x, y), 2) ? 0 : 1;
+      unlikeUpscale += near(single->at(x / 2, y / 2), reference.at(x, y), 2) ? 0 : 1;
+    }
+  EXPECT_EQ(unlike, 0);
+  // The upscale is visibly coarser along every edge: the crisp picture is not one.
+  EXPECT_GT(unlikeUpscale, 500);
+
+  // A crisp edge: across the ring's right side, the ink goes from the white
+  // stroke to black within two output pixels.
+  int blend = 0;
+  for (int x = 2 * (120 + 18); x < 2 * (120 + 28); ++x) {
+    const Rgb p = twice.at(x, 2 * 80);
+    if (!near(p, WHITE, 30) && !near(p, BLACK, 30)) ++blend;
+  }
+  EXPECT_LE(blend, 2);
+}
+
+// A window letterboxes the stage at its first size, drawn at the window's
+// pixels, with the pointer taken back to the stage's pixels.
+TEST_F(RendererTest, ALargerOutputLetterboxesTheStageAtItsRealPixels) {
+  add("Cover", 0, 0);  // red, 300 x 200: over the whole stage
+  // An output 3 x 2 times the stage: scaled by 2, centred across.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 3 * W, 2 * H, 32, SDL_PIXELFORMAT_RGB888);
+  ASSERT_NE(surface, nullptr);
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_NE(sdl, nullptr);
+  {
+    SdlRenderer renderer(sdl, W, H);
+    renderer.draw(stage_);
+    EXPECT_DOUBLE_EQ(renderer.density(), 2);
+    const Point p = renderer.outputToStage(W / 2.0 + 2 * 10, 2 * 20);
+    EXPECT_NEAR(p.x, 10, 1e-9);
+    EXPECT_NEAR(p.y, 20, 1e-9);
+    auto pixel = [&](int x, int y) {
+      const Uint32 v = static_cast<const Uint32*>(surface->pixels)[y * surface->pitch / 4 + x];
+      return Rgb{static_cast<int>((v >> 16) & 0xff), static_cast<int>((v >> 8) & 0xff), static_cast<int>(v & 0xff)};
+    };
+    EXPECT_TRUE(near(pixel(W / 2 - 2, H), BLACK)) << "the bar left of the stage";
+    EXPECT_TRUE(near(pixel(W / 2 + 2, H), RED)) << "the stage";
+    EXPECT_TRUE(near(pixel(W / 2 + 2 * W - 2, H), RED)) << "the stage's right edge";
+    EXPECT_TRUE(near(pixel(W / 2 + 2 * W + 2, H), BLACK)) << "the bar right of the stage";
+  }
+  SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(surface);
+}

@@ -124,7 +124,12 @@ std::string SdlGamepads::attachVirtual() {
   p.virtualDevice = device;
   p.virtualId = SDL_JoystickGetDeviceInstanceID(device);
   pump();
-  if (!p.virtualPad()) return "the virtual controller did not open";
+  SDL_GameController* pad = p.virtualPad();
+  if (!pad) return "the virtual controller did not open";
+  // Its triggers start released, not half way down.
+  for (SDL_GameControllerAxis a : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT})
+    SDL_JoystickSetVirtualAxis(SDL_GameControllerGetJoystick(pad), a, SDL_JOYSTICK_AXIS_MIN);
+  pump();
   return "";
 }
 
@@ -145,7 +150,8 @@ std::string SdlGamepads::setVirtualAxis(const std::string& axis, double value) {
   const bool trigger = a == SDL_CONTROLLER_AXIS_TRIGGERLEFT || a == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
   if (!std::isfinite(value) || value < (trigger ? 0 : -1) || value > 1)
     return axis + (trigger ? " takes 0 to 1" : " takes -1 to 1");
-  const auto raw = static_cast<Sint16>(std::lround(value * 32767));
+  // SDL takes a trigger's whole axis range for 0..1.
+  const auto raw = static_cast<Sint16>(trigger ? std::lround(value * 65535) - 32768 : std::lround(value * 32767));
   if (SDL_JoystickSetVirtualAxis(SDL_GameControllerGetJoystick(pad), a, raw) != 0) return SDL_GetError();
   pump();
   return "";
