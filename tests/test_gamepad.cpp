@@ -9,7 +9,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "code/App.h"
+#include "app/App.h"
 #include "widgets/ScreenControl.h"
 
 namespace {
