@@ -625,3 +625,44 @@ TEST_F(RendererTest, ALargerOutputLetterboxesTheStageAtItsRealPixels) {
   SDL_DestroyRenderer(sdl);
   SDL_FreeSurface(surface);
 }
+
+namespace {
+
+// The window's own keys switch full screen and reach no game handler; the
+// mouse's right button reaches the stage as its own signal.
+TEST_F(SdlPlatformTest, F11AndAltEnterSwitchFullScreenAndTheRightButtonReachesTheStage) {
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  ASSERT_FALSE(platform->fullscreen());
+  key(SDL_KEYDOWN, SDLK_F11);
+  key(SDL_KEYUP, SDLK_F11);
+  platform->pumpEvents();
+  EXPECT_TRUE(platform->fullscreen());
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = SDLK_RETURN;
+  e.key.keysym.mod = KMOD_LALT;
+  SDL_PushEvent(&e);
+  e.type = SDL_KEYUP;
+  SDL_PushEvent(&e);
+  platform->pumpEvents();
+  EXPECT_FALSE(platform->fullscreen());
+  EXPECT_TRUE(downs.empty()) << downs.front();
+  EXPECT_TRUE(ups.empty()) << ups.front();
+  key(SDL_KEYDOWN, SDLK_RETURN);
+  platform->pumpEvents();
+  EXPECT_EQ(downs, std::vector<std::string>{"Return"}) << "Enter alone is the game's";
+
+  std::vector<bool> right;
+  subs.push_back(stage.secondaryButton.connect([&](bool down) { right.push_back(down); }));
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event b{};
+    b.type = type;
+    b.button.button = SDL_BUTTON_RIGHT;
+    SDL_PushEvent(&b);
+  }
+  platform->pumpEvents();
+  EXPECT_EQ(right, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(touches.empty()) << "the right button is no finger";
+}
+
+}  // namespace
