@@ -302,8 +302,8 @@ class Main : public ts::Graphic, public GameState {
   // Refreshes life, level and time, and adds the milliseconds since the last
   // call (or re-basing) to gameTime.
   void updateInterface();
-  // "mm:ss:hh": minutes, seconds and hundredths (truncated) of a duration in ms.
-  static std::string raceTime(double milliseconds);
+  // raceTime, the clock's text form, is GameState's (the level picker shows
+  // best times too).
   // The HUD's next goal: "Bay 1 of 2", "Bay 2 of 2", then "Exit".
   static std::string goalText(int stage, int bays);
 
@@ -348,6 +348,16 @@ class Main : public ts::Graphic, public GameState {
   void setProgressDefaults();
   void Save();
   void Load();
+  // The best times are kept under a key of their own beside the five: 20
+  // values of 4 bytes each in the same big-endian form, level 1 first, whole
+  // milliseconds, 0 for no time yet. A save without it has no times yet.
+  static constexpr const char* bestTimesKey = "bestTimes";
+  static constexpr int MAX_BEST_TIME = 24 * 60 * 60 * 1000;  // a day: longer is damaged data
+  // After a win of currentLevel in `milliseconds`: keeps it when it is the
+  // level's first time or beats its best; true when it beat an earlier best.
+  bool recordBestTime(double milliseconds);
+  bool newBestTime = false;  // the last win beat the level's earlier best
+  void loadBestTimes();
   // Start-up: defaults, Load, the one-time migration, Save.
   void startProgress();
   // A won level that is not the last: may unlock the next level and a car.

@@ -7,16 +7,6 @@
 #include "Car.h"
 #include "Main.h"
 
-namespace {
-
-// Two digits at least.
-void appendPadded(std::string& out, long long value) {
-  if (value < 10) out += '0';
-  out += std::to_string(value);
-}
-
-}  // namespace
-
 void Main::updateInterface() {
   ts::Graphic* info = interfata ? interfata->child("topinfo") : nullptr;
   if (info) {
@@ -43,20 +33,6 @@ void Main::updateInterface() {
   // The praise rests, hidden, on the first frame of its animation.
   if (ts::Graphic* praise = interfata ? interfata->child("loctext") : nullptr)
     if (ts::Graphic* inside = praise->child("interior")) inside->visible = praise->currentFrame() != 1;
-}
-
-std::string Main::raceTime(double milliseconds) {
-  const double s = std::floor(milliseconds / 1000);
-  const double m = std::floor(s / 60);
-  // Hundredths are cut, not rounded, so 999 ms never shows as "100".
-  const double hundredths = std::floor((milliseconds - 1000 * s) / 10);
-  std::string out;
-  appendPadded(out, static_cast<long long>(m));
-  out += ':';
-  appendPadded(out, static_cast<long long>(s - 60 * m));
-  out += ':';
-  appendPadded(out, static_cast<long long>(hundredths));
-  return out;
 }
 
 std::string Main::goalText(int stage, int bays) {

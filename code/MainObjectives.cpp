@@ -110,6 +110,11 @@ void Main::showResults() {
     }
     if (ts::Graphic* time = screen.get() ? screen.get()->child("time") : nullptr)
       time->setText("Time: " + raceTime(gameTime));
+    const bool beaten = recordBestTime(gameTime);
+    ts::Graphic* best = screen.get() ? screen.get()->child("best") : nullptr;
+    if (best && currentLevel >= 1 && currentLevel <= totalLevels)
+      best->setText("Best " + raceTime(bestTimes[currentLevel]));
+    if (ts::Graphic* mark = screen.get() ? screen.get()->child("newBest") : nullptr) mark->visible = beaten;
     Save();
   } else {
     showResultScreen(lostScreen, "Lost", {"restart", "moreg"});

@@ -2,6 +2,7 @@
 // the highest unlocked car, plus the revision of the saved data; their
 // defaults, the unlock rules of a win, and the saved form (each key a 4-byte
 // big-endian signed integer in the application's key-value store).
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -38,11 +39,19 @@ void Main::setProgressDefaults() {
   currentCar = 1;
   selectableCar = 1;
   updateNr = 0;
+  for (int& t : bestTimes) t = 0;
 }
 
 void Main::Save() {
   const int* values[] = {&currentLevel, &selectableLevel, &currentCar, &selectableCar, &updateNr};
   for (std::size_t i = 0; i < saveData.size(); ++i) store_->set(saveData[i], toBytes(*values[i]));
+  ts::Bytes times;
+  times.reserve(VALUE_BYTES * totalLevels);
+  for (int level = 1; level <= totalLevels; ++level) {
+    const ts::Bytes v = toBytes(bestTimes[level]);
+    times.insert(times.end(), v.begin(), v.end());
+  }
+  store_->set(bestTimesKey, times);
   store_->commit();  // a failure is reported by the store; the game goes on
 }
 
@@ -68,6 +77,40 @@ void Main::Load() {
     }
     *variables[i].variable = value;
   }
+  loadBestTimes();
+}
+
+// The best times: each entry range-checked on its own; an entry too short for
+// all twenty is refused whole.
+void Main::loadBestTimes() {
+  std::optional<ts::Bytes> entry = store_->get(bestTimesKey);
+  if (!entry) return;  // saved before there were best times: none yet
+  if (entry->size() < VALUE_BYTES * totalLevels) {
+    std::cerr << "tightspot: saved " << bestTimesKey << " is damaged (" << entry->size()
+              << " bytes); no best times are kept\n";
+    return;
+  }
+  for (int level = 1; level <= totalLevels; ++level) {
+    const auto at = entry->begin() + static_cast<std::ptrdiff_t>(VALUE_BYTES * (level - 1));
+    const int value = fromBytes(ts::Bytes(at, at + VALUE_BYTES));
+    if (value < 0 || value > MAX_BEST_TIME) {
+      std::cerr << "tightspot: saved best time of level " << level << " is out of range (" << value
+                << "); it has no time yet\n";
+      continue;
+    }
+    bestTimes[level] = value;
+  }
+}
+
+bool Main::recordBestTime(double milliseconds) {
+  newBestTime = false;
+  if (currentLevel < 1 || currentLevel > totalLevels) return false;
+  const int time = static_cast<int>(std::clamp(std::floor(milliseconds), 1.0, double{MAX_BEST_TIME}));
+  int& best = bestTimes[currentLevel];
+  if (best != 0 && time >= best) return false;
+  newBestTime = best != 0;
+  best = time;
+  return newBestTime;
 }
 
 void Main::startProgress() {
@@ -96,5 +139,7 @@ nlohmann::json Main::dumpProgress() const {
           {"selectableCar", selectableCar},
           {"updateNr", updateNr},
           {"goToGarage", goToGarage},
-          {"carAvailability", carAvailability}};
+          {"carAvailability", carAvailability},
+          {"bestTimes", std::vector<int>(bestTimes + 1, bestTimes + totalLevels + 1)},
+          {"newBestTime", newBestTime}};
 }

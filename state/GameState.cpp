@@ -1,11 +1,14 @@
 #include "GameState.h"
 
+#include <cmath>
+
 int GameState::STAGEWIDTHScale = 700;
 int GameState::STAGEHEIGHTScale = 525;
 double GameState::rescaleRatio = 0;
 double GameState::rescaleRatioH = 0;
 
 int GameState::currentLevel = 1;
+int GameState::bestTimes[GameState::totalLevels + 1] = {};
 int GameState::selectableLevel = 1;
 int GameState::currentCar = 1;
 int GameState::selectableCar = 1;
@@ -30,6 +33,7 @@ void GameState::resetGameState() {
   rescaleRatio = 0;
   rescaleRatioH = 0;
   currentLevel = selectableLevel = currentCar = selectableCar = 1;
+  for (int& t : bestTimes) t = 0;
   soundOn = true;
   hitIsPlaying = false;
   pauseGame = exitScreenPop = bigAdContainerOn = false;
@@ -40,4 +44,28 @@ void GameState::resetGameState() {
   _world = nullptr;
   dinamicObjects.clear();
   bigAdContainer = nullptr;
+}
+
+namespace {
+
+// Two digits at least.
+void appendPadded(std::string& out, long long value) {
+  if (value < 10) out += '0';
+  out += std::to_string(value);
+}
+
+}  // namespace
+
+std::string GameState::raceTime(double milliseconds) {
+  const double s = std::floor(milliseconds / 1000);
+  const double m = std::floor(s / 60);
+  // Hundredths are cut, not rounded, so 999 ms never shows as "100".
+  const double hundredths = std::floor((milliseconds - 1000 * s) / 10);
+  std::string out;
+  appendPadded(out, static_cast<long long>(m));
+  out += ':';
+  appendPadded(out, static_cast<long long>(s - 60 * m));
+  out += ':';
+  appendPadded(out, static_cast<long long>(hundredths));
+  return out;
 }

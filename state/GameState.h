@@ -29,6 +29,9 @@ struct GameState {
   static int currentLevel, selectableLevel, currentCar, selectableCar;
   static constexpr int totalLevels = 20;
   static constexpr int totalCars = 4;
+  // The best finishing time of each level (entries 1 to 20), whole
+  // milliseconds; 0: no time yet.
+  static int bestTimes[totalLevels + 1];
 
   // ---- sound ------------------------------------------------------------------
   static bool soundOn;       // set at every start, never saved
@@ -59,6 +62,11 @@ struct GameState {
   static inline const std::string TYPE_CATEGORY = CATEGORY_2;
   static inline const std::string gameName = "Tight Spot";
   static constexpr double world_scale = 30;  // level pixels per metre
+
+  // "mm:ss:hh": minutes, seconds and hundredths (truncated) of a duration in
+  // milliseconds: the level clock's form on the HUD, the result screens and
+  // the level picker.
+  static std::string raceTime(double milliseconds);
 
   // Every variable above back to its value at program load.
   static void resetGameState();

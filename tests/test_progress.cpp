@@ -218,3 +218,114 @@ TEST(SavedProgress, AWinSurvivesARestart) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- best times ------------------------------------------------------------------
+
+Bytes times(std::initializer_list<std::pair<int, int>> levelTimes) {
+  Bytes out;
+  for (int level = 1; level <= Main::totalLevels; ++level) {
+    int t = 0;
+    for (auto [l, v] : levelTimes)
+      if (l == level) t = v;
+    const Bytes b = be(t);
+    out.insert(out.end(), b.begin(), b.end());
+  }
+  return out;
+}
+
+TEST(BestTimes, OlderSavesAndDamagedOnesLoadAsNoTimeYet) {
+  const Entries five = {{"currentLevel", be(4)}, {"selectableLevel", be(5)}, {"currentCar", be(2)},
+                        {"selectableCar", be(2)}, {"updateNr", be(1)}};
+  struct Case {
+    const char* what;
+    std::optional<Bytes> saved;
+    int level3, level7;  // what loads
+  } cases[] = {
+      {"a save from before the best times", std::nullopt, 0, 0},
+      {"times of two levels", times({{3, 41100}, {7, 65432}}), 41100, 65432},
+      {"too short for twenty levels", Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xA0, 0x8C}, 0, 0},
+      {"one time out of range", times({{3, -5}, {7, 65432}}), 0, 65432},
+      {"one time of more than a day", times({{3, 41100}, {7, 24 * 3600 * 1000 + 1}}), 41100, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Main::resetClassState();
+    Entries saved = five;
+    if (c.saved) saved["bestTimes"] = *c.saved;
+    Started game(saved);
+    EXPECT_EQ(Main::bestTimes[3], c.level3);
+    EXPECT_EQ(Main::bestTimes[7], c.level7);
+    // The five keys load as before, and the start-up save writes every time.
+    EXPECT_EQ(Main::selectableLevel, 5);
+    EXPECT_EQ(game.store->committed.at("bestTimes"), times({{3, c.level3}, {7, c.level7}}));
+  }
+}
+
+TEST(BestTimes, KeptWhenFirstOrFasterOnly) {
+  Started game;
+  Main::currentLevel = 6;
+  EXPECT_FALSE(game.main->recordBestTime(50000));  // the first time is kept, but beats nothing
+  EXPECT_EQ(Main::bestTimes[6], 50000);
+  EXPECT_FALSE(game.main->recordBestTime(50000));
+  EXPECT_FALSE(game.main->recordBestTime(61000));
+  EXPECT_EQ(Main::bestTimes[6], 50000);
+  EXPECT_TRUE(game.main->recordBestTime(49990));
+  EXPECT_TRUE(game.main->newBestTime);
+  EXPECT_EQ(Main::bestTimes[6], 49990);
+  EXPECT_EQ(Main::bestTimes[5], 0);
+}
+
+// The text of the first graphic named `name` in a dump's display tree.
+const nlohmann::json* findNode(const nlohmann::json& node, const std::string& name) {
+  if (node.value("name", "") == name) return &node;
+  if (node.contains("children"))
+    for (const auto& c : node["children"])
+      if (const nlohmann::json* f = findNode(c, name)) return f;
+  return nullptr;
+}
+
+// A best time saved by a win, beaten by a faster one ("New best!" on the win
+// screen), kept against a slower one, and still there after a restart.
+TEST(SavedProgress, ABestTimeIsSavedBeatenAndKeptAcrossARestart) {
+  TempDir tmp;
+  const fs::path data = tmp.path / "data";
+  std::unique_ptr<ts::Graphic> level = ts::Graphic::create("Level1");
+  std::string drive;
+  for (const char* bay : {"parcare1", "parcare2"}) {
+    const ts::Graphic* b = level->child(bay);
+    ASSERT_NE(b, nullptr);
+    drive +=
+        "car " + std::to_string(b->x) + " " + std::to_string(b->y) + " " + std::to_string(b->rotation()) + "\ntick\n";
+  }
+  const ts::Rect r = level->find("sageti3/finishline")->getBounds(level.get());
+  drive += "car " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2) + " 0\ntick\n";
+
+  struct Run {
+    int waitTicks;
+    bool newBest;
+  } runs[] = {{90, false}, {30, true}, {60, false}};
+  int best = 0;
+  for (const Run& run : runs) {
+    SCOPED_TRACE("waiting " + std::to_string(run.waitTicks) + " ticks");
+    const nlohmann::json won = ::run(data, "--level 1", "tick " + std::to_string(run.waitTicks) + "\n" + drive);
+    ASSERT_TRUE(won.is_object());
+    const int time = won["level"]["gameTime"].get<int>();
+    if (best == 0 || time < best) best = time;
+    EXPECT_EQ(won["progress"]["bestTimes"][0], best);
+    EXPECT_EQ(won["progress"]["newBestTime"], run.newBest);
+    const nlohmann::json* text = findNode(won["display"], "best");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ((*text)["text"], "Best " + Main::raceTime(best));
+    const nlohmann::json* mark = findNode(won["display"], "newBest");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ((*mark)["visible"], run.newBest);
+  }
+  const nlohmann::json restarted = run(data, "", "tick 177\n");
+  ASSERT_TRUE(restarted.is_object());
+  EXPECT_EQ(restarted["progress"]["bestTimes"][0], best);
+  EXPECT_EQ(restarted["progress"]["bestTimes"][1], 0);
+}
+
+}  // namespace

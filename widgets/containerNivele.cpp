@@ -35,6 +35,9 @@ void containerNivele::modifyLevels() {
     if (!tile) continue;
     tile->gotoAndStop(i);
     if (ts::Graphic* lock = tile->child("lacat")) lock->gotoAndStop(i);
+    // The level's best time, once it has one.
+    if (ts::Graphic* best = tile->child("best"))
+      best->setText(GameState::bestTimes[i] > 0 ? GameState::raceTime(GameState::bestTimes[i]) : "");
     if (ts::Graphic* selected = tile->child("selectedd")) {
       selected->mouseEnabled = false;
       selected->visible = GameState::currentLevel == i;
