@@ -235,6 +235,45 @@ TEST_F(RendererTest, TextIsDrawnInItsBoxWithItsAlignment) {
   }
 }
 
+// A menu stretched wider than tall: its circles stay round and its text keeps
+// the proportions of its glyphs, placed in the stretched box.
+TEST_F(RendererTest, StretchedArtKeepsCirclesRoundAndTextInProportion) {
+  auto extent = [](const Picture& pic, bool acrossX, int at, int from, int to) {
+    int first = -1, last = -1;
+    for (int i = from; i < to; ++i) {
+      const Rgb c = acrossX ? pic.at(i, at) : pic.at(at, i);
+      if (c.r + c.g + c.b > 200) last = i, first = first < 0 ? i : first;
+    }
+    return first < 0 ? 0 : last - first + 1;
+  };
+  Graphic& ring = add("Ring", 120, 80);
+  ring.scaleX = 2.5;
+  ring.scaleY = 1.5;
+  auto pic = shoot();
+  const int wide = extent(*pic, true, 80, 0, W), tall = extent(*pic, false, 120, 0, H);
+  EXPECT_NEAR(wide, 2 * 22 * 1.5, 3);  // radius 20 and half the stroke, at the smaller scale
+  EXPECT_NEAR(tall, 2 * 22 * 1.5, 3);
+  stage_.removeChild(ring);
+
+  // The ink of "HELLO" as wide stretched as it is unstretched.
+  auto textInk = [&](double sx) {
+    Graphic& paper = add("Paper", 0, 60);
+    paper.scaleX = sx;
+    auto shot = shoot();
+    int first = W, last = -1;
+    // Dark pixels on the white paper only (the stage round it is black).
+    const int right = static_cast<int>(200 * sx) - 2;
+    for (int y = 62; y < 98; ++y)
+      for (int x = 2; x < right; ++x)
+        if (Rgb c = shot->at(x, y); c.r + c.g + c.b < 200) first = std::min(first, x), last = std::max(last, x);
+    stage_.removeChild(paper);
+    return last - first + 1;
+  };
+  const int plain = textInk(1), stretched = textInk(1.2);
+  EXPECT_GT(plain, 40);
+  EXPECT_NEAR(stretched, plain, 2);
+}
+
 TEST_F(RendererTest, CachedTexturesAreReusedUntilTheArtChanges) {
   Graphic& paper = add("Paper", 20, 20);
   Graphic& box = add("RedBox", 0, 80);

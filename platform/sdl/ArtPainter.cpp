@@ -214,8 +214,50 @@ void svgPath(cairo_t* cr, const std::vector<PathCommand>& path) {
   }
 }
 
+// A screen stretched more one way than the other (a menu on a wide screen)
+// stretches its art, but circles, rounded corners and the strokes round them,
+// and text, keep their own proportions: they are drawn in a space of the
+// smaller of the two scales, at the places the stretch gives them. Only for a
+// transform that is a plain stretch (no turn, no mirror).
+struct KeptRound {
+  bool on = false;
+  cairo_matrix_t stretched{};  // the user space as it came
+  cairo_matrix_t uniform{};    // the same origin, one scale
+  double kx = 1, ky = 1;       // stretched to uniform, along x and y
+};
+
+KeptRound keptRound(cairo_t* cr) {
+  KeptRound k;
+  cairo_get_matrix(cr, &k.stretched);
+  const cairo_matrix_t& m = k.stretched;
+  if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return k;
+  if (std::abs(m.xx - m.yy) <= 1e-6 * std::max(m.xx, m.yy)) return k;
+  const double scale = std::min(m.xx, m.yy);
+  k.on = true;
+  k.kx = m.xx / scale;
+  k.ky = m.yy / scale;
+  cairo_matrix_init(&k.uniform, scale, 0, 0, scale, m.x0, m.y0);
+  return k;
+}
+
+bool keepsRound(const Shape& s) {
+  return s.kind == Shape::Kind::Circle || (s.kind == Shape::Kind::Rect && s.radius > 0);
+}
+
 void buildPath(cairo_t* cr, const Shape& s) {
   cairo_new_path(cr);
+  if (keepsRound(s)) {
+    const KeptRound k = keptRound(cr);
+    if (k.on) {
+      cairo_set_matrix(cr, &k.uniform);
+      if (s.kind == Shape::Kind::Circle)
+        ellipse(cr, s.x * k.kx, s.y * k.ky, s.w, s.w);
+      else
+        roundedRect(cr, s.x * k.kx, s.y * k.ky, s.w * k.kx, s.h * k.ky, s.radius);
+      cairo_set_matrix(cr, &k.stretched);  // the path stays where it was drawn
+      return;
+    }
+  }
   switch (s.kind) {
     case Shape::Kind::Rect:
       roundedRect(cr, s.x, s.y, s.w, s.h, s.radius);
@@ -253,8 +295,13 @@ void fillAndStroke(cairo_t* cr, const Shape& s, double alpha = 1) {
   buildPath(cr, s);
   if (setSource(cr, s.fill, alpha)) cairo_fill_preserve(cr);
   if (s.lineWidth > 0 && setSource(cr, s.stroke, alpha)) {
+    // A kept-round shape's stroke is as wide all round (its colours stay in
+    // the stretched space, where the source was set).
+    const KeptRound k = keepsRound(s) ? keptRound(cr) : KeptRound{};
+    if (k.on) cairo_set_matrix(cr, &k.uniform);
     setStrokeStyle(cr, s);
     cairo_stroke_preserve(cr);
+    if (k.on) cairo_set_matrix(cr, &k.stretched);
   }
   cairo_new_path(cr);
 }
@@ -372,9 +419,15 @@ void ArtPainter::drawShape(cairo_t* cr, const Shape& s, double alpha) {
   cairo_restore(cr);
 }
 
-void ArtPainter::drawText(cairo_t* cr, const TextStyle& style, const std::string& text, double alpha) {
-  if (text.empty() || style.fontSize <= 0) return;
+void ArtPainter::drawText(cairo_t* cr, const TextStyle& given, const std::string& text, double alpha) {
+  if (text.empty() || given.fontSize <= 0) return;
   cairo_save(cr);
+  // Stretched, the box stretches but the glyphs keep their proportions.
+  TextStyle style = given;
+  if (const KeptRound k = keptRound(cr); k.on) {
+    cairo_set_matrix(cr, &k.uniform);
+    style.box = Rect{given.box.x * k.kx, given.box.y * k.ky, given.box.width * k.kx, given.box.height * k.ky};
+  }
   selectFont(cr, style);
   cairo_font_extents_t fe;
   cairo_font_extents(cr, &fe);
