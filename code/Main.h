@@ -62,7 +62,6 @@ class Main : public ts::Graphic, public GameState {
   nlohmann::json dump() const;
 
   ts::Platform& platform() { return platform_; }
-  ts::Stage& stageRef() { return stage_; }
 
   // ==== start-up and the preloader (MainStartup.cpp) =========================
   // Construction registers the preloader as the first thing shown; it begins
@@ -156,7 +155,6 @@ class Main : public ts::Graphic, public GameState {
   // hides and when an interstitial may come. setAdService hands it over before
   // start-up; without it the service is the one of a device without ads.
   void setAdService(std::unique_ptr<ts::AdService> service);
-  ts::AdService& adService() const { return *ads_; }
   void setUpAds();  // in initiateOnce: ad units, notices, the first pre-load
   bool adServiceWorks() const;
   void addAds();

@@ -2,9 +2,12 @@
 // read. Keep the names stable.
 #include <cmath>
 
+#include <box2d/box2d.h>
 #include <nlohmann/json.hpp>
 
+#include "Car.h"
 #include "Main.h"
+#include "custom_contact_listener.h"
 #include "../widgets/ScreenControl.h"
 #include "../widgets/containerNivele.h"
 
@@ -39,6 +42,62 @@ json graphicTree(const ts::Graphic& g) {
 }
 
 }  // namespace
+
+// ---- the level run and the car ------------------------------------------------
+
+namespace {
+
+nlohmann::json bodyState(b2Body* body) {
+  if (!body) return nullptr;
+  const b2Vec2 p = body->GetPosition();
+  const b2Vec2 v = body->GetLinearVelocity();
+  return {{"x", num(p.x)},   {"y", num(p.y)},   {"angle", num(body->GetAngle())},
+          {"vx", num(v.x)},  {"vy", num(v.y)},  {"omega", num(body->GetAngularVelocity())}};
+}
+
+}  // namespace
+
+nlohmann::json Main::dumpLevel() const {
+  return {{"running", updateSub_.active()},
+          {"levelGraphics", levelGraphics ? levelGraphics->className() : ""},
+          {"levelContainer", levelContainer != nullptr},
+          {"playerCar", playerCar != nullptr},
+          {"masina", masina != nullptr},
+          {"debug", debug},
+          {"timeStep", num(timeStep)},
+          {"velocityIterations", velocityIterations},
+          {"positionIterations", positionIterations},
+          {"world_scale", world_scale},
+          {"goToGarage", goToGarage},
+          {"accIsPlaying", accIsPlaying},
+          {"poateIesi", poateIesi},
+          {"parkingNumber", parkingNumber},
+          {"timeBeforEndScreen", timeBeforEndScreen},
+          {"gameTime", num(gameTime)},
+          {"initialTime", initialTime},
+          {"canShowResults", canShowResults},
+          {"adsExiste", adsExiste},
+          {"isLeft", isLeft},
+          {"isRight", isRight},
+          {"crashFeedback", crashFeedbackActive()},
+          {"crashAt", crashAt},
+          {"shake", {{"x", shake.x}, {"y", shake.y}}}};
+}
+
+nlohmann::json Main::dumpCar() const {
+  nlohmann::json car = {{"life", num(Car::life)},
+                        {"hit", custom_contact_listener::hit},
+                        {"hitIsPlaying", hitIsPlaying}};
+  const Car* c = masina.get();
+  car["engineSpeed"] = c ? num(c->engineSpeed) : nlohmann::json(nullptr);
+  car["steeringAngle"] = c ? num(c->steeringAngle) : nlohmann::json(nullptr);
+  car["hull"] = bodyState(c ? c->bodyB : nullptr);
+  car["rightWheel"] = bodyState(c ? c->rightWheel : nullptr);
+  car["leftWheel"] = bodyState(c ? c->leftWheel : nullptr);
+  car["rightRearWheel"] = bodyState(c ? c->rightRearWheel : nullptr);
+  car["leftRearWheel"] = bodyState(c ? c->leftRearWheel : nullptr);
+  return car;
+}
 
 nlohmann::json Main::dump() const {
   json main = {

@@ -232,67 +232,6 @@ b2Body* Main::draw_box(b2World* world, double x, double y, double width, double 
 
 std::size_t Main::bodyCount() const { return _world ? static_cast<std::size_t>(_world->GetBodyCount()) : 0; }
 
-// ---- the state dump of scripted runs -----------------------------------------
-
-namespace {
-
-nlohmann::json jsonNumber(double v) {
-  if (std::isfinite(v)) return v;
-  return std::isnan(v) ? "NaN" : (v > 0 ? "Infinity" : "-Infinity");
-}
-
-nlohmann::json bodyState(b2Body* body) {
-  if (!body) return nullptr;
-  const b2Vec2 p = body->GetPosition();
-  const b2Vec2 v = body->GetLinearVelocity();
-  return {{"x", jsonNumber(p.x)},   {"y", jsonNumber(p.y)},   {"angle", jsonNumber(body->GetAngle())},
-          {"vx", jsonNumber(v.x)},  {"vy", jsonNumber(v.y)},  {"omega", jsonNumber(body->GetAngularVelocity())}};
-}
-
-}  // namespace
-
-nlohmann::json Main::dumpLevel() const {
-  return {{"running", updateSub_.active()},
-          {"levelGraphics", levelGraphics ? levelGraphics->className() : ""},
-          {"levelContainer", levelContainer != nullptr},
-          {"playerCar", playerCar != nullptr},
-          {"masina", masina != nullptr},
-          {"debug", debug},
-          {"timeStep", jsonNumber(timeStep)},
-          {"velocityIterations", velocityIterations},
-          {"positionIterations", positionIterations},
-          {"world_scale", world_scale},
-          {"goToGarage", goToGarage},
-          {"accIsPlaying", accIsPlaying},
-          {"poateIesi", poateIesi},
-          {"parkingNumber", parkingNumber},
-          {"timeBeforEndScreen", timeBeforEndScreen},
-          {"gameTime", jsonNumber(gameTime)},
-          {"initialTime", initialTime},
-          {"canShowResults", canShowResults},
-          {"adsExiste", adsExiste},
-          {"isLeft", isLeft},
-          {"isRight", isRight},
-          {"crashFeedback", crashFeedbackActive()},
-          {"crashAt", crashAt},
-          {"shake", {{"x", shake.x}, {"y", shake.y}}}};
-}
-
-nlohmann::json Main::dumpCar() const {
-  nlohmann::json car = {{"life", jsonNumber(Car::life)},
-                        {"hit", custom_contact_listener::hit},
-                        {"hitIsPlaying", hitIsPlaying}};
-  const Car* c = masina.get();
-  car["engineSpeed"] = c ? jsonNumber(c->engineSpeed) : nlohmann::json(nullptr);
-  car["steeringAngle"] = c ? jsonNumber(c->steeringAngle) : nlohmann::json(nullptr);
-  car["hull"] = bodyState(c ? c->bodyB : nullptr);
-  car["rightWheel"] = bodyState(c ? c->rightWheel : nullptr);
-  car["leftWheel"] = bodyState(c ? c->leftWheel : nullptr);
-  car["rightRearWheel"] = bodyState(c ? c->rightRearWheel : nullptr);
-  car["leftRearWheel"] = bodyState(c ? c->leftRearWheel : nullptr);
-  return car;
-}
-
 // ---- script commands -----------------------------------------------------------
 
 namespace {
