@@ -1,6 +1,6 @@
 // The touch dashboard: each control follows the one finger that pressed it,
 // the wheel turns with a finger circling its pivot, comes back when let go,
-// never reaches its limit and never takes a non-number from the pivot.
+// never reaches its limit and stands still under a finger on its pivot.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -429,28 +429,31 @@ TEST(ScreenControlArctan2, ExactOnAxesAndDiagonalsCloseInBetween) {
   EXPECT_GT(worst, 3.5 * std::numbers::pi / 180) << "an approximation, not the library's atan2";
 }
 
-TEST_F(Dashboard, AFingerOnThePivotNeverMakesTheSteeringANonNumber) {
+TEST_F(Dashboard, AFingerOnThePivotTurnsTheWheelByNothing) {
   const ts::Point pivot{dash->initx, dash->inity};
   ASSERT_TRUE(part("RotaryDial").hitTestPoint(pivot.x, pivot.y));
-  // Turning, then onto the pivot and off again: both frames without an angle
-  // keep the smoothed turn, and the wheel turns by it once more each time.
+  // Turning, then onto the pivot: the frames without an angle leave the
+  // wheel where it is, however long the finger stays there.
   down(1, nearPivot(EAST));
   move(1, nearPivot(SOUTH_EAST));
   game.tick();
   EXPECT_NEAR(dash->continuousAngle, 22.5, 1e-9);
   move(1, pivot);
-  game.tick();
-  EXPECT_NEAR(dash->continuousAngle, 45, 1e-9);
+  for (int frame = 0; frame < 4; ++frame) {
+    game.tick();
+    EXPECT_NEAR(dash->continuousAngle, 22.5, 1e-9) << "frame " << frame;
+  }
+  // Off the pivot where it went on: no turn by the finger, the smoothed turn halves.
   move(1, nearPivot(SOUTH_EAST));
   game.tick();
-  EXPECT_NEAR(dash->continuousAngle, 67.5, 1e-9);
-  game.tick();
-  EXPECT_NEAR(dash->continuousAngle, 78.75, 1e-9);
+  EXPECT_NEAR(dash->continuousAngle, 33.75, 1e-9);
   up(1, nearPivot(SOUTH_EAST));
   // Grabbed exactly on the pivot and held there for a while.
   down(2, pivot);
+  const double held = dash->continuousAngle;
   for (int frame = 0; frame < 4; ++frame) {
     game.tick();
+    EXPECT_EQ(dash->continuousAngle, held) << "frame " << frame;
     ASSERT_TRUE(std::isfinite(Main::steeringWheel));
     ASSERT_TRUE(std::isfinite(part("RotaryDial").rotation()));
   }

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <numbers>
 
@@ -144,13 +145,16 @@ void ScreenControl::step() {
   GameState::steeringWheel = continuousAngle * STEERING_PER_DEGREE;
 }
 
-// A finger exactly on the pivot has no angle (arctan2 gives NaN). Both range
-// tests below are written so that a NaN fails them: the smoothed turn then
-// keeps its value and the wheel turns by it once more, and the total turn
-// never becomes a non-number.
+// A finger exactly on the pivot has no angle (arctan2 gives NaN): such a frame
+// turns the wheel by nothing, and the next angle is compared with the last
+// real one. A grab that starts on the pivot has no last angle; the range test
+// below fails for a NaN difference, so its first real angle only carries the
+// smoothed turn on.
 void ScreenControl::turnWheel() {
   time = 0;
-  rot = arctan2(touchPointY, touchPointX) * PI;
+  const double angle = arctan2(touchPointY, touchPointX) * PI;
+  if (std::isnan(angle)) return;
+  rot = angle;
   const double delta = rot - oldRot;
   if (-MAX_FRAME_TURN < delta && delta < MAX_FRAME_TURN) accr = (delta + accr) * 0.5;
   oldRot = rot;
@@ -187,6 +191,8 @@ void ScreenControl::showWheelTurn() {
 double ScreenControl::arctan2(double y, double x) {
   constexpr double q = 0.7853981633974483;  // pi/4
   constexpr double q3 = 2.356194490192345;  // 3 pi/4
+  // The pivot itself has no direction; said without dividing zero by zero.
+  if (x == 0 && y == 0) return std::numeric_limits<double>::quiet_NaN();
   if (y > 0) {
     if (x >= 0) return q - q * (x - y) / (x + y);
     return q3 - q * (x + y) / (y - x);
