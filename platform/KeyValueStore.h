@@ -27,6 +27,9 @@ class KeyValueStore {
   // reason is reported on standard error); the stored state is then the one of
   // the last successful commit.
   virtual bool commit() = 0;
+  // Why the last commit failed, in a few words fit to show the player; empty
+  // when it succeeded or none was made.
+  virtual std::string failure() const { return {}; }
 };
 
 // Keeps everything in memory. `committed` is what a restart would find.
@@ -39,12 +42,15 @@ class MemoryKeyValueStore final : public KeyValueStore {
   }
   void set(const std::string& key, Bytes value) override { entries[key] = std::move(value); }
   bool commit() override {
-    committed = entries;
     ++commits;
+    if (!failWith.empty()) return false;
+    committed = entries;
     return true;
   }
+  std::string failure() const override { return failWith; }
 
   std::map<std::string, Bytes> entries;
+  std::string failWith;  // when set, commits fail for this reason (tests)
   std::map<std::string, Bytes> committed;
   int commits = 0;
 };

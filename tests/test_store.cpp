@@ -1,8 +1,14 @@
 // The encrypted store on disk: entries survive a reopen, the key is private,
-// a damaged or altered file is set aside (the store starts empty), and a save
-// cut short before its rename leaves the previous state.
+// a damaged or altered file is set aside (the store starts empty), a file that
+// cannot be read is left alone and nothing is saved over it, a FIFO or device
+// under a store file's name never hangs the start, a second copy of the game
+// changes nothing, and a save cut short before its rename leaves the previous
+// state.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -42,6 +48,34 @@ unsigned modeOf(const fs::path& p) {
 }
 
 const Bytes ELEVEN = {0, 0, 0, 11};
+
+// Temporary files of commits in progress.
+std::vector<std::string> unfinishedSaves(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.find(".tmp") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+// Every file of the directory with its bytes (a symlink by its target, a
+// FIFO or directory by its kind), to tell that nothing was touched.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name == EncryptedFileStore::LOCK_FILE) continue;
+    if (e.is_symlink())
+      files[name] = "-> " + fs::read_symlink(e.path()).string();
+    else if (e.is_regular_file()) {
+      const Bytes b = readAll(e.path());
+      files[name] = std::string(b.begin(), b.end());
+    } else
+      files[name] = "kind " + std::to_string(static_cast<int>(e.status().type()));
+  }
+  return files;
+}
 
 void saveEleven(const fs::path& dir) {
   EncryptedFileStore store(dir);
@@ -121,17 +155,19 @@ TEST(EncryptedStore, ADamagedStoreIsSetAsideAndTheGameStartsAfresh) {
     damage.apply(tmp.path);
     const Bytes damaged = readAll(tmp.path / data);
 
-    testing::internal::CaptureStderr();
-    EncryptedFileStore store(tmp.path);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(store.get("selectableLevel"), std::nullopt);
-    EXPECT_NE(said.find("save.dat.corrupt-1"), std::string::npos) << said;
-    EXPECT_EQ(readAll(tmp.path / "save.dat.corrupt-1"), damaged);  // kept as it was, for a look
-    EXPECT_FALSE(fs::exists(tmp.path / data));
+    {
+      testing::internal::CaptureStderr();
+      EncryptedFileStore store(tmp.path);
+      const std::string said = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(store.get("selectableLevel"), std::nullopt);
+      EXPECT_NE(said.find("save.dat.corrupt-1"), std::string::npos) << said;
+      EXPECT_EQ(readAll(tmp.path / "save.dat.corrupt-1"), damaged);  // kept as it was, for a look
+      EXPECT_FALSE(fs::exists(tmp.path / data));
 
-    // The store works again from scratch.
-    store.set("currentLevel", {0, 0, 0, 4});
-    ASSERT_TRUE(store.commit());
+      // The store works again from scratch.
+      store.set("currentLevel", {0, 0, 0, 4});
+      ASSERT_TRUE(store.commit());
+    }
     EXPECT_EQ(EncryptedFileStore(tmp.path).get("currentLevel"), (Bytes{0, 0, 0, 4}));
   }
 }
@@ -160,14 +196,14 @@ TEST(EncryptedStore, ASaveCutShortBeforeItsRenameLeavesThePreviousState) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(store.commit());
     testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(fs::exists(tmp.path / "save.dat.tmp"));  // the new state, written and flushed
+    EXPECT_EQ(unfinishedSaves(tmp.path).size(), 1u);  // the new state, written and flushed
     EXPECT_EQ(readAll(tmp.path / EncryptedFileStore::DATA_FILE), before);
   }
   testing::internal::CaptureStderr();
   EncryptedFileStore reopened(tmp.path);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(reopened.get("selectableLevel"), ELEVEN);
-  EXPECT_FALSE(fs::exists(tmp.path / "save.dat.tmp"));
+  EXPECT_TRUE(unfinishedSaves(tmp.path).empty());
   EXPECT_NE(said.find("unfinished save"), std::string::npos) << said;
   EXPECT_FALSE(fs::exists(tmp.path / "save.dat.corrupt-1"));
 }
@@ -186,6 +222,152 @@ TEST(EncryptedStore, NoUsableDirectoryKeepsTheGameGoing) {
   EXPECT_EQ(store.get("currentLevel"), (Bytes{0, 0, 0, 2}));  // the running game keeps its progress
   EXPECT_NE(said.find("not saved"), std::string::npos) << said;
   EXPECT_EQ(readAll(notADir), (Bytes{1, 2, 3}));
+}
+
+struct Obstacle {
+  const char* what;
+  std::function<void(const fs::path& dir)> apply;
+  bool needsNonRoot = false;  // permissions do not stop root
+};
+
+// After `obstacle`, the store opens without hanging, keeps to memory, says
+// why, and neither sets anything aside nor saves over the files.
+void expectLeftAlone(const Obstacle& obstacle, const std::string& because) {
+  SCOPED_TRACE(obstacle.what);
+  if (obstacle.needsNonRoot && ::geteuid() == 0) return;
+  TempDir tmp;
+  saveEleven(tmp.path);
+  obstacle.apply(tmp.path);
+  const auto before = snapshot(tmp.path);
+
+  // First in a child, which is killed should the opening hang.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(2);
+    EncryptedFileStore store(tmp.path);
+    ::_exit(store.writable() ? 1 : 0);
+  }
+  int status = 0;
+  for (int waited = 0; waited < 100 && ::waitpid(child, &status, WNOHANG) == 0; ++waited) ::usleep(50'000);
+  if (::waitpid(child, &status, WNOHANG) == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "opening the store hung";
+  }
+
+  testing::internal::CaptureStderr();
+  EncryptedFileStore store(tmp.path);
+  store.set("selectableLevel", {0, 0, 0, 12});
+  const bool committed = store.commit();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(store.writable());
+  EXPECT_FALSE(committed);
+  EXPECT_NE(store.problem().find(because), std::string::npos) << store.problem();
+  EXPECT_EQ(store.failure(), store.problem());
+  EXPECT_NE(said.find("memory only"), std::string::npos) << said;
+  EXPECT_EQ(snapshot(tmp.path), before) << "a file was changed, set aside or saved over";
+  EXPECT_EQ(store.get("selectableLevel"), (Bytes{0, 0, 0, 12}));  // the running game keeps its progress
+}
+
+TEST(EncryptedStore, AFileThatCannotBeReadIsNotDamage) {
+  auto loop = [](const char* file) {
+    return [file](const fs::path& d) {
+      fs::remove(d / file);
+      fs::create_symlink(file, d / file);  // ELOOP on opening
+    };
+  };
+  auto unreadable = [](const char* file) {
+    return [file](const fs::path& d) { fs::permissions(d / file, fs::perms::none); };
+  };
+  const Obstacle cases[] = {
+      {"the key a link to itself", loop(EncryptedFileStore::KEY_FILE)},
+      {"the entries a link to themselves", loop(EncryptedFileStore::DATA_FILE)},
+      {"the key unreadable", unreadable(EncryptedFileStore::KEY_FILE), true},
+      {"the entries unreadable", unreadable(EncryptedFileStore::DATA_FILE), true},
+  };
+  for (const Obstacle& c : cases) expectLeftAlone(c, "cannot be opened");
+}
+
+TEST(EncryptedStore, AFifoOrDeviceUnderAStoreFileNameNeverHangsTheStart) {
+  auto fifo = [](const char* file) {
+    return [file](const fs::path& d) {
+      fs::remove(d / file);
+      ASSERT_EQ(::mkfifo((d / file).c_str(), 0600), 0);
+    };
+  };
+  auto device = [](const char* file) {
+    return [file](const fs::path& d) {
+      fs::remove(d / file);
+      fs::create_symlink("/dev/zero", d / file);
+    };
+  };
+  const Obstacle cases[] = {
+      {"the entries a FIFO", fifo(EncryptedFileStore::DATA_FILE)},
+      {"the key a FIFO", fifo(EncryptedFileStore::KEY_FILE)},
+      {"the entries a device", device(EncryptedFileStore::DATA_FILE)},
+      {"the key a device", device(EncryptedFileStore::KEY_FILE)},
+      {"the entries a directory",
+       [](const fs::path& d) {
+         fs::remove(d / EncryptedFileStore::DATA_FILE);
+         fs::create_directory(d / EncryptedFileStore::DATA_FILE);
+       }},
+  };
+  for (const Obstacle& c : cases) expectLeftAlone(c, "is not a regular file");
+}
+
+TEST(EncryptedStore, ASecondCopyReadsTheProgressButChangesNothing) {
+  TempDir tmp;
+  EncryptedFileStore first(tmp.path);
+  first.set("selectableLevel", ELEVEN);
+  ASSERT_TRUE(first.commit());
+
+  testing::internal::CaptureStderr();
+  EncryptedFileStore second(tmp.path);
+  second.set("selectableLevel", {0, 0, 0, 3});
+  const bool committed = second.commit();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(second.writable());
+  EXPECT_FALSE(committed);
+  EXPECT_NE(second.failure().find("another copy"), std::string::npos) << second.failure();
+  EXPECT_NE(said.find("another copy"), std::string::npos) << said;
+
+  // The first copy goes on saving; the second never wrote over it.
+  first.set("selectableLevel", {0, 0, 0, 13});
+  ASSERT_TRUE(first.commit());
+  {
+    testing::internal::CaptureStderr();
+    EncryptedFileStore third(tmp.path);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(third.get("selectableLevel"), (Bytes{0, 0, 0, 13}));
+  }
+  // A file the second copy finds damaged is the owner's business.
+  writeAll(tmp.path / EncryptedFileStore::DATA_FILE, {1, 2, 3});
+  const auto before = snapshot(tmp.path);
+  testing::internal::CaptureStderr();
+  { EncryptedFileStore another(tmp.path); }
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(snapshot(tmp.path), before);
+}
+
+TEST(EncryptedStore, TheLockGoesWithTheCopyThatHeldIt) {
+  TempDir tmp;
+  { EncryptedFileStore first(tmp.path); }
+  EncryptedFileStore next(tmp.path);
+  EXPECT_TRUE(next.writable());
+  EXPECT_TRUE(next.problem().empty());
+}
+
+TEST(EncryptedStore, CommitsInProgressHaveNamesOfTheirOwn) {
+  TempDir tmp;
+  EncryptedFileStore store(tmp.path);
+  testing::internal::CaptureStderr();
+  for (int n = 0; n < 2; ++n) {
+    store.stopNextCommitBeforeRename();
+    EXPECT_FALSE(store.commit());
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(unfinishedSaves(tmp.path).size(), 2u);
+  EXPECT_TRUE(store.commit());  // beside the leftovers
 }
 
 }  // namespace

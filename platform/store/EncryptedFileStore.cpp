@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +24,7 @@ constexpr std::size_t TAG_BYTES = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 constexpr std::size_t HEADER_BYTES = MAGIC.size() + NONCE_BYTES;
 // The game stores five small numbers; anything far larger is not ours.
 constexpr std::size_t MAX_FILE_BYTES = 1 << 20;
-constexpr const char* TEMP_SUFFIX = ".tmp";
+constexpr const char* TEMP_SUFFIX = ".tmp-";  // and six random characters
 constexpr const char* ASIDE_SUFFIX = ".corrupt-";
 
 void report(const std::string& message) {
@@ -34,12 +35,31 @@ std::string systemError() {
   return std::strerror(errno);
 }
 
-// Reads a whole file of at most `limit` bytes.
-bool readFile(const fs::path& path, Bytes& out, std::size_t limit, std::string& error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// What a read of one of the store's files found.
+enum class Found {
+  MISSING,     // no such file: a first run
+  READ,        // read whole
+  INVALID,     // read far enough to know it is not ours (too large)
+  UNREADABLE,  // could not be opened or read, or not a regular file: left alone
+};
+
+// Reads a whole regular file of at most `limit` bytes. Opening does not block
+// (a FIFO or a device under the name would wait forever for a writer), and
+// anything but a regular file is refused before a byte is read.
+Found readFile(const fs::path& path, Bytes& out, std::size_t limit, std::string& error) {
+  const std::string name = path.filename().string();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    error = "cannot open it: " + systemError();
-    return false;
+    if (errno == ENOENT) return Found::MISSING;
+    error = name + " cannot be opened (" + systemError() + ")";
+    return Found::UNREADABLE;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = S_ISREG(st.st_mode) ? name + " cannot be examined (" + systemError() + ")"
+                                : name + " is not a regular file";
+    ::close(fd);
+    return Found::UNREADABLE;
   }
   out.clear();
   unsigned char buffer[4096];
@@ -47,20 +67,20 @@ bool readFile(const fs::path& path, Bytes& out, std::size_t limit, std::string& 
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      error = "cannot read it: " + systemError();
+      error = name + " cannot be read (" + systemError() + ")";
       ::close(fd);
-      return false;
+      return Found::UNREADABLE;
     }
     if (n == 0) break;
     if (out.size() + static_cast<std::size_t>(n) > limit) {
       error = "it is larger than " + std::to_string(limit) + " bytes";
       ::close(fd);
-      return false;
+      return Found::INVALID;
     }
     out.insert(out.end(), buffer, buffer + n);
   }
   ::close(fd);
-  return true;
+  return Found::READ;
 }
 
 bool writeAll(int fd, const unsigned char* data, std::size_t size) {
@@ -77,7 +97,7 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
 bool syncDirectory(const fs::path& dir, std::string& error) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0 || ::fsync(fd) != 0) {
-    error = "cannot flush the directory " + dir.string() + ": " + systemError();
+    error = "the data directory cannot be flushed (" + systemError() + ")";
     if (fd >= 0) ::close(fd);
     return false;
   }
@@ -85,35 +105,35 @@ bool syncDirectory(const fs::path& dir, std::string& error) {
   return true;
 }
 
-// Replaces `target` by `data` all at once: a temporary file beside it is
-// written and flushed to disk, renamed over it, and the directory is flushed,
-// so that a crash at any point leaves either the old file or the new one.
+// Replaces `target` by `data` all at once: a temporary file of a name of its
+// own beside it is written and flushed to disk, renamed over it, and the
+// directory is flushed, so that a crash at any point leaves either the old
+// file or the new one.
 bool writeAtomically(const fs::path& target, const unsigned char* data, std::size_t size, bool stopBeforeRename,
                      std::string& error) {
-  fs::path temp = target;
-  temp += TEMP_SUFFIX;
-  ::unlink(temp.c_str());  // a leftover of a crash; created afresh so its mode is ours
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  const std::string name = target.filename().string();
+  std::string temp = target.string() + TEMP_SUFFIX + "XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
   if (fd < 0) {
-    error = "cannot create " + temp.string() + ": " + systemError();
+    error = name + " cannot be written (" + systemError() + ")";
     return false;
   }
   bool ok = writeAll(fd, data, size) && ::fsync(fd) == 0;
-  if (!ok) error = "cannot write " + temp.string() + ": " + systemError();
+  if (!ok) error = name + " cannot be written (" + systemError() + ")";
   if (::close(fd) != 0 && ok) {
     ok = false;
-    error = "cannot write " + temp.string() + ": " + systemError();
+    error = name + " cannot be written (" + systemError() + ")";
   }
   if (!ok) {
     ::unlink(temp.c_str());
     return false;
   }
   if (stopBeforeRename) {
-    error = "stopped before renaming " + temp.string() + " (test)";
+    error = "stopped before renaming " + fs::path(temp).filename().string() + " (test)";
     return false;
   }
   if (::rename(temp.c_str(), target.c_str()) != 0) {
-    error = "cannot rename " + temp.string() + " to " + target.string() + ": " + systemError();
+    error = name + " cannot be replaced (" + systemError() + ")";
     ::unlink(temp.c_str());
     return false;
   }
@@ -184,19 +204,26 @@ bool parse(const Bytes& plain, std::map<std::string, Bytes>& entries) {
 
 EncryptedFileStore::EncryptedFileStore(std::filesystem::path directory) : dir_(std::move(directory)) {
   if (sodium_init() < 0) {
-    report("the encryption library could not start; progress will not be saved");
+    refuse("the encryption library could not start");
     return;
   }
   if (!prepareDirectory()) return;
-  const bool haveKey = openKey();
-  // Without the key the entries could not be read, and a store file sealed
-  // with a lost key is set aside like a damaged one.
-  loadEntries();
-  ready_ = haveKey;
+  lock();
+  // Without the key the entries could not be read; a store file sealed with
+  // a lost key is set aside like a damaged one.
+  if (!openKey()) return;
+  if (!loadEntries()) return;
+  ready_ = problem_.empty();
 }
 
 EncryptedFileStore::~EncryptedFileStore() {
   sodium_memzero(key_.data(), key_.size());
+  if (lockFd_ >= 0) ::close(lockFd_);  // and the lock goes with it
+}
+
+void EncryptedFileStore::refuse(const std::string& why) {
+  if (problem_.empty()) problem_ = why;
+  report("progress will be kept in memory only and not saved: " + why + " (in " + dir_.string() + ")");
 }
 
 bool EncryptedFileStore::prepareDirectory() {
@@ -204,65 +231,120 @@ bool EncryptedFileStore::prepareDirectory() {
   if (fs::is_directory(dir_, ec)) return true;
   if (fs::create_directories(dir_, ec)) fs::permissions(dir_, fs::perms::owner_all, ec);
   if (!fs::is_directory(dir_, ec)) {
-    report("cannot use " + dir_.string() + " as the data directory; progress will not be saved");
+    refuse("the data directory cannot be used");
     return false;
   }
   return true;
+}
+
+// One copy of the game at a time owns the directory: the lock is held until
+// the store goes (or the process ends, however it ends). A second copy reads
+// what is there and changes nothing.
+void EncryptedFileStore::lock() {
+  const fs::path path = dir_ / LOCK_FILE;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, S_IRUSR | S_IWUSR);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    refuse(fd < 0 ? "the saved progress cannot be locked (" + systemError() + ")"
+                  : std::string(LOCK_FILE) + " is not a regular file");
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    refuse(errno == EWOULDBLOCK ? "another copy of the game is using the saved progress"
+                                : "the saved progress cannot be locked (" + systemError() + ")");
+    ::close(fd);
+    return;
+  }
+  lockFd_ = fd;
 }
 
 bool EncryptedFileStore::openKey() {
   const fs::path path = keyPath();
-  std::error_code ec;
-  if (fs::exists(path, ec)) {
-    Bytes bytes;
-    std::string error;
-    const bool read = readFile(path, bytes, KEY_BYTES + 1, error);
-    const bool usable = read && bytes.size() == KEY_BYTES;
-    if (usable) std::copy(bytes.begin(), bytes.end(), key_.begin());
-    sodium_memzero(bytes.data(), bytes.size());
-    if (usable) return true;
-    setAside(path, read ? "it is not a key" : error);
-  }
-  randombytes_buf(key_.data(), key_.size());
+  Bytes bytes;
   std::string error;
+  const Found found = readFile(path, bytes, KEY_BYTES + 1, error);
+  const bool usable = found == Found::READ && bytes.size() == KEY_BYTES;
+  if (usable) std::copy(bytes.begin(), bytes.end(), key_.begin());
+  sodium_memzero(bytes.data(), bytes.size());
+  if (usable) return true;
+  if (found == Found::UNREADABLE) {
+    refuse(error);
+    return false;
+  }
+  if (!locked()) return false;  // the copy that owns the directory makes the key
+  if (found != Found::MISSING) setAside(path, found == Found::READ ? "it is not a key" : error);
+  randombytes_buf(key_.data(), key_.size());
   if (!writeAtomically(path, key_.data(), key_.size(), false, error)) {
-    report("cannot keep the key of the saved progress (" + error + "); progress will not be saved");
+    refuse("the key cannot be kept: " + error);
     return false;
   }
   return true;
 }
 
-void EncryptedFileStore::loadEntries() {
-  const fs::path path = dataPath();
+void EncryptedFileStore::removeUnfinishedSaves() {
   std::error_code ec;
-  fs::path temp = path;
-  temp += TEMP_SUFFIX;
-  if (fs::remove(temp, ec)) report("an unfinished save was found and discarded; the one before it stays");
-  if (!fs::exists(path, ec)) return;  // the first run
+  bool found = false;
+  for (const std::string file : {DATA_FILE, KEY_FILE}) {
+    const std::string prefix = file + TEMP_SUFFIX;
+    const std::string legacy = file + ".tmp";  // earlier versions used one name
+    for (const auto& entry : fs::directory_iterator(dir_, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name == legacy || name.rfind(prefix, 0) == 0) found |= fs::remove(entry.path(), ec);
+    }
+  }
+  if (found) report("an unfinished save was found and discarded; the one before it stays");
+}
+
+bool EncryptedFileStore::loadEntries() {
+  const fs::path path = dataPath();
+  if (locked()) removeUnfinishedSaves();  // no other copy can be writing one
 
   Bytes file;
   std::string error;
-  if (!readFile(path, file, MAX_FILE_BYTES, error)) return setAside(path, error);
-  if (file.size() < HEADER_BYTES + TAG_BYTES || !std::equal(MAGIC.begin(), MAGIC.end(), file.begin()))
-    return setAside(path, "it is not a saved-progress file of this game");
-
+  switch (readFile(path, file, MAX_FILE_BYTES, error)) {
+    case Found::MISSING:
+      return true;  // the first run
+    case Found::UNREADABLE:
+      refuse(error);
+      return false;
+    case Found::INVALID:
+      setAside(path, error);
+      return true;
+    case Found::READ:
+      break;
+  }
+  if (file.size() < HEADER_BYTES + TAG_BYTES || !std::equal(MAGIC.begin(), MAGIC.end(), file.begin())) {
+    setAside(path, "it is not a saved-progress file of this game");
+    return true;
+  }
   const unsigned char* nonce = file.data() + MAGIC.size();
   const unsigned char* sealed = file.data() + HEADER_BYTES;
   const std::size_t sealedSize = file.size() - HEADER_BYTES;
   Bytes plain(sealedSize - TAG_BYTES);
   unsigned long long plainSize = 0;
   if (crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), &plainSize, nullptr, sealed, sealedSize, MAGIC.data(),
-                                                 MAGIC.size(), nonce, key_.data()) != 0)
-    return setAside(path, "it does not authenticate (damaged, altered, or sealed with another key)");
+                                                 MAGIC.size(), nonce, key_.data()) != 0) {
+    setAside(path, "it does not authenticate (damaged, altered, or sealed with another key)");
+    return true;
+  }
   plain.resize(plainSize);
   std::map<std::string, Bytes> entries;
   const bool parsed = parse(plain, entries);
   sodium_memzero(plain.data(), plain.size());
-  if (!parsed) return setAside(path, "its entries are malformed");
+  if (!parsed) {
+    setAside(path, "its entries are malformed");
+    return true;
+  }
   entries_ = std::move(entries);
+  return true;
 }
 
 void EncryptedFileStore::setAside(const std::filesystem::path& file, const std::string& why) {
+  if (!locked()) {
+    report("the file " + file.string() + " could not be used (" + why + "); it is left as it is");
+    return;
+  }
   std::error_code ec;
   for (int n = 1; n < 10000; ++n) {
     fs::path aside = file;
@@ -292,7 +374,8 @@ bool EncryptedFileStore::commit() {
   const bool stop = stopBeforeRename_;
   stopBeforeRename_ = false;
   if (!ready_) {
-    report("progress not saved: no usable data directory or key");
+    failure_ = problem_.empty() ? "the saved progress cannot be used" : problem_;
+    report("progress not saved: " + failure_);
     return false;
   }
   Bytes plain = serialize(entries_);
@@ -306,9 +389,11 @@ bool EncryptedFileStore::commit() {
   sodium_memzero(plain.data(), plain.size());
   std::string error;
   if (!writeAtomically(dataPath(), file.data(), HEADER_BYTES + sealedSize, stop, error)) {
-    report("progress not saved: " + error);
+    failure_ = error;
+    report("progress not saved: " + error + " (in " + dir_.string() + ")");
     return false;
   }
+  failure_.clear();
   return true;
 }
 

@@ -4,16 +4,22 @@
 // made on the first run and kept in its own file, readable by the user alone.
 //
 // Files in the data directory:
-//   save.dat            the entries: "TSKV", format version 1, a 24-byte nonce,
-//                       then the sealed entries (a 16-byte tag at the end)
-//   save.key            the 32-byte key, mode 0600
-//   save.dat.tmp        a commit in progress (left only by a crash; removed)
-//   save.dat.corrupt-N  a store file that could not be used, kept for a look
+//   save.dat              the entries: "TSKV", format version 1, a 24-byte nonce,
+//                         then the sealed entries (a 16-byte tag at the end)
+//   save.key              the 32-byte key, mode 0600
+//   save.lock             locked (flock) by the copy of the game that owns the
+//                         directory, for as long as it runs
+//   save.dat.tmp-XXXXXX   a commit in progress (left only by a crash; removed)
+//   save.dat.corrupt-N    a store file that could not be used, kept for a look
 //
-// Nothing here throws or ends the game: a store file that is damaged, was
-// tampered with or was sealed with another key is set aside, reported on
-// standard error, and the store starts empty (the game from its defaults). The
-// key itself is never printed.
+// Nothing here throws or ends the game. A store file that was read whole and
+// found damaged, tampered with or sealed with another key is set aside,
+// reported on standard error, and the store starts empty (the game from its
+// defaults). A file that cannot be opened or read (permissions, an I/O error,
+// a FIFO or a device under its name) is not damage: it is left alone, and the
+// store keeps the game's progress in memory and saves nothing. So does a
+// second copy of the game on the same directory: it reads what the first one
+// saved and changes no file. The key itself is never printed.
 #include <array>
 #include <filesystem>
 #include <map>
@@ -27,10 +33,11 @@ class EncryptedFileStore final : public KeyValueStore {
  public:
   static constexpr const char* DATA_FILE = "save.dat";
   static constexpr const char* KEY_FILE = "save.key";
+  static constexpr const char* LOCK_FILE = "save.lock";
   static constexpr std::size_t KEY_BYTES = 32;
 
   // Opens the store in `directory`, creating the directory (mode 0700) and
-  // the key as needed, and reads the entries.
+  // the key as needed, takes the directory's lock and reads the entries.
   explicit EncryptedFileStore(std::filesystem::path directory);
   ~EncryptedFileStore() override;  // wipes the key from memory
   EncryptedFileStore(const EncryptedFileStore&) = delete;
@@ -42,10 +49,14 @@ class EncryptedFileStore final : public KeyValueStore {
   // temporary file in the same directory is written and flushed to disk, then
   // renamed over the old one, and the directory is flushed.
   bool commit() override;
+  std::string failure() const override { return failure_; }
 
-  // False when the directory or the key could not be had; commits then fail
-  // (reported) and the game keeps its progress in memory only.
+  // False when the directory, its lock, the key or the entries could not be
+  // had; commits then fail (reported, with problem() as their failure) and
+  // the game keeps its progress in memory only.
   bool writable() const { return ready_; }
+  // Why the store cannot save, for the player; empty when it can.
+  const std::string& problem() const { return problem_; }
   std::filesystem::path dataPath() const { return dir_ / DATA_FILE; }
   std::filesystem::path keyPath() const { return dir_ / KEY_FILE; }
 
@@ -55,15 +66,23 @@ class EncryptedFileStore final : public KeyValueStore {
 
  private:
   bool prepareDirectory();
+  void lock();
+  bool locked() const { return lockFd_ >= 0; }
   bool openKey();
-  void loadEntries();
-  // Renames a file that cannot be used to <name>.corrupt-N and says why.
+  void removeUnfinishedSaves();
+  bool loadEntries();
+  // Renames a file that cannot be used to <name>.corrupt-N and says why; a
+  // copy without the lock only says why.
   void setAside(const std::filesystem::path& file, const std::string& why);
+  // The store keeps to memory from now on, for the reason given (reported).
+  void refuse(const std::string& why);
 
   std::filesystem::path dir_;
   std::map<std::string, Bytes> entries_;
   std::array<unsigned char, KEY_BYTES> key_{};
   bool ready_ = false;
+  int lockFd_ = -1;
+  std::string problem_, failure_;
   bool stopBeforeRename_ = false;
 };
 
