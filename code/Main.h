@@ -356,15 +356,37 @@ class Main : public ts::Graphic, public GameState {
   bool recordBestTime(double milliseconds);
   bool newBestTime = false;  // the last win beat the level's earlier best
   void loadBestTimes();
-  // Start-up: defaults, Load, the one-time migration, Save.
+  // Start-up: defaults, Load, the one-time migration, the checks of the
+  // values against each other, Save.
   void startProgress();
   // A won level that is not the last: may unlock the next level and a car.
   void recordWin();
   nlohmann::json dumpProgress() const;
+  // The last Save: whether one was made, whether it reached the store, and
+  // why not (the store's reason).
+  struct SaveResult {
+    bool made = false, ok = false;
+    std::string reason;
+  };
+  const SaveResult& lastSave() const { return lastSave_; }
+  // After a failed Save, the next screen shown gets the notice "SaveNotice"
+  // on top of it; addStage calls this after every screen it adds, which also
+  // keeps a notice already shown above the screen's later parts. It goes
+  // with its screen, or after 8 seconds.
+  void showSaveNotice();
+  ShownScreen saveNotice;  // the notice while shown
   nlohmann::json dumpViewport() const;
 
  private:
   std::unique_ptr<ts::KeyValueStore> store_ = std::make_unique<ts::MemoryKeyValueStore>();
+  SaveResult lastSave_;
+  bool saveNoticeDue_ = false;
+  ts::Subscription saveNoticeFrame_;
+  int saveNoticeFrames_ = 0;
+  void placeSaveNotice(ts::Graphic& notice);
+  // Start-up, after Load and the migration: saved values that contradict
+  // each other fall back to their defaults, as damaged ones do.
+  void checkLoadedProgress();
   ts::Subscription scrollSub_;
   // Shows the screen of the class (on the menu background when asked) and
   // subscribes the named buttons to buttonClick.

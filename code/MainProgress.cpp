@@ -12,6 +12,10 @@
 namespace {
 
 constexpr std::size_t VALUE_BYTES = 4;
+// Gap between the save notice and the bottom of the screen, design pixels.
+constexpr double SAVE_NOTICE_MARGIN = 8;
+// Frames the save notice stays on screen: 8 seconds.
+constexpr int SAVE_NOTICE_FRAMES = 8 * 30;
 
 ts::Bytes toBytes(int value) {
   const auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
@@ -52,7 +56,11 @@ void Main::Save() {
     times.insert(times.end(), v.begin(), v.end());
   }
   store_->set(bestTimesKey, times);
-  store_->commit();  // a failure is reported by the store; the game goes on
+  // A failure is reported by the store; the game goes on and tells the player.
+  const bool ok = store_->commit();
+  lastSave_ = {true, ok, ok ? "" : store_->failure()};
+  if (!ok && lastSave_.reason.empty()) lastSave_.reason = "the saved progress cannot be written";
+  saveNoticeDue_ = !ok;
 }
 
 void Main::Load() {
@@ -113,11 +121,31 @@ bool Main::recordBestTime(double milliseconds) {
   return newBestTime;
 }
 
+// What play can leave behind: the chosen car and level are unlocked ones,
+// and no car is unlocked before its first level is. (A car may lag behind its
+// level: the migration unlocks level 11 without car 4.) A value that breaks
+// these falls back to its default, as a damaged entry does.
+void Main::checkLoadedProgress() {
+  auto fallBack = [](const char* key, int& variable, const std::string& why) {
+    std::cerr << "tightspot: saved " << key << " (" << variable << ") " << why << "; it falls back to 1\n";
+    variable = 1;
+  };
+  int carsUnlocked = 0;
+  for (int first : carAvailability)
+    if (first <= selectableLevel) ++carsUnlocked;
+  if (selectableCar > carsUnlocked)
+    fallBack("selectableCar", selectableCar,
+             "is more than the " + std::to_string(carsUnlocked) + " cars of the unlocked levels");
+  if (currentCar > selectableCar) fallBack("currentCar", currentCar, "is not unlocked");
+  if (currentLevel > selectableLevel) fallBack("currentLevel", currentLevel, "is not unlocked");
+}
+
 void Main::startProgress() {
   setProgressDefaults();
   Load();
   // Saved data of the first release unlocked one level too few.
   if (selectableLevel == 10 && updateNr == 0) selectableLevel = 11;
+  checkLoadedProgress();
   updateNr = 1;
   Save();
 }
@@ -132,7 +160,53 @@ void Main::recordWin() {
   }
 }
 
+void Main::showSaveNotice() {
+  if (ts::Graphic* shown = saveNotice.get()) {
+    // Above whatever was added after it.
+    if (childIndex(*shown) + 1 < static_cast<int>(numChildren())) addChild(removeChild(*shown));
+    placeSaveNotice(*shown);
+    return;
+  }
+  if (!saveNoticeDue_) return;
+  // Due until it has been on screen for a frame: a screen replaced before
+  // any frame (the title under --level) passes it on to the next one. Shown
+  // for a few seconds at most, or until its screen goes.
+  saveNoticeFrames_ = 0;
+  saveNoticeFrame_ = stage_.enterFrame.connect([this] {
+    ts::Graphic* shown = saveNotice.get();
+    if (shown) saveNoticeDue_ = false;
+    if (shown && ++saveNoticeFrames_ < SAVE_NOTICE_FRAMES) return;
+    if (saveNoticeDue_) return;
+    if (shown) removeChild(*shown);
+    saveNotice.leave();
+    saveNoticeFrame_.reset();
+  });
+  std::unique_ptr<ts::Graphic> notice = ts::Graphic::create("SaveNotice");
+  notice->name = "SaveNotice";
+  // Read, not touched: clicks go to the screen below.
+  notice->mouseEnabled = notice->mouseChildren = false;
+  if (ts::Graphic* message = notice->child("message")) message->setText("Progress could not be saved: " + lastSave_.reason);
+  notice->scaleX = notice->scaleY = rescaleRatio;
+  ts::Graphic& shown = addChild(std::move(notice));
+  placeSaveNotice(shown);
+  saveNotice.show(&shown);
+}
+
+// Centred at the bottom of a menu; in a level, where the dashboard takes the
+// bottom, just below the HUD.
+void Main::placeSaveNotice(ts::Graphic& notice) {
+  const ts::Rect b = notice.getBounds(this);
+  const double margin = SAVE_NOTICE_MARGIN * rescaleRatio;
+  notice.x = (STAGEWIDTHScale - b.width) / 2;
+  if (const ts::Graphic* hud = child("Interfata"))
+    notice.y = hud->getBounds(this).bottom() + margin;
+  else
+    notice.y = STAGEHEIGHTScale - b.height - margin;
+}
+
 nlohmann::json Main::dumpProgress() const {
+  nlohmann::json lastSave = nullptr;
+  if (lastSave_.made) lastSave = {{"ok", lastSave_.ok}, {"reason", lastSave_.reason}};
   return {{"currentLevel", currentLevel},
           {"selectableLevel", selectableLevel},
           {"currentCar", currentCar},
@@ -141,5 +215,6 @@ nlohmann::json Main::dumpProgress() const {
           {"goToGarage", goToGarage},
           {"carAvailability", carAvailability},
           {"bestTimes", std::vector<int>(bestTimes + 1, bestTimes + totalLevels + 1)},
-          {"newBestTime", newBestTime}};
+          {"newBestTime", newBestTime},
+          {"lastSave", lastSave}};
 }

@@ -48,6 +48,7 @@ ts::Graphic* Main::addStage(const std::string& className, bool withBackground) {
   }
   ts::Graphic& added = addChild(std::move(screen));
   stage_.focus = true;
+  showSaveNotice();
   return &added;
 }
 

@@ -1,7 +1,10 @@
 // Progress: the start-up defaults, load, migration and save; the saved form
-// (4-byte big-endian integers); damaged entries; the unlock rules of a win;
+// (4-byte big-endian integers); damaged entries and entries that contradict
+// each other; a failed save shown to the player; the unlock rules of a win;
 // and progress that survives a restart of the real program.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,12 +34,13 @@ struct Started {
   Main* main = nullptr;
   ts::MemoryKeyValueStore* store = nullptr;
 
-  explicit Started(const Entries& saved = {}) {
+  explicit Started(const Entries& saved = {}, const std::string& failWith = {}) {
     auto m = std::make_unique<Main>(platform, stage);
     main = m.get();
     main->showPreloader = false;
     auto s = std::make_unique<ts::MemoryKeyValueStore>();
     s->entries = s->committed = saved;
+    s->failWith = failWith;
     store = s.get();
     main->setStore(std::move(s));
     stage.addChild(std::move(m));
@@ -44,6 +48,12 @@ struct Started {
   }
   ~Started() {
     while (stage.numChildren() > 0) stage.removeChildAt(stage.numChildren() - 1);
+  }
+  void tick(int count = 1) {
+    for (int i = 0; i < count; ++i) {
+      platform.advanceFrame();
+      stage.tick();
+    }
   }
 };
 
@@ -108,7 +118,10 @@ TEST(StartUp, DamagedEntriesKeepTheirDefaults) {
     SCOPED_TRACE(c.key + std::string(" of ") + std::to_string(c.saved.size()) + " bytes");
     Main::resetClassState();
     testing::internal::CaptureStderr();
-    Started game({{c.key, c.saved}});
+    // Everything unlocked around the entry, so that only its own damage counts.
+    Entries saved = {{"selectableLevel", be(20)}, {"selectableCar", be(4)}};
+    saved[c.key] = c.saved;
+    Started game(saved);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(*variables.at(c.key), c.loaded);
     EXPECT_EQ(game.store->committed.at(c.key), be(c.loaded));  // the start-up save mends it
@@ -116,6 +129,99 @@ TEST(StartUp, DamagedEntriesKeepTheirDefaults) {
       EXPECT_NE(said.find(c.key), std::string::npos) << said;
     }
   }
+}
+
+TEST(StartUp, SavedValuesThatContradictEachOtherFallBack) {
+  struct Case {
+    const char* what;
+    int currentLevel, selectableLevel, currentCar, selectableCar, updateNr;  // saved
+    int loadedCurrentLevel, loadedCurrentCar, loadedSelectableCar;
+  };
+  const Case cases[] = {
+      {"all unlocked", 7, 12, 3, 4, 1, 7, 3, 4},
+      {"a car not unlocked", 3, 4, 3, 2, 1, 3, 1, 2},
+      {"a level not unlocked", 7, 5, 2, 2, 1, 1, 2, 2},
+      {"more cars than the levels give", 5, 5, 4, 4, 1, 5, 1, 1},
+      {"car 2 before level 3", 2, 2, 1, 2, 1, 2, 1, 1},
+      {"a car lagging behind its level", 11, 11, 3, 3, 1, 11, 3, 3},
+      // Level 10 of the first release becomes 11, and car 4 comes with it.
+      {"the migrated level 10", 10, 10, 4, 4, 0, 10, 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Main::resetClassState();
+    testing::internal::CaptureStderr();
+    Started game({{"currentLevel", be(c.currentLevel)},
+                  {"selectableLevel", be(c.selectableLevel)},
+                  {"currentCar", be(c.currentCar)},
+                  {"selectableCar", be(c.selectableCar)},
+                  {"updateNr", be(c.updateNr)}});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Main::currentLevel, c.loadedCurrentLevel);
+    EXPECT_EQ(Main::currentCar, c.loadedCurrentCar);
+    EXPECT_EQ(Main::selectableCar, c.loadedSelectableCar);
+    EXPECT_EQ(game.store->committed.at("currentCar"), be(c.loadedCurrentCar));
+    const bool fellBack = c.loadedCurrentLevel != c.currentLevel || c.loadedCurrentCar != c.currentCar ||
+                          c.loadedSelectableCar != c.selectableCar;
+    EXPECT_EQ(said.find("falls back") != std::string::npos, fellBack) << said;
+  }
+}
+
+// ---- a save that fails is shown to the player ---------------------------------
+
+const ts::Graphic* notice(Main& m) { return m.child("SaveNotice"); }
+
+TEST(SaveFailure, IsShownOnTheNextScreenAndInTheDump) {
+  testing::internal::CaptureStderr();
+  Started game({}, "the disk is full");
+  testing::internal::GetCapturedStderr();
+  Main& m = *game.main;
+  const nlohmann::json last = m.dump()["progress"]["lastSave"];
+  EXPECT_EQ(last, (nlohmann::json{{"ok", false}, {"reason", "the disk is full"}}));
+
+  // On top of the title, in the game's look, and in nobody's way.
+  ASSERT_NE(notice(m), nullptr);
+  EXPECT_EQ(m.childAt(m.numChildren() - 1), notice(m));
+  ASSERT_NE(notice(m)->child("message"), nullptr);
+  EXPECT_EQ(notice(m)->child("message")->text(), "Progress could not be saved: the disk is full");
+  const ts::Rect b = notice(m)->getBounds(nullptr);
+  EXPECT_GE(b.x, 0);
+  EXPECT_LE(b.right(), Main::STAGEWIDTHScale);
+  EXPECT_LE(b.bottom(), Main::STAGEHEIGHTScale);
+  const ts::Graphic* hit = game.stage.hitTarget(b.x + b.width / 2, b.y + b.height / 2);
+  EXPECT_TRUE(hit == nullptr || !notice(m)->contains(*hit)) << "the notice takes clicks";
+
+  // A screen added later goes below it; a few seconds later it is gone.
+  game.tick();
+  m.addStage("PauseScreen");
+  EXPECT_EQ(m.childAt(m.numChildren() - 1), notice(m));
+  game.tick(8 * 30);
+  EXPECT_EQ(notice(m), nullptr);
+
+  // Once saving works again, nothing more is shown.
+  game.store->failWith.clear();
+  m.Save();
+  EXPECT_EQ(m.dump()["progress"]["lastSave"], (nlohmann::json{{"ok", true}, {"reason", ""}}));
+  Main::removeAllChilds(m);
+  m.addStage("TitleScreen");
+  EXPECT_EQ(notice(m), nullptr);
+}
+
+TEST(SaveFailure, AScreenGoneBeforeAnyFramePassesTheNoticeOn) {
+  testing::internal::CaptureStderr();
+  Started game({}, "the disk is full");
+  testing::internal::GetCapturedStderr();
+  Main& m = *game.main;
+  ASSERT_NE(notice(m), nullptr);
+  // As under --level: the title is replaced at once by a level's HUD.
+  Main::removeAllChilds(m);
+  m.addStage("Interfata");
+  ASSERT_NE(notice(m), nullptr);
+  EXPECT_GE(notice(m)->getBounds(nullptr).y, m.child("Interfata")->getBounds(nullptr).bottom()) << "over the HUD";
+  game.tick();
+  Main::removeAllChilds(m);  // shown for a frame: done with
+  m.addStage("TitleScreen");
+  EXPECT_EQ(notice(m), nullptr);
 }
 
 // A career of wins in order: cars come with levels 2, 5 and 10.
@@ -178,7 +284,7 @@ nlohmann::json run(const fs::path& dataDir, const std::string& args, const std::
   const fs::path scriptFile = dataDir.parent_path() / (dataDir.filename().string() + ".script");
   std::ofstream(scriptFile) << script << "dump\n";
   const fs::path out = scriptFile.string() + ".out";
-  const std::string command = std::string(TIGHTSPOT_BINARY) + " --headless --seed 1 --data-dir " + dataDir.string() +
+  const std::string command = "timeout 60 " + std::string(TIGHTSPOT_BINARY) + " --headless --seed 1 --data-dir " + dataDir.string() +
                               " " + args + " --script " + scriptFile.string() + " > " + out.string();
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream in(out);
@@ -215,6 +321,21 @@ TEST(SavedProgress, AWinSurvivesARestart) {
   ASSERT_TRUE(restarted.is_object());
   EXPECT_EQ(restarted["progress"]["selectableLevel"], 2);
   EXPECT_EQ(restarted["progress"]["updateNr"], 1);
+}
+
+TEST(SavedProgress, AStoreFileThatIsNoFileStopsNothingAndIsShown) {
+  TempDir tmp;
+  const fs::path data = tmp.path / "data";
+  fs::create_directories(data);
+  ASSERT_EQ(::mkfifo((data / "save.dat").c_str(), 0600), 0);
+  const nlohmann::json state = run(data, "", "tick 2\n");
+  ASSERT_TRUE(state.is_object());
+  EXPECT_EQ(state["progress"]["lastSave"]["ok"], false);
+  EXPECT_EQ(state["progress"]["lastSave"]["reason"], "save.dat is not a regular file");
+  bool shown = false;
+  for (const auto& c : state["display"]["children"]) shown |= c["name"] == "SaveNotice";
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(fs::is_fifo(data / "save.dat"));
 }
 
 }  // namespace
