@@ -370,4 +370,35 @@ TEST(EncryptedStore, CommitsInProgressHaveNamesOfTheirOwn) {
   EXPECT_TRUE(store.commit());  // beside the leftovers
 }
 
+TEST(DataDirectory, FollowsTheXdgRuleAnEmptyVariableCountsAsUnset) {
+  struct Case {
+    const char *xdg, *home, *expected;
+  };
+  const Case cases[] = {
+      {"/x/data", "/home/p", "/x/data/tightspot"},
+      {nullptr, "/home/p", "/home/p/.local/share/tightspot"},
+      {"", "/home/p", "/home/p/.local/share/tightspot"},
+      {"relative/data", "/home/p", "/home/p/.local/share/tightspot"},
+      {"", "", ""},
+      {nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + ", " + (c.home ? c.home : "(unset)"));
+    EXPECT_EQ(ts::dataDirectoryFor(c.xdg, c.home), fs::path(c.expected));
+  }
+  // The game's own lookup, from its environment.
+  const char* savedXdg = std::getenv("XDG_DATA_HOME");
+  const std::string xdgBefore = savedXdg ? savedXdg : "";
+  const std::string homeBefore = std::getenv("HOME") ? std::getenv("HOME") : "";
+  TempDir tmp;
+  ::setenv("XDG_DATA_HOME", "", 1);
+  ::setenv("HOME", tmp.path.c_str(), 1);
+  EXPECT_EQ(fs::path(ts::defaultDataDirectory()).lexically_normal(), tmp.path / ".local/share/tightspot");
+  if (savedXdg)
+    ::setenv("XDG_DATA_HOME", xdgBefore.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
+  ::setenv("HOME", homeBefore.c_str(), 1);
+}
+
 }  // namespace

@@ -1,22 +1,31 @@
-#include <SDL2/SDL_error.h>
-#include <SDL2/SDL_filesystem.h>
-#include <SDL2/SDL_stdinc.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 
 #include "EncryptedFileStore.h"
 
 namespace ts {
 
+std::filesystem::path dataDirectoryFor(const char* xdgDataHome, const char* home) {
+  // The XDG rule: a variable that is unset, empty or not an absolute path
+  // counts as unset, and ~/.local/share stands in for it.
+  const std::filesystem::path xdg = xdgDataHome ? xdgDataHome : "";
+  if (xdg.is_absolute()) return xdg / "tightspot";
+  const std::filesystem::path user = home ? home : "";
+  if (user.is_absolute()) return user / ".local" / "share" / "tightspot";
+  return {};
+}
+
 std::filesystem::path defaultDataDirectory() {
-  // On Linux: $XDG_DATA_HOME/tightspot (usually ~/.local/share/tightspot).
-  char* path = SDL_GetPrefPath("", "tightspot");
-  if (!path) {
-    std::cerr << "tightspot: no data directory for saved progress (" << SDL_GetError() << ")\n";
-    return {};
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    // Without HOME, the home directory the system has for the user.
+    if (const passwd* pw = ::getpwuid(::getuid())) home = pw->pw_dir;
   }
-  std::filesystem::path dir(path);
-  SDL_free(path);
+  std::filesystem::path dir = dataDirectoryFor(std::getenv("XDG_DATA_HOME"), home);
+  if (dir.empty()) std::cerr << "tightspot: no data directory for saved progress (neither XDG_DATA_HOME nor HOME)\n";
   return dir;
 }
 

@@ -86,8 +86,11 @@ class EncryptedFileStore final : public KeyValueStore {
   bool stopBeforeRename_ = false;
 };
 
-// The user's data directory for the game (SDL's preference path, created if
-// missing), or an empty path when the system has none (reported).
+// The user's data directory for the game: $XDG_DATA_HOME/tightspot, or
+// ~/.local/share/tightspot when XDG_DATA_HOME is unset, empty or relative;
+// an empty path when there is no home either (reported). The store creates it.
 std::filesystem::path defaultDataDirectory();
+// The same from the two variables' values (null for unset).
+std::filesystem::path dataDirectoryFor(const char* xdgDataHome, const char* home);
 
 }  // namespace ts
