@@ -1,7 +1,9 @@
 #include "App.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <utility>
 #include <iostream>
 
 #include "../platform/ArtLibrary.h"
@@ -26,6 +28,8 @@ static std::unique_ptr<ts::KeyValueStore> openProgressStore(const AppOptions& op
 }
 
 App::App(const AppOptions& options) : options_(options) {
+  // The game is played in landscape: a portrait size is the same screen turned.
+  if (options_.height > options_.width) std::swap(options_.width, options_.height);
   ts::setDataFiles(ts::openSdlDataFiles(ts::findDataRoot(options_.data)));
   registerWidgets();
   if (options_.seed)
@@ -204,8 +208,12 @@ int App::runScript() {
   ScriptRunner runner(*this, std::cout, std::cerr);
   addGameCommands(runner);
   if (options_.script == "-") return runner.run(std::cin);
-  std::ifstream in(options_.script);
-  if (!in) {
+  std::error_code ec;
+  // A directory would open, and read as nothing at all.
+  const bool directory = std::filesystem::is_directory(options_.script, ec);
+  std::ifstream in;
+  if (!directory) in.open(options_.script);
+  if (directory || !in) {
     std::cerr << "tightspot: cannot read script '" << options_.script << "'\n";
     return ScriptRunner::MALFORMED;
   }
@@ -218,6 +226,7 @@ int App::run() {
     window_->runLoop();
     return 0;
   }
-  while (!platform_->exitRequested()) tickOnce();
-  return 0;
+  // Nothing would ever end it.
+  std::cerr << "tightspot: a headless run needs --script\n";
+  return ScriptRunner::MALFORMED;
 }

@@ -1,4 +1,5 @@
 // tightspot: the game. See README.md for the options.
+#include <charconv>
 #include <iostream>
 #include <regex>
 
@@ -8,16 +9,28 @@
 #include "../platform/sdl/EntryPoint.h"
 #include "App.h"
 
+// The largest side of a window or screenshot, in pixels.
+constexpr int MAX_SIDE = 16384;
+
 int main(int argc, char** argv) {
   CLI::App cli{"Tight Spot: a top-down car-parking game"};
   AppOptions options;
-  std::string size;
-  std::uint64_t seed = 0;
-  cli.add_flag("--headless", options.headless, "Run without a window or audio; ticks run as fast as they can");
-  cli.add_option("--script", options.script, "Run the commands of FILE ('-' for standard input)");
+  std::string size, seed;
+  auto* headlessOpt =
+      cli.add_flag("--headless", options.headless, "Run without a window or audio; ticks run as fast as they can");
+  auto* scriptOpt = cli.add_option("--script", options.script, "Run the commands of FILE ('-' for standard input)");
+  headlessOpt->needs(scriptOpt);  // nothing else would ever end a headless run
   cli.add_option("--size", size, "Screen size WxH (default 1280x720; in full screen, the display's)");
   cli.add_flag("--fullscreen", options.fullscreen, "Cover the whole display");
-  auto* seedOpt = cli.add_option("--seed", seed, "Seed of the random source (random when not given)");
+  cli.add_option("--seed", seed, "Seed of the random source, 0 to 2^64-1 (random when not given)")
+      ->check(CLI::Validator(
+          [](std::string& s) {
+            std::uint64_t v = 0;
+            const bool digits = !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+            auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+            return digits && ec == std::errc{} && end == s.data() + s.size() ? "" : "a whole number from 0 to 2^64-1";
+          },
+          "UINT64"));
   cli.add_option("--data-dir", options.dataDir, "Where saved progress lives (default: the user's data directory; headless runs keep it in memory)");
   cli.add_option("--data", options.data, "Read the game's data (art, levels, sounds) from DIR (default: the data installed with the program)");
   cli.add_option("--level", options.level, "Start level N (1 to 20) at once")->check(CLI::Range(1, 20));
@@ -33,18 +46,24 @@ int main(int argc, char** argv) {
                  "Headless: draw screenshots at D output pixels per screen pixel, as a high-density display does")
       ->check(CLI::Range(0.25, 8.0));
   cli.set_version_flag("--version", std::string("tightspot ") + TIGHTSPOT_VERSION);
-  CLI11_PARSE(cli, argc, argv);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int status = cli.exit(e);
+    return status == 0 ? 0 : 2;  // --help, or a usage error
+  }
 
   if (!size.empty()) {
     std::smatch m;
-    if (!std::regex_match(size, m, std::regex(R"((\d{2,5})x(\d{2,5}))"))) {
-      std::cerr << "tightspot: --size must be WxH, for example 1280x720\n";
+    const bool matched = std::regex_match(size, m, std::regex(R"((\d{1,5})x(\d{1,5}))"));
+    options.width = matched ? std::stoi(m[1]) : 0;
+    options.height = matched ? std::stoi(m[2]) : 0;
+    if (options.width < 1 || options.height < 1 || options.width > MAX_SIDE || options.height > MAX_SIDE) {
+      std::cerr << "tightspot: --size must be WxH, each from 1 to " << MAX_SIDE << ", for example 1280x720\n";
       return 2;
     }
-    options.width = std::stoi(m[1]);
-    options.height = std::stoi(m[2]);
   }
-  if (seedOpt->count() > 0) options.seed = seed;
+  if (!seed.empty()) options.seed = std::stoull(seed);
   if (options.fullscreen && size.empty()) options.width = options.height = 0;
 
   try {

@@ -12,6 +12,7 @@
 #include "DebugDraw.h"
 #include "LevelStore.h"
 #include "Main.h"
+#include "ScriptRunner.h"
 #include "custom_contact_listener.h"
 #include "platform/box2d/PhysicsHeap.h"
 
@@ -236,15 +237,7 @@ std::size_t Main::bodyCount() const { return _world ? static_cast<std::size_t>(_
 
 namespace {
 
-bool parseNumber(const std::string& s, double& v) {
-  try {
-    std::size_t used = 0;
-    v = std::stod(s, &used);
-    return used == s.size() && std::isfinite(v);
-  } catch (const std::exception&) {
-    return false;
-  }
-}
+bool parseNumber(const std::string& s, double& v) { return parseScriptNumber(s, v); }
 
 bool parseBool(const std::string& s, bool& v) {
   if (s == "true" || s == "1") return v = true, true;
@@ -257,7 +250,7 @@ bool parseBool(const std::string& s, bool& v) {
 std::string Main::scriptCar(const std::vector<std::string>& a) {
   double x = 0, y = 0, deg = 0;
   if (a.size() != 3 || !parseNumber(a[0], x) || !parseNumber(a[1], y) || !parseNumber(a[2], deg))
-    return "car X Y DEG (level pixels, degrees clockwise)";
+    return "car X Y DEG (level pixels, degrees clockwise; each within 1e6)";
   if (!masina) return "!car: no level is running";
   masina->place(b2Vec2(static_cast<float>(x / world_scale), static_cast<float>(y / world_scale)),
                 deg * DEGREES_TO_RADIANS);

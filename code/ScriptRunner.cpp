@@ -1,5 +1,6 @@
 #include "ScriptRunner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -13,17 +14,42 @@ bool parseInt(const std::string& s, int& v) {
   return ec == std::errc{} && p == s.data() + s.size();
 }
 
-bool parseDouble(const std::string& s, double& v) {
+// How deep the arrays and objects of a JSON text nest (brackets in strings
+// not counted); stops counting past `limit`.
+int jsonDepth(const std::string& text, int limit) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size() && deepest <= limit; ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
+bool parseScriptNumber(const std::string& s, double& v) {
   try {
     std::size_t used = 0;
-    v = std::stod(s, &used);
-    return used == s.size();
+    const double parsed = std::stod(s, &used);
+    if (used != s.size() || !std::isfinite(parsed) || std::abs(parsed) > SCRIPT_NUMBER_LIMIT) return false;
+    v = parsed;
+    return true;
   } catch (const std::exception&) {
     return false;
   }
 }
-
-}  // namespace
 
 std::vector<std::string> splitWords(const std::string& line) {
   std::vector<std::string> words;
@@ -150,8 +176,8 @@ int ScriptRunner::runLine(const std::string& rawLine, int lineNumber) {
 std::string ScriptRunner::touch(const std::vector<std::string>& a) {
   int id = 0;
   double x = 0, y = 0;
-  if (a.size() != 4 || !parseInt(a[1], id) || id < 1 || !parseDouble(a[2], x) || !parseDouble(a[3], y))
-    return "touch begin|move|end ID X Y (ID 1 or more)";
+  if (a.size() != 4 || !parseInt(a[1], id) || id < 1 || !parseScriptNumber(a[2], x) || !parseScriptNumber(a[3], y))
+    return "touch begin|move|end ID X Y (ID 1 or more; X, Y screen pixels within 1e6)";
   ts::Stage& stage = host_.scriptStage();
   if (a[0] == "begin")
     stage.pointerDown(id, x, y);
@@ -166,6 +192,9 @@ std::string ScriptRunner::touch(const std::vector<std::string>& a) {
 
 std::string ScriptRunner::click(const std::vector<std::string>& a) {
   if (a.size() != 1) return "click PATH";
+  // Every part names a graphic: no empty part, no leading or trailing '/'.
+  if (a[0].empty() || a[0].front() == '/' || a[0].back() == '/' || a[0].find("//") != std::string::npos)
+    return "click PATH (instance names joined by '/', none empty)";
   ts::Stage& stage = host_.scriptStage();
   // Paths start at Main's display list.
   ts::Graphic* main = stage.child("Main");
@@ -208,6 +237,10 @@ std::string ScriptRunner::expect(const std::vector<std::string>& a) {
   if (a.size() < 3) return "expect JSONPOINTER OP VALUE";
   std::string valueText = a[2];
   for (std::size_t i = 3; i < a.size(); ++i) valueText += " " + a[i];
+  // Nesting is capped before parsing: a deep value would take as deep a
+  // recursion to compare and to free.
+  if (jsonDepth(valueText, SCRIPT_JSON_DEPTH) > SCRIPT_JSON_DEPTH)
+    return "the value nests deeper than " + std::to_string(SCRIPT_JSON_DEPTH);
   nlohmann::json expected;
   try {
     expected = nlohmann::json::parse(valueText);
@@ -221,7 +254,13 @@ std::string ScriptRunner::expect(const std::vector<std::string>& a) {
     return "bad JSON pointer '" + a[0] + "'";
   }
   nlohmann::json state = host_.dumpState();
-  if (!state.contains(ptr)) return "!expect " + a[0] + " " + a[1] + " " + expected.dump() + ": actual: nothing there";
+  bool there = false;
+  try {
+    there = state.contains(ptr);  // throws on an array index past any size
+  } catch (const nlohmann::json::exception&) {
+    return "bad JSON pointer '" + a[0] + "' (an array index out of all range)";
+  }
+  if (!there) return "!expect " + a[0] + " " + a[1] + " " + expected.dump() + ": actual: nothing there";
   const nlohmann::json& actual = state.at(ptr);
   bool validOp = true;
   bool ok = compare(actual, a[1], expected, validOp);

@@ -64,3 +64,11 @@ class ScriptRunner {
 
 // Splits a line into words; double quotes group words, backslash escapes.
 std::vector<std::string> splitWords(const std::string& line);
+
+// Every number a script command takes is finite and at most this in size, so
+// that no conversion of it (to float, to an integer) can overflow.
+constexpr double SCRIPT_NUMBER_LIMIT = 1e6;
+// The number the whole word spells, within the limit.
+bool parseScriptNumber(const std::string& word, double& value);
+// JSON values in `expect` nest at most this deep.
+constexpr int SCRIPT_JSON_DEPTH = 64;

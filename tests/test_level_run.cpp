@@ -342,7 +342,7 @@ TEST(LevelRun, ScriptCommandsPlaceTheCarAndSetVariables) {
   EXPECT_TRUE(Main::pauseGame);
   EXPECT_EQ(Main::currentLevel, 7);
   EXPECT_EQ(Main::steeringWheel, 0.5);
-  EXPECT_EQ(g.main.scriptCar({"1", "2"}), "car X Y DEG (level pixels, degrees clockwise)");
+  EXPECT_EQ(g.main.scriptCar({"1", "2"}), "car X Y DEG (level pixels, degrees clockwise; each within 1e6)");
 
   const nlohmann::json d = g.main.dump();
   EXPECT_EQ(d["bodyCount"], CAR_BODIES + LEVEL1_WALLS);

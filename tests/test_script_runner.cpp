@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/wait.h>
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -105,6 +107,37 @@ TEST(ScriptRunner, MalformedLinesStopWithTheirLineNumber) {
   }
 }
 
+TEST(ScriptRunner, NumbersPastTheirRangeBadPathsAndDeepValuesAreMalformed) {
+  App app(headless());
+  const std::string deep = "expect /main/x == " + std::string(100000, '[') + std::string(100000, ']');
+  const std::string lines[] = {
+      "touch begin 1 1e300 10",
+      "touch begin 1 nan 10",
+      "touch move 1 10 inf",
+      "car 1e300 0 0",
+      "car 0 0 -1e7",
+      "set life 1e308",
+      "set steeringWheel -inf",
+      "click TitleScreen//playTitle",
+      "click /TitleScreen/playTitle",
+      "click TitleScreen/",
+      "expect /display/children/18446744073709551616 == 1",
+      deep,
+  };
+  for (const std::string& line : lines) {
+    ScriptResult r = runScript(app, "# comment\n\n" + line + "\n");
+    EXPECT_EQ(r.status, 2) << line.substr(0, 60) << "\n" << r.err.substr(0, 300);
+    EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err.substr(0, 300);
+  }
+  // At the limits, and a value nested as deep as allowed.
+  const std::string nested = std::string(SCRIPT_JSON_DEPTH, '[') + std::string(SCRIPT_JSON_DEPTH, ']');
+  for (const std::string& line : {std::string("set life 1e6"), std::string("touch begin 1 -1e6 1e6"),
+                                  std::string("touch end 1 -1e6 1e6"), "expect /main/frameRate != " + nested}) {
+    ScriptResult r = runScript(app, line + "\n");
+    EXPECT_EQ(r.status, 0) << line << "\n" << r.err;
+  }
+}
+
 TEST(ScriptRunner, TheVirtualClockFollowsTheFrameRate) {
   App app(headless());
   // The preloader runs at 60 ticks a second, the game after it at 30.
@@ -171,6 +204,58 @@ TEST(ScriptRunner, ScreenshotIsAPngOfTheScreenSizeWithTheArtVisible) {
   EXPECT_LT(corner[0] + corner[1] + corner[2], 200);
   EXPECT_GT(corner[0] + corner[1] + corner[2], 20);
   SDL_FreeSurface(s);
+  std::filesystem::remove_all(dir);
+}
+
+// The program's options are checked before anything starts: a usage error
+// is status 2, and a headless run always ends.
+TEST(CommandLine, BadOptionsAreRefusedAtOnce) {
+  const auto dir = std::filesystem::temp_directory_path() / ("ts_cli_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto script = dir / "ok.txt";
+  std::ofstream(script) << "tick\n";
+  struct Case {
+    std::string args;
+    int status;
+  };
+  const Case cases[] = {
+      {"--headless", 2},  // no script: nothing would end it
+      {"--headless --script " + dir.string(), 2},
+      {"--headless --seed -1 --script " + script.string(), 2},
+      {"--headless --seed 18446744073709551616 --script " + script.string(), 2},
+      {"--headless --seed 12x --script " + script.string(), 2},
+      {"--headless --size 00x00 --script " + script.string(), 2},
+      {"--headless --size 1280x0 --script " + script.string(), 2},
+      {"--headless --size 99999x720 --script " + script.string(), 2},
+      {"--headless --level 21 --script " + script.string(), 2},
+      {"--headless --seed 18446744073709551615 --size 720x1280 --script " + script.string(), 0},
+  };
+  for (const Case& c : cases) {
+    const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 30 " + std::string(TIGHTSPOT_BINARY) +
+                            " --data-dir " + (dir / "data").string() + " " + c.args + " 2>/dev/null";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << cmd;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << cmd;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A window of a portrait size opens in landscape, the size the game measures.
+TEST(CommandLine, APortraitSizeOpensALandscapeWindow) {
+  const auto dir = std::filesystem::temp_directory_path() / ("ts_portrait_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto png = dir / "window.png";
+  const auto script = dir / "shot.txt";
+  std::ofstream(script) << "tick 2\nexpect /main/STAGEWIDTHScale == 1280\nscreenshot " << png.string() << "\n";
+  const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 " + std::string(TIGHTSPOT_BINARY) +
+                          " --size 720x1280 --seed 1 --data-dir " + (dir / "data").string() + " --script " +
+                          script.string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  SDL_Surface* shot = IMG_Load(png.string().c_str());
+  ASSERT_NE(shot, nullptr) << IMG_GetError();
+  EXPECT_EQ(shot->w, 1280);
+  EXPECT_EQ(shot->h, 720);
+  SDL_FreeSurface(shot);
   std::filesystem::remove_all(dir);
 }
 
