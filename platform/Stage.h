@@ -60,7 +60,7 @@ class Stage : public Graphic {
   Signal<const TouchEvent&> touchBegin, touchMove, touchEnd;
   // Horizontal and vertical direction of a swipe: -1, 0 or +1.
   Signal<int, int> swipe;
-  // A finger (or the mouse, as finger 1) goes down, moves, comes up. In point
+  // A finger (or the pressed mouse, as one more finger) goes down, moves, comes up. In point
   // mode this raises touch events; in either mode a press and release on the
   // same graphic clicks it, and in gesture mode a long enough drag swipes.
   void pointerDown(int id, double x, double y);

@@ -550,6 +550,20 @@ TEST_F(SdlPlatformTest, MouseIsFingerOneAndTouchesAreTakenOnce) {
                                                "move 2 300,150", "end 2 300,150", "end 1 110,60", "begin 1 200,75"}));
 }
 
+TEST_F(SdlPlatformTest, TheMouseNeverTakesTheIdOfAFingerThatIsDown) {
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  finger(SDL_FINGERDOWN, 7, 0, 0.5f, 0.5f);  // finger 1
+  mouse(SDL_MOUSEBUTTONDOWN, 10, 20);        // then the mouse: 2
+  mouse(SDL_MOUSEMOTION, 11, 21);
+  finger(SDL_FINGERUP, 7, 0, 0.5f, 0.5f);
+  finger(SDL_FINGERDOWN, 7, 1, 0.25f, 0.5f);  // 1 again; 2 is the mouse's
+  mouse(SDL_MOUSEBUTTONUP, 12, 22);
+  finger(SDL_FINGERUP, 7, 1, 0.25f, 0.5f);
+  platform->pumpEvents();
+  EXPECT_EQ(touches, (std::vector<std::string>{"begin 1 200,150", "begin 2 10,20", "move 2 11,21", "end 1 200,150",
+                                               "begin 1 100,150", "end 2 12,22", "end 1 100,150"}));
+}
+
 TEST_F(SdlPlatformTest, LifeCycleEventsActivateAndDeactivate) {
   int activated = 0, deactivated = 0;
   Subscription a = stage.activated.connect([&] { ++activated; });

@@ -67,7 +67,7 @@ struct SdlPlatform::Impl {
   SDL_Cursor* arrow = nullptr;
   SDL_Cursor* hand = nullptr;
   bool handShown = false;
-  bool mouseDown = false;
+  int mouseId = 0;  // the stage's id of the pressed mouse; 0 while it is up
   bool exit = false;
   Uint64 start = 0;
   // Touch fingers by SDL's (device, finger) ids, as the stage's ids 1, 2, ...
@@ -83,6 +83,7 @@ struct SdlPlatform::Impl {
   void handleFinger(const SDL_TouchFingerEvent& f);
   void updateCursor(double x, double y);
   int fingerId(const SDL_TouchFingerEvent& f, bool create);
+  int freeId() const;
   void draw() { renderer->render(*stage); }
 };
 
@@ -150,16 +151,22 @@ int SdlPlatform::Impl::fingerId(const SDL_TouchFingerEvent& f, bool create) {
   auto it = fingers.find(key);
   if (it != fingers.end()) return it->second;
   if (!create) return 0;
-  // The lowest id not held by another finger or the pressed mouse.
+  const int id = freeId();
+  fingers[key] = id;
+  return id;
+}
+
+// The lowest id held neither by a finger nor by the pressed mouse: the mouse
+// and the fingers never share one, whichever came first.
+int SdlPlatform::Impl::freeId() const {
   auto taken = [this](int id) {
-    if (id == 1 && mouseDown) return true;
+    if (id == mouseId) return true;
     for (const auto& [k, v] : fingers)
       if (v == id) return true;
     return false;
   };
   int id = 1;
   while (taken(id)) ++id;
-  fingers[key] = id;
   return id;
 }
 
@@ -205,18 +212,21 @@ void SdlPlatform::Impl::handle(const SDL_Event& e) {
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
       if (e.button.button == SDL_BUTTON_RIGHT) stage->secondaryButtonChanged(down);
       if (e.button.button != SDL_BUTTON_LEFT) break;
-      mouseDown = down;
       const Point at = toStage(e.button.x, e.button.y);
-      if (mouseDown)
-        stage->pointerDown(1, at.x, at.y);
-      else
-        stage->pointerUp(1, at.x, at.y);
+      if (down && mouseId == 0) {
+        mouseId = freeId();
+        stage->pointerDown(mouseId, at.x, at.y);
+      } else if (!down && mouseId != 0) {
+        const int id = mouseId;
+        mouseId = 0;
+        stage->pointerUp(id, at.x, at.y);
+      }
       break;
     }
     case SDL_MOUSEMOTION: {
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       const Point at = toStage(e.motion.x, e.motion.y);
-      if (mouseDown) stage->pointerMove(1, at.x, at.y);
+      if (mouseId != 0) stage->pointerMove(mouseId, at.x, at.y);
       stage->pointerHover(at.x, at.y);
       updateCursor(at.x, at.y);
       break;

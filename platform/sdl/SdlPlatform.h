@@ -30,9 +30,11 @@ class SdlPlatform : public Platform {
 
   // Feeds pending SDL events to the stage: keys (arrows, space, Escape as
   // Back, with its default action of leaving; F11 and Alt+Enter switch full
-  // screen and go no further), the mouse as finger 1 (and its right button
-  // as the stage's secondary button, its position as hover), real fingers
-  // with ids from 1, gamepads, window focus and app background events as
+  // screen and go no further), the pressed mouse and real fingers as fingers
+  // with ids from 1 (the lowest free one at each press; the mouse and a
+  // finger never share one; the mouse's right button as the stage's
+  // secondary button, its position as hover), gamepads, window focus and app
+  // background events as
   // activation and deactivation, and the window close button.
   void pumpEvents();
   // Runs until exit: events, then at the stage's frame rate one tick and one
