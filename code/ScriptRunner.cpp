@@ -37,6 +37,19 @@ int jsonDepth(const std::string& text, int limit) {
   return deepest;
 }
 
+// A count of bytes: a whole number from 0 to 1e15 (whole values of a double).
+bool parseByteCount(const std::string& s, double& v) {
+  try {
+    std::size_t used = 0;
+    const double parsed = std::stod(s, &used);
+    if (used != s.size() || !(parsed >= 0 && parsed <= 1e15) || parsed != std::floor(parsed)) return false;
+    v = parsed;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 bool parseScriptNumber(const std::string& s, double& v) {
@@ -109,9 +122,8 @@ ScriptRunner::ScriptRunner(ScriptHost& host, std::ostream& out, std::ostream& er
   });
   addCommand("progress", [this](const auto& a) -> std::string {
     double loaded = 0, total = 0;
-    if (a.size() != 2 || !parseDouble(a[0], loaded) || !parseDouble(a[1], total) || !std::isfinite(loaded) ||
-        !std::isfinite(total) || loaded < 0 || total < 0)
-      return "progress LOADED TOTAL (bytes, 0 or more)";
+    if (a.size() != 2 || !parseByteCount(a[0], loaded) || !parseByteCount(a[1], total))
+      return "progress LOADED TOTAL (whole numbers of bytes, 0 to 1e15)";
     host_.loadProgress(loaded, total);
     return "";
   });

@@ -328,7 +328,7 @@ TEST(SavedProgress, AStoreFileThatIsNoFileStopsNothingAndIsShown) {
   const fs::path data = tmp.path / "data";
   fs::create_directories(data);
   ASSERT_EQ(::mkfifo((data / "save.dat").c_str(), 0600), 0);
-  const nlohmann::json state = run(data, "", "tick 2\n");
+  const nlohmann::json state = run(data, "", "tick 300\n");  // past the preloader
   ASSERT_TRUE(state.is_object());
   EXPECT_EQ(state["progress"]["lastSave"]["ok"], false);
   EXPECT_EQ(state["progress"]["lastSave"]["reason"], "save.dat is not a regular file");
