@@ -2,21 +2,27 @@
 
 #include <cmath>
 #include <filesystem>
+#include <chrono>
 #include <fstream>
 #include <utility>
 #include <iostream>
+#include <thread>
 
 #include "../platform/ArtLibrary.h"
 #include "../platform/HouseAdService.h"
+#include "../platform/Http.h"
 #include "../platform/Random.h"
 #include "../platform/sdl/SdlDataFiles.h"
 #include "../platform/HeadlessSound.h"
 #include "../platform/sdl/SdlGamepads.h"
+#include "../platform/curl/CurlHttpClient.h"
+#include "../platform/sdl/SdlPictureDecoder.h"
 #include "../platform/sdl/SdlPlatform.h"
 #include "../platform/sdl/SdlSound.h"
 #include "../platform/store/EncryptedFileStore.h"
 #include "../code/LevelStore.h"
 #include "../widgets/Widgets.h"
+#include "../widgets/BigAdContainerHolder.h"
 
 // The saved progress: in --data-dir, else in the user's data directory; a
 // headless run without --data-dir keeps it in memory and touches no file.
@@ -61,6 +67,7 @@ App::App(const AppOptions& options) : options_(options) {
     house.loadDelayMs = options_.adsLoadMs;
     ads = std::make_unique<ts::HouseAdService>(stage_, *platform_, house);
   }
+  setUpPromotion();
   prepareLoading();
   // Headless runs keep time for their sounds without a device; a window plays
   // them, or keeps time silently where no audio device opens.
@@ -109,14 +116,31 @@ void App::prepareLoading() {
 }
 
 App::~App() {
-  // The display goes before the platform it draws with.
+  // The display goes before the platform it draws with and the downloads it waits for.
   while (stage_.numChildren() > 0) stage_.removeChildAt(stage_.numChildren() - 1);
   headlessPads_.reset();
+  BigAdContainerHolder::resetClassState();
+}
+
+// The feed server: --promo-server, else the build setting in a window; a
+// headless run fetches nothing unless told to. --promo-dir serves files instead.
+void App::setUpPromotion() {
+  std::string server = options_.promoServer;
+  if (server.empty() && (!options_.headless || !options_.promoDir.empty())) server = TIGHTSPOT_PROMO_SERVER;
+  if (server.empty()) return;
+  if (server.back() != '/') server += '/';
+  if (!options_.promoDir.empty())
+    http_ = std::make_unique<ts::DirectoryHttpClient>(options_.promoDir);
+  else
+    http_ = std::make_unique<ts::CurlHttpClient>();
+  pictures_ = std::make_unique<ts::SdlPictureDecoder>();
+  BigAdContainerHolder::environment = {platform_.get(), http_.get(), pictures_.get(), server};
 }
 
 void App::tickOnce() {
   if (headless_) headless_->advanceFrame(stage_.frameRate);
   if (headlessPads_) headlessPads_->pump();
+  if (http_) http_->deliver();  // downloads end between frames
   stage_.tick();
 }
 
@@ -202,6 +226,31 @@ void App::addGameCommands(ScriptRunner& runner) {
   runner.addCommand("set", [this](const auto& a) { return main_->scriptSet(a); });
   // The virtual gamepad.
   runner.addCommand("pad", [this](const auto& a) { return padCommand(a); });
+  runner.addCommand("wait", [this](const auto& a) { return waitNet(a); });
+}
+
+std::string App::waitNet(const std::vector<std::string>& a) {
+  long limitMs = 5000;
+  if (a.empty() || a[0] != "net" || a.size() > 2) return "wait net [MS]";
+  if (a.size() == 2) {
+    try {
+      std::size_t used = 0;
+      limitMs = std::stol(a[1], &used);
+      if (used != a[1].size() || limitMs < 0) return "wait net [MS]: MS is a whole number of milliseconds";
+    } catch (const std::exception&) {
+      return "wait net [MS]: MS is a whole number of milliseconds";
+    }
+  }
+  // Downloads take real time while headless ticks do not: tick at about the
+  // real frame rate until nothing is in flight (at least one tick, so what
+  // has arrived is delivered).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  do {
+    runTicks(1);
+    if (!http_ || http_->inFlight() == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000 / 30));
+  } while (std::chrono::steady_clock::now() < until && !platform_->exitRequested());
+  return "";
 }
 
 int App::runScript() {
@@ -223,7 +272,9 @@ int App::runScript() {
 int App::run() {
   if (!options_.script.empty()) return runScript();
   if (window_) {
-    window_->runLoop();
+    window_->runLoop([this] {
+      if (http_) http_->deliver();
+    });
     return 0;
   }
   // Nothing would ever end it.

@@ -17,6 +17,8 @@
 namespace ts {
 class SdlPlatform;
 class Gamepads;
+class HttpClient;
+class PictureDecoder;
 }
 
 struct AppOptions {
@@ -32,6 +34,10 @@ struct AppOptions {
   bool debugPhysics = false;
   std::string ads = "none";  // the ad service: "none" (no ads on this device) or "house" (the game's own)
   std::int64_t adsLoadMs = 1000;  // house service: how long an interstitial takes to load
+  // The promotion feed: its server (empty: the build setting in a window, none
+  // headless), or a directory whose files stand in for the server.
+  std::string promoServer;
+  std::string promoDir;
 };
 
 class App : public ScriptHost {
@@ -77,6 +83,9 @@ class App : public ScriptHost {
   std::size_t nextLoadStep_ = 0;
   std::uintmax_t filesLoaded_ = 0, filesTotal_ = 0;
   ts::Subscription loadSub_;
+  void setUpPromotion();
+  // "wait net [MS]": ticks until no download is in flight.
+  std::string waitNet(const std::vector<std::string>& args);
 
   AppOptions options_;
   ts::Stage stage_;
@@ -88,4 +97,6 @@ class App : public ScriptHost {
   std::unique_ptr<ts::Gamepads> headlessPads_;  // made on first use
   std::string padCommand(const std::vector<std::string>& args);
   Main* main_ = nullptr;                       // owned by the stage's display list
+  std::unique_ptr<ts::HttpClient> http_;       // the promotion's downloads; none without a feed server
+  std::unique_ptr<ts::PictureDecoder> pictures_;
 };

@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
   cli.add_option("--data-dir", options.dataDir, "Where saved progress lives (default: the user's data directory; headless runs keep it in memory)");
   cli.add_option("--data", options.data, "Read the game's data (art, levels, sounds) from DIR (default: the data installed with the program)");
   cli.add_option("--level", options.level, "Start level N (1 to 20) at once")->check(CLI::Range(1, 20));
+  cli.add_option("--promo-server", options.promoServer, "Fetch the promotion feed from URL (https, or http on 127.0.0.1)");
+  cli.add_option("--promo-dir", options.promoDir, "Serve the promotion feed and its pictures from the files under DIR");
   cli.add_flag("--debug-physics", options.debugPhysics, "Draw the physics shapes over the level");
   cli.add_option("--ads", options.ads, "Ad service: none (default, no ads on this device) or house (the game's own banner and interstitial)")
       ->check(CLI::IsMember({"none", "house"}));

@@ -9,6 +9,7 @@
 #include "DebugDraw.h"
 #include "LevelStore.h"
 #include "custom_contact_listener.h"
+#include "../widgets/BigAdContainerHolder.h"
 
 const std::string Main::MORE_GAMES_ANDROID = TIGHTSPOT_MORE_GAMES_ANDROID;
 const std::string Main::MORE_GAMES_IOS = TIGHTSPOT_MORE_GAMES_IOS;
@@ -24,6 +25,7 @@ void Main::resetClassState() {
   Car::resetClassState();
   custom_contact_listener::resetClassState();
   LevelStore::resetClassState();
+  BigAdContainerHolder::resetClassState();
 }
 
 Main::Main(ts::Platform& platform, ts::Stage& stage) : platform_(platform), stage_(stage) {

@@ -8,6 +8,7 @@
 #include "Car.h"
 #include "Main.h"
 #include "custom_contact_listener.h"
+#include "../widgets/BigAdContainerHolder.h"
 #include "../widgets/ScreenControl.h"
 #include "../widgets/containerNivele.h"
 
@@ -143,6 +144,13 @@ nlohmann::json Main::dump() const {
   out["progress"] = dumpProgress();
   out["viewport"] = dumpViewport();
   out["sound"] = dumpSound();
+  if (bigAdContainer) {
+    json promotion = json::object();
+    if (auto* holder = dynamic_cast<const BigAdContainerHolder*>(bigAdContainer->child("container")))
+      promotion = holder->dump();
+    promotion["mobileBigAd"] = graphicTree(*bigAdContainer);
+    out["promotion"] = std::move(promotion);
+  }
   if (auto* dashboard = dynamic_cast<const ScreenControl*>(child("ScreenControl"))) out["dashboard"] = dashboard->dump();
   out["flow"] = dumpFlow();
   out["ads"] = dumpAds();

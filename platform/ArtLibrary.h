@@ -16,6 +16,7 @@
 namespace ts {
 
 class DataFiles;
+class Picture;
 
 struct Color {
   double r = 0, g = 0, b = 0, a = 1;  // 0..1, not premultiplied
@@ -66,6 +67,9 @@ struct Shape {
   Color textColor;
   // Image: file under assets/, drawn stretched into x, y, w, h
   std::string image;
+  // Image: a decoded picture instead of a file (not owned: the picture owns
+  // the art class this shape is in).
+  const Picture* picture = nullptr;
 
   bool inFrame(int f) const { return f >= firstFrame && f <= lastFrame; }
   Rect bounds() const;  // local bounds including half the stroke width

@@ -27,6 +27,8 @@ Graphic::Graphic(const std::string& className) : className_(className), art_(&li
   buildFromArt();
 }
 
+Graphic::Graphic(const ArtClass& art) : className_(art.name), art_(&art) { buildFromArt(); }
+
 Graphic::~Graphic() {
   // Children go first, so that nothing of theirs can reach a half-destroyed parent.
   while (!children_.empty()) {

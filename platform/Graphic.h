@@ -138,6 +138,9 @@ class Graphic {
   mutable std::shared_ptr<void> renderCache;
 
  protected:
+  // An instance of art that is not in the library (a downloaded picture's);
+  // `art` must outlive the graphic.
+  explicit Graphic(const ArtClass& art);
   // Emits a click on this graphic and its ancestors.
   void dispatchClick(Graphic& target);
   friend class Stage;

@@ -1,5 +1,6 @@
 #include "Widgets.h"
 
+#include "BigAdContainerHolder.h"
 #include "ScreenControl.h"
 #include "carSelect.h"
 #include "containerNivele.h"
@@ -10,4 +11,5 @@ void registerWidgets() {
   registercarSelect();
   registercontainerNivele();
   registerpreloaderScreen();
+  registerPromoWidgets();
 }

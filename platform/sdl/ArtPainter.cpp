@@ -15,6 +15,7 @@
 
 #include "../DataFiles.h"
 #include "../Graphic.h"
+#include "../Picture.h"
 
 namespace ts {
 
@@ -466,10 +467,24 @@ cairo_surface_t* ArtPainter::image(const std::string& file) {
 }
 
 void ArtPainter::drawImage(cairo_t* cr, const Shape& s, double alpha) {
-  cairo_surface_t* img = image(s.image);
-  if (!img || s.w <= 0 || s.h <= 0) return;
+  cairo_surface_t* held = nullptr;  // a downloaded picture's pixels, wrapped for this drawing only
+  if (s.picture) {
+    if (!s.picture->hasPixels()) return;
+    // The pixels are never changed; cairo only reads them here.
+    auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(s.picture->pixels().data()));
+    held = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, s.picture->width(), s.picture->height(),
+                                               s.picture->width() * 4);
+  }
+  cairo_surface_t* img = held ? held : image(s.image);
+  if (!img || s.w <= 0 || s.h <= 0) {
+    if (held) cairo_surface_destroy(held);
+    return;
+  }
   const int iw = cairo_image_surface_get_width(img), ih = cairo_image_surface_get_height(img);
-  if (iw <= 0 || ih <= 0) return;
+  if (iw <= 0 || ih <= 0) {
+    if (held) cairo_surface_destroy(held);
+    return;
+  }
   cairo_save(cr);
   cairo_translate(cr, s.x, s.y);
   cairo_scale(cr, s.w / iw, s.h / ih);
@@ -479,6 +494,7 @@ void ArtPainter::drawImage(cairo_t* cr, const Shape& s, double alpha) {
   cairo_clip(cr);
   cairo_paint_with_alpha(cr, alpha);
   cairo_restore(cr);
+  if (held) cairo_surface_destroy(held);
 }
 
 void ArtPainter::drawOwn(cairo_t* cr, const Graphic& g, double alpha) {
