@@ -1,0 +1,399 @@
+// The promotion panel and the mini tiles, driven as the game drives them:
+// downloads from a directory standing in for the server, delivered between
+// frames, and the virtual clock of a headless run.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/Http.h"
+#include "platform/Picture.h"
+#include "platform/Random.h"
+#include "support/GameFixture.h"
+#include "widgets/BigAdContainerHolder.h"
+#include "widgets/mobileSmallAd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A PNG header of the size; the size-only decoder needs no more.
+std::string png(std::uint32_t w, std::uint32_t h) {
+  std::string s("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (std::uint32_t v : {w, h})
+    for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xff);
+  return s + std::string("\x08\x06\0\0\0", 5) + "crc!";
+}
+
+std::string image(const std::string& title, const std::string& file) {
+  std::string page = title;
+  std::replace(page.begin(), page.end(), ' ', '-');
+  return "<image TITLE=\"" + title + "\" URL=\"https://promo.example/" + file + "\" LINK=\"https://store.example/" +
+         page + "\"/>";
+}
+
+std::string cat(const std::string& images, const std::string& name = "car-bike") {
+  return "<cat NAME=\"" + name + "\">" + images + "</cat>";
+}
+
+std::string feed(const std::string& bigCats, const std::string& miniCats = "", const std::string& delay = "3") {
+  return "<root><ads><ad TYPE=\"android\" ACTIVE=\"true\">" + bigCats +
+         "</ad></ads><miniads><ad TYPE=\"android\" ACTIVE=\"true\" DELAY=\"" + delay + "\">" + miniCats +
+         "</ad></miniads></root>";
+}
+
+const std::string THREE = image("Harbor Haul", "a.png") + image("Kart Canyon", "b.png") + image("Moto Ridge", "c.png");
+
+// The game with the promotion graphic above Main, as start-up places it, and
+// a server made of files.
+struct PromoGame : GameFixture {
+  fs::path dir;
+  ts::DirectoryHttpClient http;
+  ts::SizeOnlyPictureDecoder pictures;
+  BigAdContainerHolder* panel = nullptr;
+
+  static fs::path freshDir() {
+    static int n = 0;
+    fs::path d = fs::temp_directory_path() / ("ts-promo-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
+    fs::remove_all(d);
+    fs::create_directories(d / "reclm");
+    for (const char* f : {"a.png", "b.png", "c.png", "d.png", "e.png"}) std::ofstream(d / f, std::ios::binary) << png(300, 200);
+    std::ofstream(d / "gif.png", std::ios::binary) << "GIF89a\x10\0\x10\0\x80\0\0";
+    return d;
+  }
+
+  explicit PromoGame(const std::string& document) : dir(freshDir()), http(dir.string()) {
+    std::ofstream(dir / "reclm" / "mobilegames.xml") << document;
+    BigAdContainerHolder::environment = {&platform, &http, &pictures, "https://promo.example/"};
+    auto big = ts::Graphic::create("mobileBigAd");
+    big->name = "mobileBigAd";
+    big->scaleX = Main::rescaleRatio;
+    big->scaleY = Main::rescaleRatioH;
+    Main::bigAdContainer = big.get();
+    stage.addChild(std::move(big));
+    panel = dynamic_cast<BigAdContainerHolder*>(Main::bigAdContainer->child("container"));
+  }
+  ~PromoGame() { fs::remove_all(dir); }
+
+  // Frames as the game loop runs them: downloads delivered, then the tick.
+  void frames(int count = 1) {
+    for (int i = 0; i < count; ++i) {
+      platform.advanceFrame();
+      http.deliver();
+      stage.tick();
+    }
+  }
+  void tapCentreOf(ts::Graphic& g) {
+    const ts::Rect b = g.getBounds(nullptr);
+    stage.tap(b.x + b.width / 2, b.y + b.height / 2);
+  }
+  ts::Graphic& part(const char* path) { return *panel->find(path); }
+  int shownPictures() { return static_cast<int>(part("container/ad").numChildren()); }
+  // A tile on screen, as a menu screen's art would hold it.
+  mobileSmallAd* addTile() {
+    auto t = ts::Graphic::create("mobileSmallAd");
+    auto* tile = dynamic_cast<mobileSmallAd*>(t.get());
+    main->addChild(std::move(t));
+    return tile;
+  }
+};
+
+TEST(PromotionPanel, SetsUpClosedOnceEveryPictureHasArrived) {
+  PromoGame g(feed(cat(image("tight SPOT", "d.png") + THREE)));
+  ASSERT_TRUE(g.panel);
+  EXPECT_FALSE(g.panel->visible);
+  EXPECT_EQ(g.http.inFlight(), 1);
+  EXPECT_EQ(g.panel->XML_URL.rfind("https://promo.example/reclm/mobilegames.xml?", 0), 0u);
+  const int number = std::stoi(g.panel->XML_URL.substr(g.panel->XML_URL.find('?') + 1));
+  EXPECT_GE(number, 1000);
+  EXPECT_LE(number, 9999);
+  g.frames(1);  // the feed
+  EXPECT_EQ(g.panel->_total, 3);  // the game's own entry is left out
+  EXPECT_FALSE(g.panel->isSetUp());
+  g.frames(1);  // the pictures
+  EXPECT_EQ(g.panel->_counter, 3);
+  ASSERT_TRUE(g.panel->isSetUp());
+  EXPECT_TRUE(g.panel->visible);
+  EXPECT_EQ(g.panel->x, BigAdContainerHolder::CLOSED_X);
+  EXPECT_TRUE(g.part("openBtn").visible);
+  EXPECT_FALSE(g.part("closeBtn").visible);
+  EXPECT_EQ(g.shownPictures(), 1);
+  EXPECT_EQ(g.panel->_text, g.panel->_images[static_cast<std::size_t>(g.panel->_next)].LINK);
+  const ts::Rect ad = g.part("container/ad").getBounds(g.panel);
+  EXPECT_NEAR(ad.width, BigAdContainerHolder::AD_WIDTH, 1e-6);
+  EXPECT_NEAR(ad.height, BigAdContainerHolder::AD_HEIGHT, 1e-6);
+}
+
+TEST(PromotionPanel, NeverSetsUpWithoutAPictureToShow) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"only this game's own entry", feed(cat(image("TIGHT SPOT", "a.png")))},
+      {"every picture missing", feed(cat(image("A", "none1.png") + image("B", "none2.png")))},
+      {"no picture decodes", feed(cat(image("A", "gif.png")))},
+      {"no category of this game", feed(cat(THREE, "strategy"))},
+      {"a feed that is not XML", "<root><ads>"},
+      {"no feed at all", ""},
+  };
+  for (const auto& [what, document] : cases) {
+    SCOPED_TRACE(what);
+    PromoGame g(document);
+    if (document.empty()) fs::remove(g.dir / "reclm" / "mobilegames.xml");
+    g.frames(5);
+    EXPECT_FALSE(g.panel->isSetUp());
+    EXPECT_FALSE(g.panel->visible);
+    EXPECT_EQ(g.shownPictures(), 0);
+    EXPECT_EQ(Main::bigAdContainer->hitTarget(2, 360), nullptr);  // where the tab would be
+  }
+}
+
+TEST(PromotionPanel, StartsAtRandomAndEachCloseShowsTheNextWrapping) {
+  std::set<int> firsts;
+  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+    ts::Random::seed(seed);
+    PromoGame g(feed(cat(THREE)));
+    g.frames(2);
+    ASSERT_TRUE(g.panel->isSetUp());
+    const int first = g.panel->_next;
+    firsts.insert(first);
+    for (int k = 1; k <= 4; ++k) {
+      g.panel->Open();
+      g.frames(10);
+      g.panel->Close();
+      g.frames(10);
+      EXPECT_EQ(g.panel->_next, (first + k) % 3);
+      EXPECT_EQ(g.panel->_text, g.panel->_images[static_cast<std::size_t>(g.panel->_next)].LINK);
+      EXPECT_EQ(g.shownPictures(), 1);
+    }
+  }
+  EXPECT_GT(firsts.size(), 1u);
+}
+
+TEST(PromotionPanel, AFailedPictureCountsAndItsSlotIsPassedOver) {
+  PromoGame g(feed(cat(image("A", "a.png") + image("B", "missing.png") + image("C", "c.png"))));
+  g.frames(2);
+  EXPECT_EQ(g.panel->_counter, 3);
+  ASSERT_TRUE(g.panel->isSetUp());
+  EXPECT_FALSE(g.panel->_loaders[1]);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_NE(g.panel->_next, 1);
+    EXPECT_EQ(g.shownPictures(), 1);
+    g.panel->Close();
+  }
+}
+
+TEST(PromotionPanel, OpenAndCloseSlideAndHoldTheFreezeFlag) {
+  PromoGame g(feed(cat(THREE)));
+  g.frames(2);
+  ASSERT_TRUE(g.panel->isSetUp());
+  g.tapCentreOf(g.part("openBtn"));
+  EXPECT_TRUE(Main::bigAdContainerOn);  // at once
+  EXPECT_FALSE(g.part("openBtn").visible);
+  EXPECT_TRUE(g.part("closeBtn").visible);
+  g.frames(4);
+  EXPECT_GT(g.panel->x, BigAdContainerHolder::CLOSED_X);
+  EXPECT_LT(g.panel->x, BigAdContainerHolder::OPEN_X);
+  g.frames(5);  // 0.3 s: 9 frames
+  EXPECT_EQ(g.panel->x, BigAdContainerHolder::OPEN_X);
+  const int before = g.panel->_next;
+  g.tapCentreOf(g.part("closeBtn"));
+  EXPECT_FALSE(Main::bigAdContainerOn);  // at once, while it slides out
+  EXPECT_EQ(g.panel->_next, (before + 1) % 3);  // the next picture is in place already
+  EXPECT_TRUE(g.part("openBtn").visible);
+  g.frames(9);
+  EXPECT_EQ(g.panel->x, BigAdContainerHolder::CLOSED_X);
+}
+
+TEST(PromotionPanel, TappingThePictureOpensItsLink) {
+  PromoGame g(feed(cat(THREE)));
+  g.frames(2);
+  g.panel->Open();
+  g.frames(9);
+  g.tapCentreOf(g.part("container/ad"));
+  ASSERT_FALSE(g.platform.openedUrls.empty());
+  EXPECT_EQ(g.platform.openedUrls.back(), g.panel->_text);
+  EXPECT_EQ(g.platform.openedUrls.back().rfind("https://store.example/", 0), 0u);
+}
+
+TEST(PromotionPanel, OpeningItStopsTheCarAndTheWorldWhileTheClockCountsOn) {
+  PromoGame g(feed(cat(THREE)));
+  g.frames(2);
+  g.main->playGame(1);
+  Main::isUp = true;
+  g.frames(20);
+  g.panel->Open();
+  g.frames(1);
+  const nlohmann::json car = g.main->dumpCar();
+  const double clockBefore = g.main->gameTime;
+  g.frames(60);
+  EXPECT_EQ(g.main->dumpCar()["hull"], car["hull"]);
+  EXPECT_EQ(g.main->gameTime, clockBefore);
+  g.panel->Close();
+  g.frames(1);
+  EXPECT_GE(g.main->gameTime, clockBefore + 60 * 1000.0 / 30);
+  g.frames(5);
+  EXPECT_NE(g.main->dumpCar()["hull"], car["hull"]);  // driving again
+}
+
+TEST(PromotionPanel, SeveralMatchingListsRestartTheDownloadsAndEarlierOnesStillCount) {
+  PromoGame g(feed(cat(image("A", "a.png") + image("B", "b.png")) + cat(image("C", "c.png") + image("D", "d.png") +
+                                                                            image("E", "e.png"))));
+  g.frames(2);
+  EXPECT_EQ(g.panel->_total, 3);
+  EXPECT_EQ(g.panel->_counter, 5);
+  ASSERT_TRUE(g.panel->isSetUp());
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_TRUE(g.panel->_text == "https://store.example/C" || g.panel->_text == "https://store.example/D" ||
+                g.panel->_text == "https://store.example/E")
+        << g.panel->_text;
+    g.panel->Close();
+  }
+}
+
+// ---- the mini tiles ----------------------------------------------------------
+
+const std::string MINI3 = feed("", cat(THREE), "3");
+constexpr int DELAY_FRAMES = 3 * 30;
+
+bool shows(mobileSmallAd& t) { return t.child("adHolder")->visible && t.child("frame")->visible; }
+
+TEST(MiniTile, BeforeTheFeedItStaysHiddenWithoutATimer) {
+  PromoGame g(MINI3);
+  mobileSmallAd* tile = g.addTile();
+  EXPECT_FALSE(tile->_timer.running());
+  g.frames(2 + 3 * DELAY_FRAMES);
+  EXPECT_TRUE(g.panel->mMiniAdsReady);
+  EXPECT_FALSE(shows(*tile));
+  EXPECT_FALSE(tile->newAD);
+}
+
+TEST(MiniTile, WhileLoadingTheFirstTickShowsPictureOne) {
+  PromoGame g(MINI3);
+  g.frames(1);  // the feed; the pictures are on their way
+  ASSERT_TRUE(g.panel->mMiniAdsActive);
+  ASSERT_FALSE(g.panel->mMiniAdsReady);
+  mobileSmallAd* tile = g.addTile();
+  EXPECT_TRUE(tile->_timer.running());
+  EXPECT_FALSE(shows(*tile));
+  g.frames(DELAY_FRAMES);
+  EXPECT_EQ(tile->_timer.count(), 1);
+  EXPECT_TRUE(shows(*tile));
+  EXPECT_EQ(tile->_next, 1);
+  EXPECT_EQ(tile->_textMiniAd, "https://store.example/Kart-Canyon");
+}
+
+TEST(MiniTile, AfterTheyAreReadyItStartsAtRandomAndMovesOnWrapping) {
+  std::set<int> firsts;
+  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+    ts::Random::seed(seed);
+    PromoGame g(MINI3);
+    g.frames(2);
+    mobileSmallAd* tile = g.addTile();
+    ASSERT_TRUE(shows(*tile));
+    const int k = tile->_next;
+    firsts.insert(k);
+    const ts::Rect area = tile->child("adHolder")->getBounds(tile);
+    EXPECT_NEAR(area.width, mobileSmallAd::HOLDER_WIDTH, 1e-6);
+    EXPECT_NEAR(area.height, mobileSmallAd::HOLDER_HEIGHT, 1e-6);
+    for (int step = 1; step <= 4; ++step) {
+      g.frames(DELAY_FRAMES);
+      EXPECT_EQ(tile->_next, (k + step) % 3);
+      EXPECT_EQ(tile->child("adHolder")->numChildren(), 1u);  // the one before is gone
+    }
+  }
+  EXPECT_GT(firsts.size(), 1u);
+}
+
+TEST(MiniTile, WithOnePicture) {
+  {
+    SCOPED_TRACE("not ready when the tile started: never shown");
+    PromoGame g(feed("", cat(image("A", "a.png"))));
+    g.frames(1);
+    mobileSmallAd* tile = g.addTile();
+    g.frames(1 + 3 * DELAY_FRAMES);
+    EXPECT_TRUE(g.panel->mMiniAdsReady);
+    EXPECT_FALSE(shows(*tile));
+  }
+  {
+    SCOPED_TRACE("ready: shown, and the timer changes nothing");
+    PromoGame g(feed("", cat(image("A", "a.png"))));
+    g.frames(2);
+    mobileSmallAd* tile = g.addTile();
+    ASSERT_TRUE(shows(*tile));
+    ts::Graphic* shown = tile->newAD;
+    g.frames(3 * DELAY_FRAMES);
+    EXPECT_EQ(tile->_timer.count(), 3);
+    EXPECT_EQ(tile->newAD, shown);
+    EXPECT_EQ(tile->_next, 0);
+  }
+}
+
+TEST(MiniTile, AnActiveEntryWithoutThisCategoryStartsTheTimerAndStaysHidden) {
+  PromoGame g(feed("", cat(THREE, "strategy")));
+  g.frames(2);
+  ASSERT_TRUE(g.panel->mMiniAdsActive);
+  mobileSmallAd* tile = g.addTile();
+  EXPECT_TRUE(tile->_timer.running());
+  g.frames(2 * DELAY_FRAMES);
+  EXPECT_FALSE(shows(*tile));
+}
+
+TEST(MiniTile, ADelayOfZeroKeepsTheFirstPicture) {
+  for (const char* delay : {"0", "-2", "none"}) {
+    SCOPED_TRACE(delay);
+    PromoGame g(feed("", cat(THREE), delay));
+    g.frames(2);
+    mobileSmallAd* tile = g.addTile();
+    ASSERT_TRUE(shows(*tile));
+    const int first = tile->_next;
+    EXPECT_FALSE(tile->_timer.running());
+    g.frames(60);
+    EXPECT_EQ(tile->_next, first);
+  }
+}
+
+TEST(MiniTile, AFailedPictureIsNeverShown) {
+  PromoGame g(feed("", cat(image("A", "a.png") + image("B", "missing.png") + image("C", "c.png"))));
+  g.frames(2);
+  EXPECT_TRUE(g.panel->mMiniAdsReady);
+  mobileSmallAd* tile = g.addTile();
+  for (int step = 0; step < 6; ++step) {
+    EXPECT_NE(tile->_next, 1);
+    EXPECT_TRUE(shows(*tile));
+    g.frames(DELAY_FRAMES);
+  }
+}
+
+TEST(MiniTile, TappingItOpensItsLinkAndARemovedTileActsNoMore) {
+  PromoGame g(MINI3);
+  g.frames(2);
+  mobileSmallAd* tile = g.addTile();
+  g.tapCentreOf(*tile->child("adHolder"));
+  ASSERT_FALSE(g.platform.openedUrls.empty());
+  EXPECT_EQ(g.platform.openedUrls.back(), tile->_textMiniAd);
+  // Off the screen (kept alive here to look at it).
+  auto removed = g.main->removeChild(*tile);
+  const int next = tile->_next, ticks = tile->_timer.count();
+  g.frames(3 * DELAY_FRAMES);
+  EXPECT_EQ(tile->_next, next);
+  EXPECT_EQ(tile->_timer.count(), ticks);
+  EXPECT_FALSE(tile->_timer.running());
+}
+
+TEST(Promotion, TheDumpShowsThePanelUnderItsOwnNames) {
+  PromoGame g(feed(cat(THREE), cat(THREE)));
+  g.frames(2);
+  const nlohmann::json d = g.main->dump();
+  ASSERT_TRUE(d.contains("promotion"));
+  const nlohmann::json& p = d["promotion"];
+  EXPECT_EQ(p["_total"], 3);
+  EXPECT_EQ(p["_counter"], 3);
+  EXPECT_EQ(p["_totalMiniAd"], 3);
+  EXPECT_EQ(p["mMiniAdsReady"], true);
+  EXPECT_EQ(p["_delayMiniAds"], 3);
+  EXPECT_EQ(p["_text"], g.panel->_text);
+  EXPECT_EQ(p["mobileBigAd"]["children"][0]["name"], "container");
+}
+
+}  // namespace
