@@ -397,3 +397,58 @@ TEST(Promotion, TheDumpShowsThePanelUnderItsOwnNames) {
 }
 
 }  // namespace
+
+// ---- on screen -----------------------------------------------------------------
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "platform/Renderer.h"
+#include "platform/sdl/SdlPictureDecoder.h"
+
+namespace {
+
+TEST(PromotionOnScreen, TheOpenPanelShowsTheDownloadedPicture) {
+  const fs::path samples = fs::path(TIGHTSPOT_TEST_DIR) / "fixtures" / "promo";
+  for (auto [w, h] : {std::pair{800, 480}, std::pair{1280, 720}, std::pair{2560, 1440}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    GameFixture g(w, h);
+    ts::DirectoryHttpClient http(samples.string());
+    ts::SdlPictureDecoder decoder;
+    BigAdContainerHolder::environment = {&g.platform, &http, &decoder, "https://promo.tightspot.invalid/"};
+    auto big = ts::Graphic::create("mobileBigAd");
+    big->name = "mobileBigAd";
+    big->scaleX = Main::rescaleRatio;
+    big->scaleY = Main::rescaleRatioH;
+    Main::bigAdContainer = big.get();
+    g.stage.addChild(std::move(big));
+    auto* panel = dynamic_cast<BigAdContainerHolder*>(Main::bigAdContainer->child("container"));
+    for (int i = 0; i < 3; ++i) {
+      http.deliver();
+      g.tick();
+    }
+    ASSERT_TRUE(panel->isSetUp());
+    const fs::path closed = fs::temp_directory_path() / ("ts-promo-closed-" + std::to_string(w) + ".png");
+    const fs::path open = fs::temp_directory_path() / ("ts-promo-open-" + std::to_string(w) + ".png");
+    auto renderer = ts::createOffscreenRenderer(w, h);
+    std::string error;
+    ASSERT_TRUE(renderer->screenshot(g.stage, closed.string(), error)) << error;
+    panel->Open();
+    g.tick(10);
+    ASSERT_TRUE(renderer->screenshot(g.stage, open.string(), error)) << error;
+    // A pixel of the picture's title band, where the screen shows it.
+    const auto* shown = dynamic_cast<const ts::PictureGraphic*>(panel->find("container/ad")->childAt(0));
+    ASSERT_TRUE(shown);
+    const ts::Point at = shown->localToGlobal(ts::Point{40, 40});
+    const std::uint32_t want = shown->picture()->pixels()[40 * static_cast<std::size_t>(shown->picture()->width()) + 40];
+    SDL_Surface* s = IMG_Load(open.string().c_str());
+    ASSERT_TRUE(s);
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    const auto got = static_cast<const std::uint32_t*>(rgb->pixels)[static_cast<int>(at.y) * (rgb->pitch / 4) + static_cast<int>(at.x)];
+    for (int shift : {0, 8, 16}) EXPECT_NEAR(static_cast<int>((got >> shift) & 0xff), static_cast<int>((want >> shift) & 0xff), 12);
+    SDL_FreeSurface(rgb);
+    SDL_FreeSurface(s);
+  }
+}
+
+}  // namespace

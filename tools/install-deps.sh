@@ -18,6 +18,7 @@ DEVELOPER=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth valgrind time jq
   desktop-file-utils appstream librsvg2-bin clang-format
+  ca-certificates python3
 )
 # tools/install-deps.sh [--player]: both sets, or the player's alone.
 PACKAGES=("${PLAYER[@]}")
