@@ -47,13 +47,13 @@ std::string feed(const std::string& bigCats, const std::string& miniCats = "", c
 
 const std::string THREE = image("Harbor Haul", "a.png") + image("Kart Canyon", "b.png") + image("Moto Ridge", "c.png");
 
-// The game with the promotion graphic above Main, as start-up places it, and
-// a server made of files.
-struct PromoGame : GameFixture {
+// A server made of files, standing before the game starts: its downloads
+// and pictures are what the promotion panel works with.
+struct PromoServer {
   fs::path dir;
+  bool ownDir;
   ts::DirectoryHttpClient http;
-  ts::SizeOnlyPictureDecoder pictures;
-  BigAdContainerHolder* panel = nullptr;
+  ts::SizeOnlyPictureDecoder sizeOnly;
 
   static fs::path freshDir() {
     static int n = 0;
@@ -64,24 +64,39 @@ struct PromoGame : GameFixture {
     std::ofstream(d / "gif.png", std::ios::binary) << "GIF89a\x10\0\x10\0\x80\0\0";
     return d;
   }
-
-  explicit PromoGame(const std::string& document) : dir(freshDir()), http(dir.string()) {
-    std::ofstream(dir / "reclm" / "mobilegames.xml") << document;
-    BigAdContainerHolder::environment = {&platform, &http, &pictures, "https://promo.example/"};
-    auto big = ts::Graphic::create("mobileBigAd");
-    big->name = "mobileBigAd";
-    big->scaleX = Main::rescaleRatio;
-    big->scaleY = Main::rescaleRatioH;
-    Main::bigAdContainer = big.get();
-    stage.addChild(std::move(big));
-    panel = dynamic_cast<BigAdContainerHolder*>(Main::bigAdContainer->child("container"));
+  PromoServer(const std::string& document, ts::Platform& platform, ts::PictureDecoder* decoder, fs::path samples)
+      : dir(samples.empty() ? freshDir() : samples), ownDir(samples.empty()), http(dir.string()) {
+    if (ownDir && !document.empty()) std::ofstream(dir / "reclm" / "mobilegames.xml") << document;
+    BigAdContainerHolder::environment = {&platform, &http, decoder ? decoder : &sizeOnly, "https://promo.example/"};
   }
-  ~PromoGame() { fs::remove_all(dir); }
+  ~PromoServer() {
+    BigAdContainerHolder::resetClassState();
+    if (ownDir) fs::remove_all(dir);
+  }
+};
+
+// The platform comes first, so the server can name it before the game starts.
+struct PlatformFirst {
+  ts::HeadlessPlatform headless;
+};
+
+// The game as start-up brings it up, the promotion graphic above Main, with
+// the server standing before it.
+struct PromoGame : PlatformFirst, PromoServer, GameFixture {
+  BigAdContainerHolder* panel = nullptr;
+
+  explicit PromoGame(const std::string& document, int width = 1280, int height = 720,
+                     ts::PictureDecoder* decoder = nullptr, fs::path samples = {})
+      : PromoServer(document, headless, decoder, std::move(samples)), GameFixture(width, height) {
+    // The clock of the tiles' timers is the fixture's platform.
+    BigAdContainerHolder::environment.platform = &platform;
+    panel = Main::bigAdContainer ? dynamic_cast<BigAdContainerHolder*>(Main::bigAdContainer->child("container")) : nullptr;
+  }
 
   // Frames as the game loop runs them: downloads delivered, then the tick.
   void frames(int count = 1) {
     for (int i = 0; i < count; ++i) {
-      platform.advanceFrame();
+      platform.advanceFrame(stage.frameRate);
       http.deliver();
       stage.tick();
     }
@@ -139,7 +154,6 @@ TEST(PromotionPanel, NeverSetsUpWithoutAPictureToShow) {
   for (const auto& [what, document] : cases) {
     SCOPED_TRACE(what);
     PromoGame g(document);
-    if (document.empty()) fs::remove(g.dir / "reclm" / "mobilegames.xml");
     g.frames(5);
     EXPECT_FALSE(g.panel->isSetUp());
     EXPECT_FALSE(g.panel->visible);
@@ -412,21 +426,11 @@ TEST(PromotionOnScreen, TheOpenPanelShowsTheDownloadedPicture) {
   const fs::path samples = fs::path(TIGHTSPOT_TEST_DIR) / "fixtures" / "promo";
   for (auto [w, h] : {std::pair{800, 480}, std::pair{1280, 720}, std::pair{2560, 1440}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-    GameFixture g(w, h);
-    ts::DirectoryHttpClient http(samples.string());
     ts::SdlPictureDecoder decoder;
-    BigAdContainerHolder::environment = {&g.platform, &http, &decoder, "https://promo.tightspot.invalid/"};
-    auto big = ts::Graphic::create("mobileBigAd");
-    big->name = "mobileBigAd";
-    big->scaleX = Main::rescaleRatio;
-    big->scaleY = Main::rescaleRatioH;
-    Main::bigAdContainer = big.get();
-    g.stage.addChild(std::move(big));
-    auto* panel = dynamic_cast<BigAdContainerHolder*>(Main::bigAdContainer->child("container"));
-    for (int i = 0; i < 3; ++i) {
-      http.deliver();
-      g.tick();
-    }
+    PromoGame g("", w, h, &decoder, samples);
+    BigAdContainerHolder* panel = g.panel;
+    ASSERT_TRUE(panel);
+    g.frames(3);
     ASSERT_TRUE(panel->isSetUp());
     const fs::path closed = fs::temp_directory_path() / ("ts-promo-closed-" + std::to_string(w) + ".png");
     const fs::path open = fs::temp_directory_path() / ("ts-promo-open-" + std::to_string(w) + ".png");
