@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../platform/Platform.h"
 #include "../state/GameState.h"
 #include "../platform/Random.h"
 #include "../platform/Stage.h"

@@ -1,5 +1,6 @@
 #include "mobileSmallAd.h"
 
+#include "../platform/Platform.h"
 #include "../state/GameState.h"
 #include "../platform/Picture.h"
 #include "../platform/Stage.h"
