@@ -16,7 +16,7 @@
 namespace ts {
 
 class DataFiles;
-class Picture;
+class PictureData;
 
 struct Color {
   double r = 0, g = 0, b = 0, a = 1;  // 0..1, not premultiplied
@@ -69,7 +69,7 @@ struct Shape {
   std::string image;
   // Image: a decoded picture instead of a file (not owned: the picture owns
   // the art class this shape is in).
-  const Picture* picture = nullptr;
+  const PictureData* picture = nullptr;
 
   bool inFrame(int f) const { return f >= firstFrame && f <= lastFrame; }
   Rect bounds() const;  // local bounds including half the stroke width

@@ -83,7 +83,7 @@ bool readPictureHeader(std::string_view b, PictureInfo& info, std::string& error
   return true;
 }
 
-Picture::Picture(int width, int height, std::vector<std::uint32_t> pixels)
+PictureData::PictureData(int width, int height, std::vector<std::uint32_t> pixels)
     : width_(std::max(0, width)), height_(std::max(0, height)), pixels_(std::move(pixels)) {
   assert(pixels_.empty() || pixels_.size() == static_cast<std::size_t>(width_) * height_);
   if (!pixels_.empty() && pixels_.size() != static_cast<std::size_t>(width_) * height_) pixels_.clear();
@@ -106,12 +106,12 @@ PictureHandle SizeOnlyPictureDecoder::decode(std::string_view bytes, const std::
     std::cerr << "tightspot: refusing the picture from '" << origin << "': " << error << "\n";
     return nullptr;
   }
-  return std::make_shared<const Picture>(info.width, info.height);
+  return std::make_shared<const PictureData>(info.width, info.height);
 }
 
 namespace {
 const PictureHandle& emptyPicture() {
-  static const PictureHandle none = std::make_shared<const Picture>(0, 0);
+  static const PictureHandle none = std::make_shared<const PictureData>(0, 0);
   return none;
 }
 }  // namespace

@@ -39,11 +39,11 @@ bool readPictureHeader(std::string_view bytes, PictureInfo& info, std::string& e
 // A decoded picture: its size and its pixels, premultiplied ARGB, 32 bits
 // each, row after row. `pixels` may be empty: a picture held by its size only.
 // Shared by every graphic that shows it; never changed once made.
-class Picture {
+class PictureData {
  public:
-  Picture(int width, int height, std::vector<std::uint32_t> pixels = {});
-  Picture(const Picture&) = delete;
-  Picture& operator=(const Picture&) = delete;
+  PictureData(int width, int height, std::vector<std::uint32_t> pixels = {});
+  PictureData(const PictureData&) = delete;
+  PictureData& operator=(const PictureData&) = delete;
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -58,7 +58,7 @@ class Picture {
   ArtClass art_;
 };
 
-using PictureHandle = std::shared_ptr<const Picture>;
+using PictureHandle = std::shared_ptr<const PictureData>;
 
 // Turns downloaded bytes into a picture; nullptr (with a message on standard
 // error naming `origin`) for bytes that are not a PNG or JPEG within the caps,

@@ -50,7 +50,7 @@ PictureHandle SdlPictureDecoder::decode(std::string_view bytes, const std::strin
     std::cerr << "tightspot: the picture from '" << origin << "' decodes to another size than its header says\n";
   } else {
     auto pixels = premultiplied(loaded);
-    if (!pixels.empty()) picture = std::make_shared<const Picture>(info.width, info.height, std::move(pixels));
+    if (!pixels.empty()) picture = std::make_shared<const PictureData>(info.width, info.height, std::move(pixels));
   }
   SDL_FreeSurface(loaded);
   return picture;
