@@ -58,6 +58,7 @@ constexpr const char* VISIBLE = "visible";
 constexpr const char* FRAME = "frame";
 constexpr const char* LABEL = "label";
 constexpr const char* STATE = "state";
+constexpr const char* KEEP_PROPORTIONS = "keepProportions";
 constexpr const char* LINEAR = "linear";
 constexpr const char* RADIAL = "radial";
 }  // namespace key
@@ -277,6 +278,7 @@ ChildSpec parseChild(const json& j, const std::map<std::string, Color>& palette,
   c.visible = inner.booleanOr(j, key::VISIBLE, true);
   c.frame = static_cast<int>(inner.numberOr(j, key::FRAME, 0));
   c.label = inner.textOr(j, key::LABEL, "");
+  c.keepProportions = inner.booleanOr(j, key::KEEP_PROPORTIONS, false);
   frameRange(j, c.firstFrame, c.lastFrame, inner);
   const std::string state = inner.textOr(j, key::STATE, "always");
   if (state == "over")

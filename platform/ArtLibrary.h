@@ -98,6 +98,9 @@ struct ChildSpec {
   // Shown only while the parent is in this pointer or keyboard state (the
   // hover and pressed looks of a button, its focus ring); see Graphic.
   enum class State { Always, Over, Down, Focus } state = State::Always;
+  // Keeps a uniform scale, the smaller of its parents' two, where they stretch
+  // the screen more one way than the other (a picture on a stretched menu).
+  bool keepProportions = false;
   bool inFrame(int f) const { return f >= firstFrame && f <= lastFrame; }
 };
 

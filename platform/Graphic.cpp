@@ -1,5 +1,7 @@
 #include "Graphic.h"
 
+#include <algorithm>
+
 #include <cassert>
 #include <map>
 
@@ -101,6 +103,7 @@ void Graphic::syncFrameChildren() {
     c->setRotation(spec.rotation);
     c->scaleX = spec.scaleX;
     c->scaleY = spec.scaleY;
+    c->keepProportions = spec.keepProportions;
     c->alpha = spec.alpha;
     c->visible = spec.visible && stateShown(spec);
     if (spec.frame > 0) c->gotoAndStop(spec.frame);
@@ -245,6 +248,17 @@ void Graphic::advanceFrame() {
   frame_ = frame_ >= totalFrames() ? 1 : frame_ + 1;
   if (art_ && art_->isStop(frame_)) playing_ = false;
   syncFrameChildren();
+}
+
+Matrix Graphic::proportionalMatrix() const {
+  const Matrix own = Matrix::fromTransform(x, y, rotation_, scaleX, scaleY);
+  if (!parent_) return own;
+  // Undo the parents' stretch (a plain one: no turn, no mirror) down to the
+  // smaller of its two scales, in the parent's space, before the own turn.
+  const Matrix p = parent_->concatenatedMatrix();
+  if (p.b != 0 || p.c != 0 || p.a <= 0 || p.d <= 0 || p.a == p.d) return own;
+  const double s = std::min(p.a, p.d);
+  return Matrix::fromTransform(x, y, 0, s / p.a, s / p.d) * Matrix::fromTransform(0, 0, rotation_, scaleX, scaleY);
 }
 
 Matrix Graphic::concatenatedMatrix() const {

@@ -85,9 +85,14 @@ class Graphic {
   void setWidth(double w);
   void setHeight(double h);
 
-  Matrix localMatrix() const { return Matrix::fromTransform(x, y, rotation_, scaleX, scaleY); }
+  Matrix localMatrix() const {
+    if (keepProportions) return proportionalMatrix();
+    return Matrix::fromTransform(x, y, rotation_, scaleX, scaleY);
+  }
   // Local to the root of the tree (the stage: screen pixels).
   Matrix concatenatedMatrix() const;
+  // localMatrix of a graphic that keeps its proportions.
+  Matrix proportionalMatrix() const;
   Point localToGlobal(Point p) const { return concatenatedMatrix().apply(p); }
   Point globalToLocal(Point p) const { return concatenatedMatrix().inverse().apply(p); }
   // Bounds of the own drawing (current frame) in local coordinates.
@@ -119,6 +124,10 @@ class Graphic {
   Signal<> removedFromStage;
   // Drawn once into a bitmap that is then only moved and stretched.
   bool cacheAsBitmap = false;
+  // Keeps a uniform scale where its parents stretch it more one way than the
+  // other: its own scale is taken at the smaller of their two (the art's
+  // "keepProportions").
+  bool keepProportions = false;
 
   // Pointer and keyboard states, set by the stage. Children the art declares
   // with a "state" are shown only in theirs: "over" while the pointer is over

@@ -35,6 +35,8 @@ const char* kArt = R"({
                           {"name": "far", "class": "Key", "at": [150, 160]},
                           {"name": "plain", "class": "Btn", "at": [250, 50]},
                           {"name": "away", "class": "Key", "at": [900, 50]}]},
+    "Picture": {"children": [{"name": "kept", "class": "Box", "at": [10, 0], "rotation": 90, "keepProportions": true},
+                             {"name": "plain", "class": "Box", "at": [10, 0], "rotation": 90}]},
     "Bays": {"children": [{"name": "parcare1", "class": "Box", "at": [10, 0]},
                           {"name": "parcare2", "class": "Box", "at": [50, 0]},
                           {"name": "only3", "class": "Box", "frames": [3, 3]}], "frames": 3, "stops": [1]}
@@ -88,6 +90,26 @@ TEST_F(DisplayTree, BoundsOfRotatedAndScaledNestedGraphics) {
   box.setRotation(45);
   const double half = 15 / std::sqrt(2.0);
   expectRect(box.getBounds(&o), 10 - half, -half, 2 * half, 2 * half);
+}
+
+// Stretched twice as wide as tall, a child that keeps its proportions takes
+// the smaller scale, at the place the stretch gives it, turned as its own;
+// its siblings stretch. Unstretched, it is like any other.
+TEST_F(DisplayTree, AChildKeepingItsProportionsIsNotStretched) {
+  Graphic& pic = stage.addChild(Graphic::create("Picture"));
+  pic.x = 100;
+  pic.scaleX = 4;
+  pic.scaleY = 2;
+  // The box, 20 x 10, turned upright: 10 wide and 20 tall, then scaled.
+  expectRect(pic.child("kept")->getBounds(nullptr), 100 + 40 - 10, -20, 20, 40);
+  expectRect(pic.child("plain")->getBounds(nullptr), 100 + 40 - 20, -20, 40, 40);
+  pic.scaleX = pic.scaleY = 3;
+  expectRect(pic.child("kept")->getBounds(nullptr), 100 + 30 - 15, -30, 30, 60);
+  // Its hit area follows what is drawn.
+  pic.scaleX = 4;
+  pic.scaleY = 2;
+  EXPECT_TRUE(pic.child("kept")->hitTestPoint(140, -15));
+  EXPECT_FALSE(pic.child("kept")->hitTestPoint(125, 0));
 }
 
 TEST_F(DisplayTree, SettingTheSizeScales) {
