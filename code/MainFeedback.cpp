@@ -20,7 +20,9 @@ constexpr int FLASH_STEP_MS = 50;
 
 }  // namespace
 
-void Main::startCrashFeedback() { crashAt = platform_.millis(); }
+void Main::startCrashFeedback() {
+  crashAt = platform_.millis();
+}
 
 bool Main::crashFeedbackActive() const {
   return crashAt >= 0 && platform_.millis() - crashAt < CRASH_FEEDBACK_MS;

@@ -32,7 +32,6 @@ struct DriveView {
 // Runs `drive` (a script of the game's commands) on level `level`, headless,
 // seed 1, on a width x height screen. With `startShot`, the screen at the end
 // of the opening is written there as a PNG.
-DriveView measureDrive(int level, int width, int height, const std::string& drive,
-                       const std::string& startShot = "");
+DriveView measureDrive(int level, int width, int height, const std::string& drive, const std::string& startShot = "");
 
 }  // namespace viewcheck
