@@ -12,7 +12,6 @@
 #include "DebugDraw.h"
 #include "LevelStore.h"
 #include "Main.h"
-#include "ScriptRunner.h"
 #include "custom_contact_listener.h"
 #include "platform/box2d/PhysicsHeap.h"
 
@@ -232,71 +231,3 @@ b2Body* Main::draw_box(b2World* world, double x, double y, double width, double 
 }
 
 std::size_t Main::bodyCount() const { return _world ? static_cast<std::size_t>(_world->GetBodyCount()) : 0; }
-
-// ---- script commands -----------------------------------------------------------
-
-namespace {
-
-bool parseNumber(const std::string& s, double& v) { return parseScriptNumber(s, v); }
-
-bool parseBool(const std::string& s, bool& v) {
-  if (s == "true" || s == "1") return v = true, true;
-  if (s == "false" || s == "0") return v = false, true;
-  return false;
-}
-
-}  // namespace
-
-std::string Main::scriptCar(const std::vector<std::string>& a) {
-  double x = 0, y = 0, deg = 0;
-  if (a.size() != 3 || !parseNumber(a[0], x) || !parseNumber(a[1], y) || !parseNumber(a[2], deg))
-    return "car X Y DEG (level pixels, degrees clockwise; each within 1e6)";
-  if (!masina) return "!car: no level is running";
-  masina->place(b2Vec2(static_cast<float>(x / world_scale), static_cast<float>(y / world_scale)),
-                deg * DEGREES_TO_RADIANS);
-  return "";
-}
-
-std::string Main::scriptSet(const std::vector<std::string>& a) {
-  if (a.size() != 2) return "set NAME VALUE";
-  const std::string& name = a[0];
-  const std::string& text = a[1];
-  struct Flag {
-    const char* name;
-    bool* value;
-  };
-  const Flag flags[] = {{"soundOn", &soundOn},           {"hitIsPlaying", &hitIsPlaying},
-                        {"pauseGame", &pauseGame},       {"exitScreenPop", &exitScreenPop},
-                        {"bigAdContainerOn", &bigAdContainerOn}, {"isUp", &isUp},
-                        {"isDown", &isDown},             {"spacePress", &spacePress},
-                        {"directionPedal", &directionPedal}, {"hit", &custom_contact_listener::hit}};
-  for (const Flag& f : flags) {
-    if (name != f.name) continue;
-    if (!parseBool(text, *f.value)) return "set " + name + " takes true or false";
-    return "";
-  }
-  struct Whole {
-    const char* name;
-    int* value;
-    int low, high;
-  };
-  const Whole wholes[] = {{"currentLevel", &currentLevel, 1, totalLevels},
-                          {"selectableLevel", &selectableLevel, 1, totalLevels},
-                          {"currentCar", &currentCar, 1, totalCars},
-                          {"selectableCar", &selectableCar, 1, totalCars}};
-  for (const Whole& w : wholes) {
-    if (name != w.name) continue;
-    double v = 0;
-    if (!parseNumber(text, v) || v != std::floor(v) || v < w.low || v > w.high)
-      return "set " + name + " takes a whole number from " + std::to_string(w.low) + " to " + std::to_string(w.high);
-    *w.value = static_cast<int>(v);
-    return "";
-  }
-  double v = 0;
-  if (name == "steeringWheel" || name == "life") {
-    if (!parseNumber(text, v)) return "set " + name + " takes a number";
-    (name == "life" ? Car::life : steeringWheel) = v;
-    return "";
-  }
-  return "set: unknown variable '" + name + "'";
-}

@@ -52,6 +52,12 @@ bool parseByteCount(const std::string& s, double& v) {
 
 }  // namespace
 
+bool parseScriptFlag(const std::string& s, bool& v) {
+  if (s == "true" || s == "1") return v = true, true;
+  if (s == "false" || s == "0") return v = false, true;
+  return false;
+}
+
 bool parseScriptNumber(const std::string& s, double& v) {
   try {
     std::size_t used = 0;

@@ -70,5 +70,7 @@ std::vector<std::string> splitWords(const std::string& line);
 constexpr double SCRIPT_NUMBER_LIMIT = 1e6;
 // The number the whole word spells, within the limit.
 bool parseScriptNumber(const std::string& word, double& value);
+// A flag: true or 1, false or 0.
+bool parseScriptFlag(const std::string& word, bool& value);
 // JSON values in `expect` nest at most this deep.
 constexpr int SCRIPT_JSON_DEPTH = 64;
