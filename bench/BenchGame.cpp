@@ -139,8 +139,12 @@ void DriveCycle::start(std::size_t index) {
   }
 }
 
-bool DriveCycle::tick() {
+void DriveCycle::prepare() {
   if (next_ >= steps_.size()) start((index_ + 1) % levels_.size());
+}
+
+bool DriveCycle::tick() {
+  prepare();
   while (next_ < steps_.size()) {
     const Step& s = steps_[next_++];
     if (s.kind == Step::KeyDown) {

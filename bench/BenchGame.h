@@ -65,6 +65,9 @@ class DriveCycle {
   // One tick of the current drive. Returns false when the tick ended a drive
   // (the next call starts the following one).
   bool tick();
+  // Starts the following drive when the current one has ended (tick() does it
+  // too), so that the next tick() only ticks.
+  void prepare();
   App& app() { return *app_; }
   int level() const { return level_; }
   // A level is running (not a result screen).

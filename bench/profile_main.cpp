@@ -7,6 +7,10 @@
 //                                         walls, the car driving a circle
 //   tightspot_profile frames N [WARMUP]   N level frames of the reference
 //                                         drives, software renderer, 1280 x 720
+//   tightspot_profile drives              every tick of every reference drive
+//                                         in which a level runs, once each (the
+//                                         level starts and result screens are
+//                                         not collected)
 #include <valgrind/callgrind.h>
 
 #include <cstdlib>
@@ -49,14 +53,34 @@ int frames(int count, int warmup) {
   return 0;
 }
 
+int drives() {
+  bench::DriveCycle cycle;
+  const int total = static_cast<int>(bench::levelsWithDrives().size());
+  int ticks = 0;
+  while (cycle.drivesStarted() <= total) {
+    cycle.prepare();
+    const int drive = cycle.drivesStarted();
+    const bool running = cycle.levelRunning();
+    if (running) CALLGRIND_TOGGLE_COLLECT;
+    const bool more = cycle.tick();
+    if (running) CALLGRIND_TOGGLE_COLLECT;
+    ticks += running ? 1 : 0;
+    // The next call would start the first drive again.
+    if (!more && drive == total) break;
+  }
+  std::cout << ticks << " ticks collected\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const int count = argc > 2 ? std::atoi(argv[2]) : 0;
   const int warmup = argc > 3 ? std::atoi(argv[3]) : 300;
+  if (mode == "drives") return drives();
   if ((mode != "ticks" && mode != "frames") || count <= 0 || warmup < 0) {
-    std::cerr << "usage: tightspot_profile ticks|frames N [WARMUP]\n";
+    std::cerr << "usage: tightspot_profile ticks|frames N [WARMUP] | drives\n";
     return 2;
   }
   return mode == "ticks" ? ticks(count, warmup) : frames(count, warmup);

@@ -60,7 +60,7 @@ void Graphic::buildFromArt() {
   }
   if (art_->clickThrough) mouseEnabled = false;
   frame_ = 1;
-  playing_ = art_->frames > 1 && !art_->isStop(1);
+  setPlaying(art_->frames > 1 && !art_->isStop(1));
   syncFrameChildren();
 }
 
@@ -188,6 +188,7 @@ Graphic& Graphic::addChildAt(std::unique_ptr<Graphic> c, std::size_t index) {
   index = std::min(index, children_.size());
   Graphic& ref = *c;
   c->parent_ = this;
+  addPlayingBelow(ref.playingBelow_);
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(c));
   declIndex_.insert(declIndex_.begin() + static_cast<std::ptrdiff_t>(index), -1);
   if (stage_) {
@@ -203,6 +204,7 @@ std::unique_ptr<Graphic> Graphic::removeChildAt(std::size_t index) {
   children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
   declIndex_.erase(declIndex_.begin() + static_cast<std::ptrdiff_t>(index));
   c->parent_ = nullptr;
+  addPlayingBelow(-c->playingBelow_);
   if (c->stage_) {
     c->stage_->noteTreeChange();
     c->setStage(nullptr);
@@ -229,24 +231,35 @@ void Graphic::setStage(Stage* stage) {
     if (childIndex(*c) >= 0) c->setStage(stage_);
 }
 
+void Graphic::setPlaying(bool playing) {
+  if (playing == playing_) return;
+  playing_ = playing;
+  addPlayingBelow(playing ? 1 : -1);
+}
+
+void Graphic::addPlayingBelow(int delta) {
+  if (delta == 0) return;
+  for (Graphic* g = this; g; g = g->parent_) g->playingBelow_ += delta;
+}
+
 void Graphic::gotoAndStop(int frame) {
   frame_ = std::clamp(frame, 1, totalFrames());
-  playing_ = false;
+  setPlaying(false);
   syncFrameChildren();
 }
 
 void Graphic::gotoAndPlay(int frame) {
   frame_ = std::clamp(frame, 1, totalFrames());
-  playing_ = !(art_ && art_->isStop(frame_));
+  setPlaying(!(art_ && art_->isStop(frame_)));
   syncFrameChildren();
 }
 
-void Graphic::play() { playing_ = totalFrames() > 1; }
+void Graphic::play() { setPlaying(totalFrames() > 1); }
 
 void Graphic::advanceFrame() {
   if (!playing_) return;
   frame_ = frame_ >= totalFrames() ? 1 : frame_ + 1;
-  if (art_ && art_->isStop(frame_)) playing_ = false;
+  if (art_ && art_->isStop(frame_)) setPlaying(false);
   syncFrameChildren();
 }
 

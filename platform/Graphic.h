@@ -70,7 +70,7 @@ class Graphic {
   void gotoAndStop(int frame);
   void gotoAndPlay(int frame);
   void play();
-  void stop() { playing_ = false; }
+  void stop() { setPlaying(false); }
   // One frame tick of the timeline (called by the stage for graphics on it).
   void advanceFrame();
 
@@ -159,6 +159,9 @@ class Graphic {
   void syncFrameChildren();
   void showStateChildren();
   bool stateShown(const ChildSpec& spec) const;
+  // Sets playing_, keeping the counts of playing graphics up the tree.
+  void setPlaying(bool playing);
+  void addPlayingBelow(int delta);
   void setStage(Stage* stage);
   Graphic* hitTargetImpl(Point screen, bool anyContent);
 
@@ -171,6 +174,9 @@ class Graphic {
   int frame_ = 1;
   bool playing_ = false;
   unsigned uiState_ = 0;
+  // Graphics playing in this subtree, this one included: the stage's tick
+  // advances only the subtrees that have one.
+  int playingBelow_ = 0;
   double rotation_ = 0;
   std::unique_ptr<TextFieldSpec> textSpec_;
   std::uint64_t textVersion_ = 0;

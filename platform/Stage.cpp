@@ -25,6 +25,9 @@ void Stage::tick() {
 }
 
 void Stage::advanceTimelines(Graphic& g) {
+  // A subtree where nothing plays has nothing to advance (the level's walls
+  // and surroundings, most of the time).
+  if (g.playingBelow_ == 0) return;
   g.advanceFrame();
   for (std::size_t i = 0; i < g.numChildren(); ++i) advanceTimelines(*g.childAt(i));
 }

@@ -228,6 +228,45 @@ TEST_F(DisplayTree, PlayingStopsByItselfAtTheEndOfEachPart) {
   EXPECT_NEAR(sw->contentBounds().width, 18, 1e-9);
 }
 
+TEST_F(DisplayTree, TheStageTickAdvancesEveryPlayingTimelineWhereverItStands) {
+  // Switches deep under still graphics, started before and after joining the
+  // tree, moved between branches, stopped.
+  Graphic& left = stage.addChild(std::make_unique<Graphic>());
+  Graphic& right = stage.addChild(Graphic::create("Panel"));
+  Graphic& holder = left.addChild(std::make_unique<Graphic>());
+  Graphic& deep = holder.addChild(Graphic::create("Switch"));
+  auto early = Graphic::create("Switch");
+  early->gotoAndPlay(2);
+  Graphic& started = right.addChild(std::move(early));
+  deep.gotoAndPlay(2);
+  stage.tick();
+  EXPECT_EQ(deep.currentFrame(), 3);
+  EXPECT_EQ(started.currentFrame(), 3);
+  // Off the stage a timeline waits; back on, under another branch, it plays on.
+  std::unique_ptr<Graphic> moved = left.removeChild(holder);
+  stage.tick();
+  EXPECT_EQ(deep.currentFrame(), 3);
+  right.child("btn")->addChild(std::move(moved));
+  stage.tick();
+  EXPECT_EQ(deep.currentFrame(), 4);
+  EXPECT_EQ(started.currentFrame(), 5);
+  deep.stop();
+  for (int i = 0; i < 10; ++i) stage.tick();
+  EXPECT_EQ(deep.currentFrame(), 4);
+  EXPECT_EQ(started.currentFrame(), 8);  // a stop frame
+  EXPECT_FALSE(started.isPlaying());
+  // A parent's timeline passing through frames with their own children, and
+  // a stopped one started again.
+  Graphic& bays = stage.addChild(Graphic::create("Bays"));
+  bays.gotoAndPlay(2);
+  stage.tick();
+  ASSERT_EQ(bays.currentFrame(), 3);
+  ASSERT_NE(bays.child("only3"), nullptr);
+  deep.gotoAndPlay(9);
+  stage.tick();
+  EXPECT_EQ(deep.currentFrame(), 10);
+}
+
 TEST_F(DisplayTree, ChildrenOfAFrameComeAndGoWithIt) {
   auto bays = Graphic::create("Bays");
   EXPECT_EQ(bays->child("only3"), nullptr);
