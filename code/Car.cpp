@@ -239,7 +239,7 @@ void Car::driveCar() {
   const double theta = bodyB->GetAngle();
   distantaX = distantaUmbra * std::sin(theta + unghiUmbra);
   distantaY = distantaUmbra * std::cos(theta + unghiUmbra);
-  if (ts::Graphic* umbra = actorPart("umbra")) {
+  if (ts::Graphic* umbra = umbra_.in(actor)) {
     umbra->x = distantaX;
     umbra->y = distantaY;
   }
@@ -251,8 +251,8 @@ void Car::setLights(ts::Graphic* a, ts::Graphic* b, bool on) {
 }
 
 void Car::updateKeys() {
-  ts::Graphic* back1 = actorPart("backLight1");
-  ts::Graphic* back2 = actorPart("backLight2");
+  ts::Graphic* back1 = backLight1_.in(actor);
+  ts::Graphic* back2 = backLight2_.in(actor);
   const bool backLit = back1 && back1->visible;
   if (GameState::directionPedal && backLit) setLights(back1, back2, false);
   if (!GameState::directionPedal && back1 && !backLit && !frana) setLights(back1, back2, true);
@@ -262,8 +262,8 @@ void Car::updateKeys() {
   if (turnRight) steeringAngle = MAX_STEER_ANGLE;
   if (turnLeft) steeringAngle = -MAX_STEER_ANGLE;
   if (frana) bodyB->SetLinearVelocity(b2Vec2(0, 0));
-  ts::Graphic* stop1 = actorPart("stopLight1");
-  ts::Graphic* stop2 = actorPart("stopLight2");
+  ts::Graphic* stop1 = stopLight1_.in(actor);
+  ts::Graphic* stop2 = stopLight2_.in(actor);
   if (stop1) {
     if (frana && !stop1->visible) setLights(stop1, stop2, true);
     if (!frana && stop1->visible) setLights(stop1, stop2, false);

@@ -19,6 +19,7 @@
 
 #include <box2d/b2_math.h>
 
+#include "../platform/ChildRef.h"
 #include "../platform/Graphic.h"
 #include "../platform/Signal.h"
 
@@ -133,6 +134,9 @@ class Car {
   void createJoints();
   b2Body* createWheelAt(const char* markerName, double linearDamping);
   ts::Graphic* actorPart(const char* partName) const;
+  // The actor's parts touched at every drive step.
+  ts::ChildRef backLight1_{"backLight1"}, backLight2_{"backLight2"}, stopLight1_{"stopLight1"},
+      stopLight2_{"stopLight2"}, umbra_{"umbra"};
   BodyIdentity* newIdentity(const std::string& name, ts::Graphic* graphic);
   static void setLights(ts::Graphic* a, ts::Graphic* b, bool on);
 

@@ -18,6 +18,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "../platform/AdService.h"
+#include "../platform/ChildRef.h"
 #include "../platform/Graphic.h"
 #include "../platform/Platform.h"
 #include "../platform/Stage.h"
@@ -317,6 +318,16 @@ class Main : public ts::Graphic, public GameState {
   bool crashFeedbackActive() const;
   std::int64_t crashAt = -1;   // clock reading of the last crash; -1: none in this level
   ts::Point shake{0, 0};       // the offset now on the level container, screen pixels
+
+ private:
+  // The HUD's fields, the active bay and its finish line, found once and kept
+  // between updates (ChildRef looks again when one goes).
+  ts::ChildRef hudInfo_{"topinfo"}, hudLife_{"life"}, hudLevel_{"level"}, hudTime_{"time"};
+  ts::ChildRef praise_{"loctext"}, praiseInside_{"interior"};
+  ts::ChildRef bay_, arrows_, finishLine_{"finishline"};
+  int bayNumber_ = 0, arrowsNumber_ = 0;  // the numbers in bay_'s and arrows_'s names
+
+ public:
 
   // -- camera
   ts::Rect dreptunghi{0, 0, 1, 1};  // the focus rectangle, screen pixels

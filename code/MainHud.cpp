@@ -2,27 +2,51 @@
 // time of the level, refreshed once per level update. The clock counts real
 // milliseconds spent driving: frozen time is dropped by re-basing
 // `initialTime` (level start, resuming from the pause).
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "Car.h"
 #include "Main.h"
 
+namespace {
+
+// The field shows `prefix` and then what `write` puts after it. The text is
+// built in place and set only when it differs from what the field shows.
+template <typename Write>
+void show(ts::Graphic* field, std::string_view prefix, Write write) {
+  if (!field) return;
+  char text[96];
+  char* end = std::copy(prefix.begin(), prefix.end(), text);
+  end = write(end);
+  const std::string_view now(text, static_cast<std::size_t>(end - text));
+  if (field->text() != now) field->setText(std::string(now));
+}
+
+char* writeNumber(char* out, long long value) { return std::to_chars(out, out + 20, value).ptr; }
+
+}  // namespace
+
 void Main::updateInterface() {
-  ts::Graphic* info = interfata ? interfata->child("topinfo") : nullptr;
+  ts::Graphic* info = hudInfo_.in(interfata);
   if (info) {
     // Below -0.5 the level is lost this very update; the last life shown stays.
     const double shownLife = roundHalfUp(Car::life);
     if (shownLife >= 0)
-      if (ts::Graphic* life = info->child("life"))
-        life->setText("Life: " + std::to_string(static_cast<long long>(shownLife)));
-    if (ts::Graphic* level = info->child("level")) level->setText(std::to_string(currentLevel));
+      show(hudLife_.in(info), "Life: ", [&](char* out) { return writeNumber(out, static_cast<long long>(shownLife)); });
+    show(hudLevel_.in(info), "", [&](char* out) { return writeNumber(out, currentLevel); });
   }
 
   const std::int64_t now = platform_.millis();
   gameTime += static_cast<double>(now - initialTime);
   initialTime = now;
-  if (info)
-    if (ts::Graphic* time = info->child("time")) time->setText("Time: " + raceTime(gameTime));
+  if (info) {
+    show(hudTime_.in(info), "Time: ", [&](char* out) {
+      const std::string clock = raceTime(gameTime);  // short enough to need no heap
+      return std::copy(clock.begin(), clock.end(), out);
+    });
+  }
 
   if (ts::Graphic* goal = interfata ? interfata->find("goalinfo/goal") : nullptr) {
     const int bays = currentLevel >= 1 && currentLevel <= totalLevels ? nrParcari[static_cast<std::size_t>(currentLevel)]
@@ -31,8 +55,8 @@ void Main::updateInterface() {
   }
 
   // The praise rests, hidden, on the first frame of its animation.
-  if (ts::Graphic* praise = interfata ? interfata->child("loctext") : nullptr)
-    if (ts::Graphic* inside = praise->child("interior")) inside->visible = praise->currentFrame() != 1;
+  if (ts::Graphic* praise = praise_.in(interfata))
+    if (ts::Graphic* inside = praiseInside_.in(praise)) inside->visible = praise->currentFrame() != 1;
 }
 
 std::string Main::goalText(int stage, int bays) {

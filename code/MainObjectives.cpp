@@ -43,7 +43,11 @@ void stopMoving(b2Body* body, bool spinToo) {
 }  // namespace
 
 bool Main::checkParking(int n) {
-  ts::Graphic* bay = levelGraphics ? levelGraphics->child(numbered("parcare", n)) : nullptr;
+  if (n != bayNumber_) {
+    bay_.rename(numbered("parcare", n));
+    bayNumber_ = n;
+  }
+  ts::Graphic* bay = bay_.in(levelGraphics);
   if (!bay || !playerCar || !masina || !masina->bodyB) return false;
   const b2Vec2 v = masina->bodyB->GetLinearVelocity();
   const bool still = std::abs(v.x) < PARKED_SPEED && std::abs(v.y) < PARKED_SPEED;
@@ -74,8 +78,11 @@ void Main::advanceStage() {
 
 bool Main::checkFinish() {
   if (!poateIesi || !levelGraphics || !playerCar) return false;
-  ts::Graphic* arrows = levelGraphics->child(numbered("sageti", parkingNumber));
-  ts::Graphic* line = arrows ? arrows->child("finishline") : nullptr;
+  if (parkingNumber != arrowsNumber_) {
+    arrows_.rename(numbered("sageti", parkingNumber));
+    arrowsNumber_ = parkingNumber;
+  }
+  ts::Graphic* line = finishLine_.in(arrows_.in(levelGraphics));
   if (!line) return false;
   // On screen, with all of the car's art (its shadow too).
   if (!playerCar->getBounds(nullptr).intersects(line->getBounds(nullptr))) return false;
