@@ -26,8 +26,9 @@ void Viewport::updateViewport() {
   if (!_graphics) return;
   // The level art sits at the container's origin, so the background's own
   // position serves as a point of the container.
-  graphicsPosition = _container.localToGlobal(ts::Point{_graphics->x, _graphics->y});
-  actorPosition = _container.localToGlobal(ts::Point{_actor.x, _actor.y});
+  const ts::Matrix toScreen = _container.concatenatedMatrix();
+  graphicsPosition = toScreen.apply(ts::Point{_graphics->x, _graphics->y});
+  actorPosition = toScreen.apply(ts::Point{_actor.x, _actor.y});
   actorX = static_cast<int>(std::trunc(actorPosition.x));
   actorY = static_cast<int>(std::trunc(actorPosition.y));
 

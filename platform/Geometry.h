@@ -45,7 +45,9 @@ struct Matrix {
 
   static Matrix fromTransform(double x, double y, double rotationDeg, double sx, double sy) {
     const double r = rotationDeg * M_PI / 180.0;
-    const double cs = std::cos(r), sn = std::sin(r);
+    // Unturned (most graphics): cos 1 and sin r (that is, ±0), exactly what
+    // std::cos and std::sin give, without calling them.
+    const double cs = r == 0 ? 1.0 : std::cos(r), sn = r == 0 ? r : std::sin(r);
     return Matrix{cs * sx, sn * sx, -sn * sy, cs * sy, x, y};
   }
   Matrix operator*(const Matrix& m) const {  // this applied after m
