@@ -323,6 +323,7 @@ class Main : public ts::Graphic, public GameState {
   // The HUD's fields, the active bay and its finish line, found once and kept
   // between updates (ChildRef looks again when one goes).
   ts::ChildRef hudInfo_{"topinfo"}, hudLife_{"life"}, hudLevel_{"level"}, hudTime_{"time"};
+  ts::ChildRef hudGoalInfo_{"goalinfo"}, hudGoal_{"goal"};
   ts::ChildRef praise_{"loctext"}, praiseInside_{"interior"};
   ts::ChildRef bay_, arrows_, finishLine_{"finishline"};
   int bayNumber_ = 0, arrowsNumber_ = 0;  // the numbers in bay_'s and arrows_'s names

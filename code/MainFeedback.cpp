@@ -31,7 +31,7 @@ bool Main::crashFeedbackActive() const {
 void Main::showCrashFeedback() {
   const bool active = crashFeedbackActive();
   const std::int64_t elapsed = active ? platform_.millis() - crashAt : 0;
-  if (ts::Graphic* life = interfata ? interfata->find("topinfo/life") : nullptr)
+  if (ts::Graphic* life = hudLife_.in(hudInfo_.in(interfata)))
     life->visible = !active || (elapsed / FLASH_STEP_MS) % 2 == 1;
   if (!active || !levelContainer) return;
   const std::size_t step = std::min<std::size_t>(static_cast<std::size_t>(elapsed / SHAKE_STEP_MS), SHAKE.size() - 1);

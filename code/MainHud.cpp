@@ -26,6 +26,14 @@ void show(ts::Graphic* field, std::string_view prefix, Write write) {
 
 char* writeNumber(char* out, long long value) { return std::to_chars(out, out + 20, value).ptr; }
 
+// "Bay 1 of 2", or "Exit" once every bay is done, written at `out` (room for
+// 50 characters); returns the end.
+char* writeGoal(char* out, int stage, int bays) {
+  if (stage > bays) return std::copy_n("Exit", 4, out);
+  out = writeNumber(std::copy_n("Bay ", 4, out), stage);
+  return writeNumber(std::copy_n(" of ", 4, out), bays);
+}
+
 }  // namespace
 
 void Main::updateInterface() {
@@ -48,10 +56,10 @@ void Main::updateInterface() {
     });
   }
 
-  if (ts::Graphic* goal = interfata ? interfata->find("goalinfo/goal") : nullptr) {
+  if (ts::Graphic* goal = hudGoal_.in(hudGoalInfo_.in(interfata))) {
     const int bays = currentLevel >= 1 && currentLevel <= totalLevels ? nrParcari[static_cast<std::size_t>(currentLevel)]
                                                                       : nrParcari[1];
-    goal->setText(goalText(parkingNumber, bays));
+    show(goal, "", [&](char* out) { return writeGoal(out, parkingNumber, bays); });
   }
 
   // The praise rests, hidden, on the first frame of its animation.
@@ -60,6 +68,6 @@ void Main::updateInterface() {
 }
 
 std::string Main::goalText(int stage, int bays) {
-  if (stage > bays) return "Exit";
-  return "Bay " + std::to_string(stage) + " of " + std::to_string(bays);
+  char text[64];
+  return std::string(text, writeGoal(text, stage, bays));
 }
