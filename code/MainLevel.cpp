@@ -162,7 +162,9 @@ void Main::Update() {
     _world->Step(static_cast<float>(timeStep), velocityIterations, positionIterations);
     if (Car::life < lifeBefore) startCrashFeedback();
     for (b2Body* body : dinamicObjects) followBody(body, world_scale);
-    _world->ClearForces();
+    // Box2D clears the forces at the end of its step already (auto-clear is
+    // on): a second pass over every body would find nothing to clear.
+    if (!_world->GetAutoClearForces()) _world->ClearForces();
     if (debugDraw_) debugDraw_->redraw(*_world);
     showCrashFeedback();
   }

@@ -13,7 +13,9 @@ ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)"
 
 echo "== Sanitizer build and tests"
 "$root/tools/build.sh" "$root/build-asan" Debug -DTIGHTSPOT_SANITIZE=ON -DTIGHTSPOT_BENCH=OFF
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# Leaks are checked too, but for the system libraries' own (tools/lsan.supp).
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j"$(nproc)"
 
 if [ -x "$root/build/bench/tightspot_bench" ]; then
