@@ -257,6 +257,8 @@ void Stage::pointerUp(int id, double px, double py) {
   if (it == presses_.end()) return;
   Press press = it->second;
   presses_.erase(it);
+  // A target gone since the press (its screen left) is not looked at again.
+  if (press.alive.expired()) press.target = nullptr;
   if (modal() && !onModal(press.target)) return;  // nothing beneath the modal acts
   if (touchMode == TouchMode::Gestures && !modal()) {
     const double dx = px - press.x, dy = py - press.y;

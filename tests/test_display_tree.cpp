@@ -388,6 +388,21 @@ TEST_F(Focus, EnterSpaceAndPadAPressTheFocusedButtonUnlessAHandlerTookTheKey) {
   EXPECT_EQ(focused(), "a");
 }
 
+TEST_F(Focus, AFingerLiftedAfterItsGraphicWentAndAModalCameClicksNothing) {
+  // Pressed on a button of a screen that then goes, under a modal that comes.
+  const ts::Rect b = menu->child("play")->getBounds(nullptr);
+  stage.pointerDown(4, b.x + b.width / 2, b.y + b.height / 2);
+  stage.removeChild(*menu);
+  menu = nullptr;
+  Graphic& prompt = stage.addChild(Graphic::create("Menu"));
+  prompt.name = "prompt";
+  stage.setModal(&prompt);
+  int clicks = 0;
+  ts::Subscription counted = prompt.clicked.connect([&](Graphic&) { ++clicks; });
+  stage.pointerUp(4, b.x + b.width / 2, b.y + b.height / 2);  // the sanitizer build sees any use of the gone one
+  EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(Focus, TheFocusGoesBackToThePrimaryWhenItsGraphicGoesAndStaysInsideTheModal) {
   stage.pressKey("Up");
   ASSERT_EQ(focused(), "a");
