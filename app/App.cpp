@@ -226,6 +226,12 @@ void App::addGameCommands(ScriptRunner& runner) {
   runner.addCommand("set", [this](const auto& a) { return main_->scriptSet(a); });
   // The virtual gamepad.
   runner.addCommand("pad", [this](const auto& a) { return padCommand(a); });
+  // Progress: save it now, as the game's save points do.
+  runner.addCommand("save", [this](const auto& a) -> std::string {
+    if (!a.empty()) return "save takes no arguments";
+    main_->Save();
+    return "";
+  });
   runner.addCommand("wait", [this](const auto& a) { return waitNet(a); });
 }
 

@@ -39,6 +39,7 @@ json graphicTree(const ts::Graphic& g) {
                {"bounds", {{"x", num(b.x)}, {"y", num(b.y)}, {"width", num(b.width)}, {"height", num(b.height)}}},
                {"children", std::move(children)}};
   if (g.isTextField()) node["text"] = g.text();
+  if (g.useHandCursor) node["button"] = true;  // takes clicks, under a hand cursor
   return node;
 }
 
