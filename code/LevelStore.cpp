@@ -70,7 +70,7 @@ LevelList LevelStore::parse(const std::string& text, const std::string& origin) 
   json doc;
   try {
     doc = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a syntax error, or a number past any double
     throw LevelDataError(origin + ": not valid JSON: " + e.what());
   }
   if (!doc.is_array()) throw LevelDataError(origin + ": must be an array of wall records");

@@ -348,7 +348,7 @@ void ArtLibrary::loadText(const std::string& textIn, const std::string& origin, 
   json doc;
   try {
     doc = json::parse(textIn);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a syntax error, or a number past any double
     throw ArtError(origin + ": not valid JSON: " + e.what());
   }
   Ctx top{origin, "document"};

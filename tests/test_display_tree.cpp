@@ -311,6 +311,7 @@ TEST(ArtLibrary, MalformedDataNamesTheFileAndEntry) {
       {R"({"classes": {"A": {"draw": [{"path": "M 0 0 X 3"}]}}})", "X"},
       {R"({"classes": {"A": {"children": [{"name": "c", "at": "here"}]}}})", "child 'c'"},
       {R"({"classes": )", "not valid JSON"},
+      {R"({"classes": {"A": {"frames": 1e999}}})", "not valid JSON"},  // past any double
   };
   for (auto [text, needle] : cases) {
     try {

@@ -54,6 +54,7 @@ TEST(LevelStore, BadDataIsRefusedNamingTheRecordAndTheReason) {
     std::string message;
   } cases[] = {
       {"[" + good + ", " + good + ",", "inline: not valid JSON"},
+      {R"([{"type": "rectangle", "x": 1e999}])", "inline: not valid JSON"},  // past any double
       {R"({"type": "rectangle"})", "inline: must be an array"},
       {"[" + good + ", 7]", "inline: record 2: is not an object"},
       {R"([{"name": "terrain", "x": 1}])", "inline: record 1: key 'type' is missing"},
