@@ -40,6 +40,17 @@ Graphic::~Graphic() {
 }
 
 std::unique_ptr<Graphic> Graphic::create(const std::string& className) {
+  // Children are made inside their parent's making; art whose classes contain
+  // each other would never end.
+  constexpr int MAX_NESTING = 64;
+  static int nesting = 0;
+  if (nesting >= MAX_NESTING)
+    throw ArtError("art class '" + className + "' is nested more than " + std::to_string(MAX_NESTING) +
+                   " deep: do its classes contain each other?");
+  ++nesting;
+  struct Leave {
+    ~Leave() { --nesting; }
+  } leave;
   auto it = registry().find(className);
   if (it != registry().end()) return it->second();
   return std::make_unique<Graphic>(className);

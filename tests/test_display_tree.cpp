@@ -460,3 +460,13 @@ TEST(ArtLibrary, AChildStateMustBeOneOfTheLooks) {
   EXPECT_THROW(lib.loadText(R"({"classes": {"K": {"children": [{"name": "x", "state": "hovering"}]}}})", "bad.json"),
                ts::ArtError);
 }
+
+TEST(ArtLibrary, AClassThatContainsItselfIsRefusedWhenMade) {
+  ts::ArtLibrary lib;
+  lib.loadText(R"({"classes": {"Loop": {"children": [{"name": "inner", "class": "Again"}]},
+                               "Again": {"children": [{"name": "back", "class": "Loop"}]}}})",
+               "loop.json");
+  ts::Graphic::setLibrary(&lib);
+  EXPECT_THROW(ts::Graphic::create("Loop"), ts::ArtError);
+  ts::Graphic::setLibrary(nullptr);
+}

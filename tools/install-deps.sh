@@ -19,6 +19,7 @@ DEVELOPER=(
   xvfb xauth valgrind time jq
   desktop-file-utils appstream librsvg2-bin clang-format
   ca-certificates python3
+  clang-14 libclang-rt-14-dev  # the fuzz targets (libFuzzer)
 )
 # tools/install-deps.sh [--player]: both sets, or the player's alone.
 PACKAGES=("${PLAYER[@]}")

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: the Release build, then
-# the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, then
-# each benchmark once, briefly, so none of them rots.
+# Installs what is missing, builds and runs every test: the Release build
+# (with 200 kills during saves), then the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer (20 kills), the monkey on the sanitizer build for
+# 60 s with leak detection, each fuzz target for 20 s (docs/RELIABILITY.md),
+# then each benchmark once, briefly, so none of them rots.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/install-deps.sh"
@@ -14,9 +16,17 @@ ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)"
 echo "== Sanitizer build and tests"
 "$root/tools/build.sh" "$root/build-asan" Debug -DTIGHTSPOT_SANITIZE=ON -DTIGHTSPOT_BENCH=OFF
 # Leaks are checked too, but for the system libraries' own (tools/lsan.supp).
-ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0" \
+TIGHTSPOT_KILLS=20 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j"$(nproc)"
+
+echo "== Monkey on the sanitizer build, 60 s"
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS=print_stacktrace=1 "$root/build-asan/tools/monkey" --seconds 60 --seed "${MONKEY_SEED:-1}" \
+  --failed-script "$root/build-asan/monkey-failed.txt"
+
+echo "== Fuzz targets, 20 s each"
+"$root/tools/fuzz.sh" 20
 
 if [ -x "$root/build/bench/tightspot_bench" ]; then
   echo "== Benchmarks, once each"
