@@ -50,6 +50,12 @@ bool parseByteCount(const std::string& s, double& v) {
   }
 }
 
+// JSON text of a value; bytes that are not UTF-8 (a script may hold any)
+// are written as U+FFFD instead of stopping the run.
+std::string shown(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }  // namespace
 
 bool parseScriptFlag(const std::string& s, bool& v) {
@@ -141,7 +147,7 @@ ScriptRunner::ScriptRunner(ScriptHost& host, std::ostream& out, std::ostream& er
   });
   addCommand("dump", [this](const auto& a) -> std::string {
     if (!a.empty()) return "dump takes no arguments";
-    out_ << host_.dumpState().dump() << "\n";
+    out_ << shown(host_.dumpState()) << "\n";
     out_.flush();
     return "";
   });
@@ -278,11 +284,11 @@ std::string ScriptRunner::expect(const std::vector<std::string>& a) {
   } catch (const nlohmann::json::exception&) {
     return "bad JSON pointer '" + a[0] + "' (an array index out of all range)";
   }
-  if (!there) return "!expect " + a[0] + " " + a[1] + " " + expected.dump() + ": actual: nothing there";
+  if (!there) return "!expect " + a[0] + " " + a[1] + " " + shown(expected) + ": actual: nothing there";
   const nlohmann::json& actual = state.at(ptr);
   bool validOp = true;
   bool ok = compare(actual, a[1], expected, validOp);
   if (!validOp) return "unknown comparison '" + a[1] + "' (==, !=, <, <=, >, >=)";
-  if (!ok) return "!expect " + a[0] + " " + a[1] + " " + expected.dump() + ": actual " + actual.dump();
+  if (!ok) return "!expect " + a[0] + " " + a[1] + " " + shown(expected) + ": actual " + shown(actual);
   return "";
 }

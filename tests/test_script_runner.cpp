@@ -135,7 +135,10 @@ TEST(ScriptRunner, NumbersPastTheirRangeBadPathsAndDeepValuesAreMalformed) {
                                   std::string("touch end 1 -1e6 1e6"), "expect /main/frameRate != " + nested}) {
     ScriptResult r = runScript(app, line + "\n");
     EXPECT_EQ(r.status, 0) << line << "\n" << r.err;
-  }
+  }  // A bare word that is not UTF-8 is compared and shown, not a stray exception.
+  ScriptResult r = runScript(app, "expect /main/frameRate == caf\xe9\n");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("line 1"), std::string::npos) << r.err;
 }
 
 TEST(ScriptRunner, TheVirtualClockFollowsTheFrameRate) {
