@@ -9,6 +9,10 @@
 //                  Box2D's own measure of its b2World::Step in those same
 //                  ticks (the same world, in the same state, with nothing of
 //                  the game around it); ratio = tick_us / bare_step_us.
+//   BM_DriveTick   the same over every reference drive, as a player drives
+//                  it: the ticks in which a level runs (level starts and
+//                  result screens left out), the drives one after another.
+//                  Counters as BM_LevelTick's.
 //   BM_WallBuild   building the level's walls into a fresh world (once per
 //                  level start).
 #include <benchmark/benchmark.h>
@@ -17,6 +21,7 @@
 #include <chrono>
 #include <memory>
 
+#include "BenchGame.h"
 #include "code/Car.h"
 #include "code/LevelStore.h"
 #include "code/Main.h"
@@ -81,6 +86,34 @@ void BM_LevelTick(benchmark::State& state) {
   state.counters["ratio"] = stepMilliseconds > 0 ? tickSeconds * 1e3 / stepMilliseconds : 0;
 }
 BENCHMARK(BM_LevelTick)->MinTime(2);
+
+void BM_DriveTick(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  bench::DriveCycle drives;
+  double tickSeconds = 0, stepMilliseconds = 0, ticks = 0;
+  for (auto _ : state) {
+    drives.prepare();
+    if (!drives.levelRunning()) {
+      drives.tick();
+      continue;
+    }
+    const auto t0 = Clock::now();
+    drives.tick();
+    const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+    // The tick that ends a level tears its world down: its step is not
+    // known, so the tick is left out.
+    if (!Main::_world) continue;
+    tickSeconds += took;
+    stepMilliseconds += Main::_world->GetProfile().step;
+    ++ticks;
+  }
+  state.counters["ticks"] = ticks;
+  state.counters["drives"] = drives.drivesStarted();
+  state.counters["tick_us"] = ticks > 0 ? tickSeconds / ticks * 1e6 : 0;
+  state.counters["bare_step_us"] = ticks > 0 ? stepMilliseconds / ticks * 1e3 : 0;
+  state.counters["ratio"] = stepMilliseconds > 0 ? tickSeconds * 1e3 / stepMilliseconds : 0;
+}
+BENCHMARK(BM_DriveTick)->MinTime(2);
 
 void BM_WallBuild(benchmark::State& state) {
   RunningLevel level;

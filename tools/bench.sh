@@ -5,8 +5,8 @@
 # The raw results stay in BUILD_DIR/bench-results/ (Google Benchmark JSON).
 # Takes a few minutes: the frame benchmark draws ~20 s of the reference
 # drives, the background one waits 10 s in a window (under Xvfb), the peak
-# memory one replays a minute of game in a window, and callgrind counts 300
-# ticks.
+# memory one replays a minute of game in a window, and callgrind plays every
+# reference drive once (about a minute).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
@@ -23,7 +23,7 @@ run() {  # NAME FILTER [ARGS...]: one benchmark run into results/NAME.json
   echo "== $name" >&2
   "$bench" --benchmark_filter="$filter" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" >&2
 }
-run steps 'BM_(LevelTick|WorldStep|WallBuild)'
+run steps 'BM_(LevelTick|DriveTick|WorldStep|WallBuild)'
 run replay 'BM_Replay$' --benchmark_min_time=2
 run start 'BM_LevelStart/'
 run frame 'BM_LevelFrame' --benchmark_min_time=20
@@ -36,7 +36,7 @@ TIGHTSPOT_BACKGROUND_SECONDS=10 SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 12
   "$bench" --benchmark_filter='BM_Background' --benchmark_out="$results/background.json" \
   --benchmark_out_format=json >&2
 echo "== callgrind" >&2
-"$root/tools/callgrind-ratio.sh" "$build" 300 | tee "$results/callgrind.txt" >&2
+"$root/tools/callgrind-ratio.sh" "$build" | tee "$results/callgrind.txt" >&2
 
 # A field of the first benchmark whose name starts with PREFIX.
 field() { jq -r --arg p "$2" --arg f "$3" '[.benchmarks[] | select(.name | startswith($p))][0][$f]' "$results/$1.json"; }
@@ -54,8 +54,9 @@ row() {  # FIGURE VALUE UNIT OP BUDGET
 }
 echo
 printf "%-44s %12s %-9s %-13s %s\n" "figure" "measured" "" "budget" "inside"
-row "game tick / bare world step, instructions" "$ratio" "x" "<=" 1.25
-row "game tick / bare world step, time" "$(field steps BM_LevelTick ratio)" "x" "<=" 1.25
+row "game tick / bare world step, drives, instructions" "$ratio" "x" "<=" 1.15
+row "game tick / bare world step, drives, time" "$(field steps BM_DriveTick ratio)" "x" "<=" 1.15
+row "the same, car at a wall (circle drive), time" "$(field steps BM_LevelTick ratio)" "x" "<=" 1.25
 row "bare world step" "$(field steps BM_WorldStep real_time)" "us" ">=" 0
 row "headless replay, 20 drives" "$(field replay BM_Replay ticks_per_s)" "ticks/s" ">=" 50000
 row "level start, median level" "${starts% *}" "ms" "<=" 50

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Instruction counts of the game tick and of the bare world step inside it,
 # with valgrind --tool=callgrind (repeatable on a noisy machine), and their
-# ratio. The game: the level with the most walls, the car driving a circle
-# (bench/profile_main.cpp); only the measured ticks are collected, not the
-# start nor the warm-up.
-#   tools/callgrind-ratio.sh [BUILD_DIR] [TICKS]   (default: build, 300)
+# ratio. The game: every reference drive (levels/drives), played through once
+# as a player drives it (bench/profile_main.cpp, `drives`); only the ticks in
+# which a level runs are collected, not the level starts nor the result
+# screens between them. About a minute.
+#   tools/callgrind-ratio.sh [BUILD_DIR]   (default: build)
 #
 #   game tick   ts::Stage::tick: the graphics' timelines, the dashboard's
 #               step, the car's drive step and the level update, the world
@@ -14,13 +15,13 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
-ticks="${2:-300}"
 command -v valgrind >/dev/null || "$root/tools/install-deps.sh"
 [ -x "$build/bench/tightspot_profile" ] || "$root/tools/build.sh" "$build" Release
 out="$(mktemp)"
-trap 'rm -f "$out" "$out.txt"' EXIT
+trap 'rm -f "$out" "$out.txt" "$out.ticks"' EXIT
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy valgrind --tool=callgrind --collect-atstart=no \
-  --callgrind-out-file="$out" "$build/bench/tightspot_profile" ticks "$ticks" >/dev/null 2>&1
+  --callgrind-out-file="$out" "$build/bench/tightspot_profile" drives >"$out.ticks" 2>/dev/null
+ticks="$(awk '/ticks collected/ {print $1}' "$out.ticks")"
 callgrind_annotate --inclusive=yes --threshold=100 "$out" >"$out.txt"
 # The inclusive count of the first function whose name matches.
 count() { grep -m1 -E "$1" "$out.txt" | awk '{gsub(",", "", $1); print $1}'; }
