@@ -4,6 +4,9 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <iostream>
 #include <map>
 #include <stdexcept>
@@ -16,6 +19,44 @@
 namespace ts {
 
 namespace {
+
+// Whether the machine has a GPU device a driver could use (Linux: a DRM node
+// under /dev/dri; elsewhere assumed). A forced render driver
+// (SDL_RENDER_DRIVER) is always tried.
+bool hasGpuDevice() {
+#ifdef __linux__
+  if (SDL_GetHint(SDL_HINT_RENDER_DRIVER)) return true;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+  }
+  return false;
+#else
+  return true;
+#endif
+}
+
+// Whether an "accelerated" renderer is a software rasteriser after all: the
+// OpenGL renderers on Mesa's llvmpipe or softpipe (a machine without a GPU),
+// or a renderer that says it is software. The OpenGL renderer's context is
+// current after its creation, so its GL_RENDERER string can be asked.
+bool rasterisesInSoftware(SDL_Renderer* sdl) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(sdl, &info) != 0) return false;
+  if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+  const std::string name = info.name ? info.name : "";
+  if (name.rfind("opengl", 0) != 0) return false;
+  constexpr unsigned GL_RENDERER_NAME = 0x1F01;  // GL_RENDERER
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* what = getString ? getString(GL_RENDERER_NAME) : nullptr;
+  if (!what) return false;
+  const std::string renderer(reinterpret_cast<const char*>(what));
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (renderer.find(soft) != std::string::npos) return true;
+  return false;
+}
 
 // The window's icon in the game's data (the 128-pixel one of the icon theme).
 constexpr const char* WINDOW_ICON = "icon.png";
@@ -286,8 +327,22 @@ SdlPlatform::SdlPlatform(Stage& stage, int width, int height, const std::string&
   setWindowIcon(p.window);
   // A forced driver (SDL_RENDER_DRIVER=software) turns batching off unless asked for.
   if (SDL_GetHint(SDL_HINT_RENDER_DRIVER)) SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-  p.sdl = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED);
-  if (!p.sdl) p.sdl = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
+  // Without a GPU, SDL's software renderer straight into the window's own
+  // framebuffer (not through an OpenGL texture) does the same frame in a
+  // fraction of the time and memory, and the game composes into it itself.
+  // A machine with no GPU device at all is not even asked for OpenGL (Mesa's
+  // software rasteriser alone costs about 60 MB and a quarter of a second).
+  const bool gpu = hasGpuDevice();
+  p.sdl = gpu ? SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+  if (p.sdl && rasterisesInSoftware(p.sdl)) {
+    SDL_DestroyRenderer(p.sdl);
+    p.sdl = nullptr;
+  }
+  if (!p.sdl) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    p.sdl = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (!p.sdl) {
     std::string why = SDL_GetError();
     SDL_DestroyWindow(p.window);
