@@ -8,22 +8,13 @@
 #include <string>
 
 #include "../ArtLibrary.h"
+#include "TextLayout.h"
 
-typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
 namespace ts {
 
 class Graphic;
-
-// Where a piece of text goes and how it looks.
-struct TextStyle {
-  Rect box;
-  double fontSize = 16;
-  bool bold = false;
-  TextAlign align = TextAlign::Left;
-  Color color;
-};
 
 class ArtPainter {
  public:
