@@ -78,6 +78,16 @@ std::unique_ptr<App> startGame(int level) {
   return std::make_unique<App>(options);
 }
 
+std::unique_ptr<App> startWindowedGame(int level, int width, int height) {
+  Main::resetClassState();
+  AppOptions options;
+  options.width = width;
+  options.height = height;
+  options.seed = 1;
+  options.level = level;
+  return std::make_unique<App>(options);
+}
+
 std::unique_ptr<ts::SdlRenderer> softwareRenderer() { return ts::SdlRenderer::createOffscreen(SCREEN_WIDTH, SCREEN_HEIGHT); }
 
 int replay(App& app, const std::string& script, const std::function<void()>& afterTick) {
@@ -107,6 +117,12 @@ bool CircleDrive::running() const { return Main::_world != nullptr; }
 
 // ---- every reference drive, tick by tick ----------------------------------------
 
+DriveCycle::DriveCycle(int windowWidth, int windowHeight)
+    : levels_(levelsWithDrives()), windowWidth_(windowWidth), windowHeight_(windowHeight) {
+  if (levels_.empty()) throw std::runtime_error("no reference drives under " + std::filesystem::path(TIGHTSPOT_LEVELS_DIR).string());
+  start(0);
+}
+
 DriveCycle::DriveCycle() : levels_(levelsWithDrives()) {
   if (levels_.empty()) throw std::runtime_error("no reference drives under " + std::filesystem::path(TIGHTSPOT_LEVELS_DIR).string());
   start(0);
@@ -117,7 +133,7 @@ void DriveCycle::start(std::size_t index) {
   level_ = levels_[index];
   ++started_;
   app_.reset();  // the old game goes before the next one resets the class state
-  app_ = startGame(level_);
+  app_ = windowWidth_ > 0 ? startWindowedGame(level_, windowWidth_, windowHeight_) : startGame(level_);
   steps_.clear();
   next_ = 0;
   ticksLeft_ = 0;

@@ -29,6 +29,9 @@ std::string referenceDrive(int level);
 // --seed 1` starts it: the class-level state fresh, the title screen shown,
 // then the level.
 std::unique_ptr<App> startGame(int level);
+// The same in a window of width x height (SDL's video driver of the
+// environment: x11 under Xvfb for a real window), every tick presented.
+std::unique_ptr<App> startWindowedGame(int level, int width, int height);
 
 // The software renderer of the benchmarks: an offscreen surface of the screen
 // size, batching on.
@@ -62,6 +65,8 @@ class CircleDrive {
 class DriveCycle {
  public:
   DriveCycle();
+  // In a window of width x height: each tick is also a presented frame.
+  DriveCycle(int windowWidth, int windowHeight);
   // One tick of the current drive. Returns false when the tick ended a drive
   // (the next call starts the following one).
   bool tick();
@@ -90,6 +95,7 @@ class DriveCycle {
   std::size_t next_ = 0;
   int ticksLeft_ = 0;
   int started_ = 0;
+  int windowWidth_ = 0, windowHeight_ = 0;  // 0: headless
 };
 
 }  // namespace bench

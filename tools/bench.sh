@@ -35,6 +35,10 @@ echo "== background (a window under Xvfb)" >&2
 TIGHTSPOT_BACKGROUND_SECONDS=10 SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 1280x720x24" \
   "$bench" --benchmark_filter='BM_Background' --benchmark_out="$results/background.json" \
   --benchmark_out_format=json >&2
+echo "== frames in a window under Xvfb" >&2
+SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 2560x1440x24" \
+  "$bench" --benchmark_filter='BM_WindowFrame' --benchmark_min_time=10 --benchmark_out="$results/window.json" \
+  --benchmark_out_format=json >&2
 echo "== callgrind" >&2
 "$root/tools/callgrind-ratio.sh" "$build" | tee "$results/callgrind.txt" >&2
 
@@ -63,6 +67,10 @@ row "level start, median level" "${starts% *}" "ms" "<=" 50
 row "level start, worst level" "${starts#* }" "ms" "<=" 50
 row "level frame, median" "$(field frame BM_LevelFrame median_ms)" "ms" "<=" 2
 row "level frame, 99th percentile" "$(field frame BM_LevelFrame p99_ms)" "ms" "<=" 4
+row "window frame 1280 x 720 (tick + present), median" "$(field window BM_WindowFrame/1280/720 median_ms)" "ms" "<=" 1.5
+row "window frame 1280 x 720, 99th percentile" "$(field window BM_WindowFrame/1280/720 p99_ms)" "ms" "<=" 3
+row "window frame 2560 x 1440, median" "$(field window BM_WindowFrame/2560/1440 median_ms)" "ms" "<=" 4
+row "window frame 2560 x 1440, 99th percentile" "$(field window BM_WindowFrame/2560/1440 p99_ms)" "ms" "<=" 8
 row "start-up to the first frame" "$(field startup BM_StartUp first_frame_ms)" "ms" "<=" 250
 row "peak memory, start-up" "$(field startup BM_StartUp peak_mb)" "MB" "<=" 64
 row "peak memory, level start + one minute" "$(field memory BM_PeakMemory peak_mb)" "MB" "<=" 64
