@@ -1,28 +1,28 @@
 #include "App.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <chrono>
 #include <fstream>
-#include <utility>
 #include <iostream>
 #include <thread>
+#include <utility>
 
+#include "../code/LevelStore.h"
 #include "../platform/ArtLibrary.h"
+#include "../platform/HeadlessSound.h"
 #include "../platform/HouseAdService.h"
 #include "../platform/Http.h"
 #include "../platform/Random.h"
-#include "../platform/sdl/SdlDataFiles.h"
-#include "../platform/HeadlessSound.h"
-#include "../platform/sdl/SdlGamepads.h"
 #include "../platform/curl/CurlHttpClient.h"
+#include "../platform/sdl/SdlDataFiles.h"
+#include "../platform/sdl/SdlGamepads.h"
 #include "../platform/sdl/SdlPictureDecoder.h"
 #include "../platform/sdl/SdlPlatform.h"
 #include "../platform/sdl/SdlSound.h"
 #include "../platform/store/EncryptedFileStore.h"
-#include "../code/LevelStore.h"
-#include "../widgets/Widgets.h"
 #include "../widgets/BigAdContainerHolder.h"
+#include "../widgets/Widgets.h"
 
 // The saved progress: in --data-dir, else in the user's data directory; a
 // headless run without --data-dir keeps it in memory and touches no file.
@@ -51,8 +51,8 @@ App::App(const AppOptions& options) : options_(options) {
     headless_ = headless.get();
     platform_ = std::move(headless);
   } else {
-    auto window = std::make_unique<ts::SdlPlatform>(stage_, options_.width, options_.height, Main::gameName,
-                                                    options_.fullscreen);
+    auto window =
+        std::make_unique<ts::SdlPlatform>(stage_, options_.width, options_.height, Main::gameName, options_.fullscreen);
     window_ = window.get();
     options_.width = window_->width();
     options_.height = window_->height();
@@ -160,8 +160,8 @@ nlohmann::json App::dumpState() {
   int ow = static_cast<int>(std::lround(Main::STAGEWIDTHScale * options_.density));
   int oh = static_cast<int>(std::lround(Main::STAGEHEIGHTScale * options_.density));
   if (window_) window_->outputSize(ow, oh);
-  const double density = std::min(static_cast<double>(ow) / Main::STAGEWIDTHScale,
-                                  static_cast<double>(oh) / Main::STAGEHEIGHTScale);
+  const double density =
+      std::min(static_cast<double>(ow) / Main::STAGEWIDTHScale, static_cast<double>(oh) / Main::STAGEHEIGHTScale);
   out["window"] = {{"fullscreen", window_ ? window_->fullscreen() : false},
                    {"outputWidth", ow},
                    {"outputHeight", oh},
@@ -218,7 +218,9 @@ void App::keyDown(const std::string& key) {
   if (key == "Back" && !e.defaultPrevented) platform_->exitApplication();
 }
 
-void App::keyUp(const std::string& key) { stage_.releaseKey(key); }
+void App::keyUp(const std::string& key) {
+  stage_.releaseKey(key);
+}
 
 void App::addGameCommands(ScriptRunner& runner) {
   // The level run's: place the car, set a game-wide variable.

@@ -3,27 +3,27 @@
 // and, when asked for, a script that drives them.
 #include <functional>
 #include <memory>
-#include <vector>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "../code/Main.h"
+#include "../code/ScriptRunner.h"
 #include "../platform/HeadlessPlatform.h"
 #include "../platform/Renderer.h"
 #include "../platform/Sound.h"
 #include "../platform/Stage.h"
-#include "../code/Main.h"
-#include "../code/ScriptRunner.h"
 
 namespace ts {
 class SdlPlatform;
 class Gamepads;
 class HttpClient;
 class PictureDecoder;
-}
+}  // namespace ts
 
 struct AppOptions {
   bool headless = false;
-  std::string script;  // file, or "-" for standard input; empty: none
+  std::string script;              // file, or "-" for standard input; empty: none
   int width = 1280, height = 720;  // 0 x 0 in full screen: the display's size
   bool fullscreen = false;
   double density = 1;  // headless: output pixels per screen pixel of the screenshots
@@ -32,7 +32,7 @@ struct AppOptions {
   std::string data;     // where the game's data is read from; empty: found beside the program (ts::findDataRoot)
   int level = 0;        // start this level at once (1 to 20); 0: the title screen
   bool debugPhysics = false;
-  std::string ads = "none";  // the ad service: "none" (no ads on this device) or "house" (the game's own)
+  std::string ads = "none";       // the ad service: "none" (no ads on this device) or "house" (the game's own)
   std::int64_t adsLoadMs = 1000;  // house service: how long an interstitial takes to load
   // The promotion feed: its server (empty: the build setting in a window, none
   // headless), or a directory whose files stand in for the server.
@@ -90,13 +90,13 @@ class App : public ScriptHost {
   AppOptions options_;
   ts::Stage stage_;
   std::unique_ptr<ts::Platform> platform_;
-  ts::HeadlessPlatform* headless_ = nullptr;  // non-owning view of platform_ in headless runs
-  ts::SdlPlatform* window_ = nullptr;         // non-owning view of platform_ with a window
-  std::unique_ptr<ts::SoundMixer> sound_;     // outlives Main's sounds (the display goes first)
-  std::unique_ptr<ts::Renderer> offscreen_;   // headless screenshots, made on first use
+  ts::HeadlessPlatform* headless_ = nullptr;    // non-owning view of platform_ in headless runs
+  ts::SdlPlatform* window_ = nullptr;           // non-owning view of platform_ with a window
+  std::unique_ptr<ts::SoundMixer> sound_;       // outlives Main's sounds (the display goes first)
+  std::unique_ptr<ts::Renderer> offscreen_;     // headless screenshots, made on first use
   std::unique_ptr<ts::Gamepads> headlessPads_;  // made on first use
   std::string padCommand(const std::vector<std::string>& args);
-  Main* main_ = nullptr;                       // owned by the stage's display list
-  std::unique_ptr<ts::HttpClient> http_;       // the promotion's downloads; none without a feed server
+  Main* main_ = nullptr;                  // owned by the stage's display list
+  std::unique_ptr<ts::HttpClient> http_;  // the promotion's downloads; none without a feed server
   std::unique_ptr<ts::PictureDecoder> pictures_;
 };

@@ -1,9 +1,8 @@
 // tightspot: the game. See README.md for the options.
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <iostream>
 #include <regex>
-
-#include <CLI/CLI.hpp>
 
 #include "../platform/ArtLibrary.h"
 #include "../platform/sdl/EntryPoint.h"
@@ -31,15 +30,20 @@ int main(int argc, char** argv) {
             return digits && ec == std::errc{} && end == s.data() + s.size() ? "" : "a whole number from 0 to 2^64-1";
           },
           "UINT64"));
-  cli.add_option("--data-dir", options.dataDir, "Where saved progress lives (default: the user's data directory; headless runs keep it in memory)");
-  cli.add_option("--data", options.data, "Read the game's data (art, levels, sounds) from DIR (default: the data installed with the program)");
+  cli.add_option("--data-dir", options.dataDir,
+                 "Where saved progress lives (default: the user's data directory; headless runs keep it in memory)");
+  cli.add_option("--data", options.data,
+                 "Read the game's data (art, levels, sounds) from DIR (default: the data installed with the program)");
   cli.add_option("--level", options.level, "Start level N (1 to 20) at once")->check(CLI::Range(1, 20));
-  cli.add_option("--promo-server", options.promoServer, "Fetch the promotion feed from URL (https, or http on 127.0.0.1)");
+  cli.add_option("--promo-server", options.promoServer,
+                 "Fetch the promotion feed from URL (https, or http on 127.0.0.1)");
   cli.add_option("--promo-dir", options.promoDir, "Serve the promotion feed and its pictures from the files under DIR");
   cli.add_flag("--debug-physics", options.debugPhysics, "Draw the physics shapes over the level");
-  cli.add_option("--ads", options.ads, "Ad service: none (default, no ads on this device) or house (the game's own banner and interstitial)")
+  cli.add_option("--ads", options.ads,
+                 "Ad service: none (default, no ads on this device) or house (the game's own banner and interstitial)")
       ->check(CLI::IsMember({"none", "house"}));
-  cli.add_option("--ads-load-ms", options.adsLoadMs, "House ads: milliseconds an interstitial takes to load (default 1000)")
+  cli.add_option("--ads-load-ms", options.adsLoadMs,
+                 "House ads: milliseconds an interstitial takes to load (default 1000)")
       ->check(CLI::Range(0, 600000));
   bool windowed = false;
   cli.add_flag("--windowed", windowed, "Play in a window (the default; F11 or Alt+Enter switch full screen)")

@@ -55,11 +55,17 @@ void* realloc(void* p, std::size_t size) {
   if (q != p) gMallocs.fetch_add(1, std::memory_order_relaxed);
   return q;
 }
-void free(void* p) { __libc_free(p); }
+void free(void* p) {
+  __libc_free(p);
+}
 }
 
-void* operator new(std::size_t size) { return newBlock(size); }
-void* operator new[](std::size_t size) { return newBlock(size); }
+void* operator new(std::size_t size) {
+  return newBlock(size);
+}
+void* operator new[](std::size_t size) {
+  return newBlock(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   gNews.fetch_add(1, std::memory_order_relaxed);
   return std::malloc(size == 0 ? 1 : size);
@@ -68,14 +74,34 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   gNews.fetch_add(1, std::memory_order_relaxed);
   return std::malloc(size == 0 ? 1 : size);
 }
-void* operator new(std::size_t size, std::align_val_t align) { return newAlignedBlock(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return newAlignedBlock(size, align); }
+void* operator new(std::size_t size, std::align_val_t align) {
+  return newAlignedBlock(size, align);
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+  return newAlignedBlock(size, align);
+}
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}

@@ -88,7 +88,9 @@ std::unique_ptr<App> startWindowedGame(int level, int width, int height) {
   return std::make_unique<App>(options);
 }
 
-std::unique_ptr<ts::SdlRenderer> softwareRenderer() { return ts::SdlRenderer::createOffscreen(SCREEN_WIDTH, SCREEN_HEIGHT); }
+std::unique_ptr<ts::SdlRenderer> softwareRenderer() {
+  return ts::SdlRenderer::createOffscreen(SCREEN_WIDTH, SCREEN_HEIGHT);
+}
 
 int replay(App& app, const std::string& script, const std::function<void()>& afterTick) {
   HookedHost host(app, afterTick);
@@ -113,18 +115,22 @@ void CircleDrive::tick() {
   app_->runTicks(1);
 }
 
-bool CircleDrive::running() const { return Main::_world != nullptr; }
+bool CircleDrive::running() const {
+  return Main::_world != nullptr;
+}
 
 // ---- every reference drive, tick by tick ----------------------------------------
 
 DriveCycle::DriveCycle(int windowWidth, int windowHeight)
     : levels_(levelsWithDrives()), windowWidth_(windowWidth), windowHeight_(windowHeight) {
-  if (levels_.empty()) throw std::runtime_error("no reference drives under " + std::filesystem::path(TIGHTSPOT_LEVELS_DIR).string());
+  if (levels_.empty())
+    throw std::runtime_error("no reference drives under " + std::filesystem::path(TIGHTSPOT_LEVELS_DIR).string());
   start(0);
 }
 
 DriveCycle::DriveCycle() : levels_(levelsWithDrives()) {
-  if (levels_.empty()) throw std::runtime_error("no reference drives under " + std::filesystem::path(TIGHTSPOT_LEVELS_DIR).string());
+  if (levels_.empty())
+    throw std::runtime_error("no reference drives under " + std::filesystem::path(TIGHTSPOT_LEVELS_DIR).string());
   start(0);
 }
 
@@ -149,8 +155,8 @@ void DriveCycle::start(std::size_t index) {
     } else if (words[0] == "key" && words.size() == 3) {
       steps_.push_back(Step{words[1] == "down" ? Step::KeyDown : Step::KeyUp, words[2]});
     } else {
-      throw std::runtime_error("level " + std::to_string(level_) + "'s drive: the benchmarks replay only tick and key: " +
-                               line);
+      throw std::runtime_error("level " + std::to_string(level_) +
+                               "'s drive: the benchmarks replay only tick and key: " + line);
     }
   }
 }
@@ -178,6 +184,8 @@ bool DriveCycle::tick() {
   return ticksLeft_ > 0;
 }
 
-bool DriveCycle::levelRunning() const { return Main::_world != nullptr; }
+bool DriveCycle::levelRunning() const {
+  return Main::_world != nullptr;
+}
 
 }  // namespace bench

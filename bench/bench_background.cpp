@@ -7,10 +7,9 @@
 //                  CPU time (user and system) as a share of one core over that
 //                  time. Run it under Xvfb for a real X11 window; with SDL's
 //                  dummy video driver it measures SDL's own waiting.
+#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-
-#include <SDL2/SDL.h>
 
 #include <chrono>
 #include <cstdlib>

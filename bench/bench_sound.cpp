@@ -15,7 +15,6 @@
 //                      position. Counters: mean_us and worst_us per frame; the
 //                      worst shows whether a frame ever waits on the device.
 #include <benchmark/benchmark.h>
-
 #include <time.h>
 
 #include <algorithm>

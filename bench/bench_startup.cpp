@@ -21,9 +21,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -58,7 +58,8 @@ Run runGame(const std::vector<std::string>& args, const std::string& script) {
   posix_spawn_file_actions_addclose(&actions, out[0]);
   const std::string memoryFile =
       (std::filesystem::temp_directory_path() / ("tightspot_bench_rss_" + std::to_string(getpid()))).string();
-  std::vector<std::string> all{TIME_PROGRAM, "-f", "%M", "-o", memoryFile, TIGHTSPOT_BINARY, "--script", "-", "--seed", "1"};
+  std::vector<std::string> all{TIME_PROGRAM,     "-f",       "%M", "-o",     memoryFile,
+                               TIGHTSPOT_BINARY, "--script", "-",  "--seed", "1"};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
@@ -140,12 +141,16 @@ void peakMemory(benchmark::State& state, const std::string& size) {
   state.counters["ticks"] = 30.0 * seconds;
 }
 
-void BM_PeakMemory(benchmark::State& state) { peakMemory(state, ""); }
+void BM_PeakMemory(benchmark::State& state) {
+  peakMemory(state, "");
+}
 BENCHMARK(BM_PeakMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // The same on a screen of 2560 x 1440, where every bitmap is four times the
 // size: the level's cached car park above all.
-void BM_PeakMemoryLarge(benchmark::State& state) { peakMemory(state, "2560x1440"); }
+void BM_PeakMemoryLarge(benchmark::State& state) {
+  peakMemory(state, "2560x1440");
+}
 BENCHMARK(BM_PeakMemoryLarge)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

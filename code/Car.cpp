@@ -16,7 +16,9 @@ namespace {
 constexpr int OUTLINE_POINTS = 8;
 constexpr double RADIANS_TO_DEGREES = 180.0 / M_PI;
 
-b2Vec2 toVec(double x, double y) { return b2Vec2(static_cast<float>(x), static_cast<float>(y)); }
+b2Vec2 toVec(double x, double y) {
+  return b2Vec2(static_cast<float>(x), static_cast<float>(y));
+}
 
 // Twice the signed area, positive when counter-clockwise in Box2D's sense.
 double signedArea2(const b2Vec2* v, int n) {
@@ -57,7 +59,9 @@ void followBody(b2Body* body, double worldScale) {
 Car::Car(b2World* world, double worldScale, ts::Graphic* levelContainer, ts::Signal<>& frameTick)
     : _world(world), world_scale(worldScale), levelContainer(levelContainer), frameTick_(frameTick) {}
 
-Car::~Car() { kill(); }
+Car::~Car() {
+  kill();
+}
 
 void Car::setProperties(int type, b2Vec2 position, double angle, double maxSteerAngle, double steerSpeed,
                         double horsepower) {
@@ -83,7 +87,9 @@ BodyIdentity* Car::newIdentity(const std::string& name, ts::Graphic* graphic) {
   return raw;
 }
 
-ts::Graphic* Car::actorPart(const char* partName) const { return actor ? actor->child(partName) : nullptr; }
+ts::Graphic* Car::actorPart(const char* partName) const {
+  return actor ? actor->child(partName) : nullptr;
+}
 
 void Car::setupCar() {
   assert(_world && levelContainer);
@@ -147,8 +153,8 @@ b2Body* Car::createWheelAt(const char* markerName, double linearDamping) {
   ts::Graphic* marker = actorPart(markerName);
   // The marker's centre through the car graphic's transform just set: level
   // coordinates, since the container is still at the origin and unscaled.
-  ts::Point centre = marker ? actor->localToGlobal(ts::Point{marker->x, marker->y})
-                            : masinaGraphic->localToGlobal(ts::Point{0, 0});
+  ts::Point centre =
+      marker ? actor->localToGlobal(ts::Point{marker->x, marker->y}) : masinaGraphic->localToGlobal(ts::Point{0, 0});
   const double w = marker ? marker->width() : 0, h = marker ? marker->height() : 0;
   b2Body* wheel = createObject(WHEEL_CLASS, static_cast<int>(centre.x), static_cast<int>(centre.y),
                                static_cast<int>(w / 2), static_cast<int>(h / 2), 1, 1, -1, linearDamping, 0);
@@ -277,7 +283,9 @@ void Car::killOrthogonalVelocity(b2Body* body) {
   body->SetLinearVelocity(b2Dot(v, d) * d);
 }
 
-void Car::kill() { driveSub_.reset(); }
+void Car::kill() {
+  driveSub_.reset();
+}
 
 void Car::place(b2Vec2 position, double angle) {
   if (!bodyB) return;

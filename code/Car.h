@@ -13,11 +13,11 @@
 // identities attached to its bodies and its frame-tick subscription, so it must
 // outlive the destruction of its bodies (the contact callbacks read the
 // identities then).
+#include <box2d/b2_math.h>
+
 #include <array>
 #include <memory>
 #include <string>
-
-#include <box2d/b2_math.h>
 
 #include "../platform/ChildRef.h"
 #include "../platform/Graphic.h"
@@ -120,9 +120,9 @@ class Car {
   double steeringAngle = 0;  // target angle of the front wheels relative to the hull, radians
 
   // ---- shadow
-  double distantaUmbra = 6;                     // level pixels
-  double unghiUmbra = 0.5235987755982988;       // pi/6
-  double distantaX = 0, distantaY = 0;          // last offset, actor pixels
+  double distantaUmbra = 6;                // level pixels
+  double unghiUmbra = 0.5235987755982988;  // pi/6
+  double distantaX = 0, distantaY = 0;     // last offset, actor pixels
 
   // The hull graphic ("Masina") and its actor; non-owning, in the container.
   ts::Graphic* masinaGraphic = nullptr;

@@ -12,8 +12,8 @@ struct Family {
   const char* name;
   const char* colour;
 };
-constexpr Family FAMILIES[] = {{"Static", "#80e680"},  {"Dynamic", "#e6b3b3"}, {"Sleeping", "#999999"},
-                               {"Kinematic", "#8080e6"}, {"Joint", "#80cccc"}, {"AxisX", "#ff0000"},
+constexpr Family FAMILIES[] = {{"Static", "#80e680"},    {"Dynamic", "#e6b3b3"}, {"Sleeping", "#999999"},
+                               {"Kinematic", "#8080e6"}, {"Joint", "#80cccc"},   {"AxisX", "#ff0000"},
                                {"AxisY", "#00ff00"}};
 constexpr double FILL_OPACITY = 0.4;
 
@@ -23,12 +23,14 @@ const ts::ArtLibrary& primitives() {
     for (const Family& f : FAMILIES) {
       std::string c = f.colour;
       if (!classes.empty()) classes += ",";
-      classes += "\"DebugFill" + std::string(f.name) + "\": {\"clickThrough\": true, \"draw\": [{\"rect\": [-0.5, -0.5, 1, 1], \"fill\": \"" + c +
+      classes += "\"DebugFill" + std::string(f.name) +
+                 "\": {\"clickThrough\": true, \"draw\": [{\"rect\": [-0.5, -0.5, 1, 1], \"fill\": \"" + c +
                  "\", \"alpha\": " + std::to_string(FILL_OPACITY) + "}]},";
-      classes += "\"DebugTri" + std::string(f.name) + "\": {\"clickThrough\": true, \"draw\": [{\"poly\": [0, 0, 1, 0, 0, 1], \"fill\": \"" + c +
+      classes += "\"DebugTri" + std::string(f.name) +
+                 "\": {\"clickThrough\": true, \"draw\": [{\"poly\": [0, 0, 1, 0, 0, 1], \"fill\": \"" + c +
                  "\", \"alpha\": " + std::to_string(FILL_OPACITY) + "}]},";
-      classes += "\"DebugLine" + std::string(f.name) + "\": {\"clickThrough\": true, \"draw\": [{\"rect\": [0, -0.5, 1, 1], \"fill\": \"" + c +
-                 "\"}]}";
+      classes += "\"DebugLine" + std::string(f.name) +
+                 "\": {\"clickThrough\": true, \"draw\": [{\"rect\": [0, -0.5, 1, 1], \"fill\": \"" + c + "\"}]}";
     }
     ts::ArtLibrary l;
     l.loadText("{\"classes\": {" + classes + "}}", "debug drawing");
@@ -42,8 +44,12 @@ std::string familyOf(const b2Color& c) {
   struct Ref {
     const char* family;
     float r, g, b;
-  } refs[] = {{"Static", 0.5f, 0.9f, 0.5f},   {"Dynamic", 0.9f, 0.7f, 0.7f}, {"Sleeping", 0.6f, 0.6f, 0.6f},
-              {"Kinematic", 0.5f, 0.5f, 0.9f}, {"Joint", 0.5f, 0.8f, 0.8f},   {"AxisX", 1, 0, 0},
+  } refs[] = {{"Static", 0.5f, 0.9f, 0.5f},
+              {"Dynamic", 0.9f, 0.7f, 0.7f},
+              {"Sleeping", 0.6f, 0.6f, 0.6f},
+              {"Kinematic", 0.5f, 0.5f, 0.9f},
+              {"Joint", 0.5f, 0.8f, 0.8f},
+              {"AxisX", 1, 0, 0},
               {"AxisY", 0, 1, 0}};
   const Ref* best = &refs[0];
   float bestD = 1e9f;
@@ -54,10 +60,18 @@ std::string familyOf(const b2Color& c) {
   return best->family;
 }
 
-double length(ts::Point p) { return std::hypot(p.x, p.y); }
-ts::Point minus(ts::Point a, ts::Point b) { return {a.x - b.x, a.y - b.y}; }
-double cross(ts::Point a, ts::Point b) { return a.x * b.y - a.y * b.x; }
-double degreesOf(ts::Point d) { return std::atan2(d.y, d.x) * 180.0 / M_PI; }
+double length(ts::Point p) {
+  return std::hypot(p.x, p.y);
+}
+ts::Point minus(ts::Point a, ts::Point b) {
+  return {a.x - b.x, a.y - b.y};
+}
+double cross(ts::Point a, ts::Point b) {
+  return a.x * b.y - a.y * b.x;
+}
+double degreesOf(ts::Point d) {
+  return std::atan2(d.y, d.x) * 180.0 / M_PI;
+}
 
 // Graphics of the primitive classes come from their own library.
 class PrimitiveLibraryScope {
@@ -78,7 +92,9 @@ DebugDraw::DebugDraw(ts::Graphic& layer, double drawScale, double lineThickness)
   layer_.mouseChildren = false;
 }
 
-ts::Point DebugDraw::px(const b2Vec2& v) const { return {v.x * scale_, v.y * scale_}; }
+ts::Point DebugDraw::px(const b2Vec2& v) const {
+  return {v.x * scale_, v.y * scale_};
+}
 
 ts::Graphic& DebugDraw::piece(const std::string& className) {
   Pool& pool = pools_[className];
@@ -134,8 +150,10 @@ void DebugDraw::rightTriangle(ts::Point corner, ts::Point u, ts::Point v, const 
 // longest side.
 void DebugDraw::triangle(ts::Point a, ts::Point b, ts::Point c, const std::string& family) {
   auto len2 = [](ts::Point p, ts::Point q) { return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y); };
-  if (len2(b, c) > len2(a, b) && len2(b, c) >= len2(c, a)) std::swap(a, c);  // bc longest: make it ab
-  else if (len2(c, a) > len2(a, b)) std::swap(b, c);                         // ca longest: make it ab
+  if (len2(b, c) > len2(a, b) && len2(b, c) >= len2(c, a))
+    std::swap(a, c);  // bc longest: make it ab
+  else if (len2(c, a) > len2(a, b))
+    std::swap(b, c);  // ca longest: make it ab
   const ts::Point ab = minus(b, a);
   const double l2 = ab.x * ab.x + ab.y * ab.y;
   if (l2 < 1e-12) return;

@@ -5,11 +5,11 @@
 // 30 level pixels per metre. Each drawn piece is a child graphic of a small
 // set of primitive art classes, moved and stretched into place; the pieces are
 // kept from one redraw to the next, so a redraw only moves them.
+#include <box2d/b2_draw.h>
+
 #include <map>
 #include <string>
 #include <vector>
-
-#include <box2d/b2_draw.h>
 
 #include "../platform/Graphic.h"
 

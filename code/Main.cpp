@@ -1,20 +1,22 @@
 #include "Main.h"
 
-#include <cmath>
-
 #include <box2d/box2d.h>
 
+#include <cmath>
+
 #include "../platform/Random.h"
+#include "../widgets/BigAdContainerHolder.h"
 #include "Car.h"
 #include "DebugDraw.h"
 #include "LevelStore.h"
 #include "custom_contact_listener.h"
-#include "../widgets/BigAdContainerHolder.h"
 
 const std::string Main::MORE_GAMES_ANDROID = TIGHTSPOT_MORE_GAMES_ANDROID;
 const std::string Main::MORE_GAMES_IOS = TIGHTSPOT_MORE_GAMES_IOS;
 
-double roundHalfUp(double x) { return std::floor(x + 0.5); }
+double roundHalfUp(double x) {
+  return std::floor(x + 0.5);
+}
 
 int Main::randomNumber(int low, int high) {
   return static_cast<int>(std::floor(ts::Random::next01() * (1 + high - low))) + low;

@@ -12,18 +12,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "../platform/AdService.h"
 #include "../platform/ChildRef.h"
 #include "../platform/Graphic.h"
-#include "../platform/Platform.h"
-#include "../platform/Stage.h"
 #include "../platform/KeyValueStore.h"
+#include "../platform/Platform.h"
 #include "../platform/Sound.h"
+#include "../platform/Stage.h"
 #include "../state/GameState.h"
 #include "Viewport.h"
 
@@ -72,10 +71,10 @@ class Main : public ts::Graphic, public GameState {
   // goes on stage: a level started from the command line, tests) the start-up
   // proper runs at the first resize.
   bool showPreloader = true;
-  double timeP = 3;         // seconds the timed progress takes to reach 100
-  int fpsP = 60;            // ticks a second while the preloader shows
-  double loadingTime = 0;   // timed progress, percent
-  double percent = NAN;     // load progress, whole percent; not a number until reported
+  double timeP = 3;        // seconds the timed progress takes to reach 100
+  int fpsP = 60;           // ticks a second while the preloader shows
+  double loadingTime = 0;  // timed progress, percent
+  double percent = NAN;    // load progress, whole percent; not a number until reported
   void onProgress(double bytesLoaded, double bytesTotal);
   void updatePreloader();
   void initiateOnce();
@@ -130,27 +129,27 @@ class Main : public ts::Graphic, public GameState {
   // Music, acc and hit, once per run; from then on the mixer's completions
   // are delivered at the start of every tick (the stage's betweenFrames).
   void createSounds();
-  void playMusic();      // from pauseMusicPosition, unless playing or sound is off
-  void stopMusic();      // keeps the position in pauseMusicPosition
-  void soundCompletes(); // the music's natural end: again from 0
-  void soundComplete();  // the engine's start-up has played: its steady part
-  void stopAllSounds();  // every playback; accIsPlaying is left as it is
-  void processSound();   // the HUD's soundBtn
-  void soundCues();      // the level update's crash and engine cues
-  void stopEngine();     // stops accCh and clears accIsPlaying
+  void playMusic();       // from pauseMusicPosition, unless playing or sound is off
+  void stopMusic();       // keeps the position in pauseMusicPosition
+  void soundCompletes();  // the music's natural end: again from 0
+  void soundComplete();   // the engine's start-up has played: its steady part
+  void stopAllSounds();   // every playback; accIsPlaying is left as it is
+  void processSound();    // the HUD's soundBtn
+  void soundCues();       // the level update's crash and engine cues
+  void stopEngine();      // stops accCh and clears accIsPlaying
   nlohmann::json dumpSound() const;
 
   std::unique_ptr<ts::Sound> musicSnd, accSnd, hitSnd;
   std::shared_ptr<ts::SoundChannel> musicCh, accCh, hitCh;  // the current playbacks
-  bool soundisplaying = false;    // the music is playing
-  double pauseMusicPosition = 0;  // where the music was last stopped, ms
+  bool soundisplaying = false;                              // the music is playing
+  double pauseMusicPosition = 0;                            // where the music was last stopped, ms
 
  private:
   ts::SoundMixer* mixer_ = nullptr;  // non-owning, or ownMixer_
   std::unique_ptr<ts::SoundMixer> ownMixer_;
   ts::Subscription deliverSub_, musicCompleteSub_, accCompleteSub_;
- public:
 
+ public:
   // ==== ads (MainAds.cpp) =======================================================
   // Main holds the run's one ad service and decides when the banner shows and
   // hides and when an interstitial may come. setAdService hands it over before
@@ -197,8 +196,8 @@ class Main : public ts::Graphic, public GameState {
  private:
   std::unique_ptr<ts::AdService> ads_ = std::make_unique<ts::NoAdService>();
   std::vector<ts::Subscription> adSubs_;
-  std::int64_t adsStartedAt_ = 0;            // clock at set-up
-  int levelEndsSinceInterstitial_ = 0;       // level ends since the last arming
+  std::int64_t adsStartedAt_ = 0;       // clock at set-up
+  int levelEndsSinceInterstitial_ = 0;  // level ends since the last arming
   int interstitialsArmed_ = 0;
   std::int64_t lastInterstitialArmedAt_ = 0;
   // The result screen an interstitial is wanted over; once it is gone, an
@@ -206,7 +205,6 @@ class Main : public ts::Graphic, public GameState {
   std::weak_ptr<const int> interstitialWantedOver_;
 
  public:
-
   // ==== level run (MainLevel.cpp, MainControls.cpp) =========================
   // playGame clears Main and starts the level; initiateGame builds and starts
   // it (Main must have no children); resetLevel tears it down. After
@@ -249,10 +247,10 @@ class Main : public ts::Graphic, public GameState {
   int positionIterations = 3;
   bool debug = false;  // draw the physics shapes over the level
 
-  ts::Graphic* levelContainer = nullptr;  // non-owning: in Main's display list while the level runs
-  ts::Graphic* levelGraphics = nullptr;   // the level art "graphics"; non-owning, in the container
-  ts::Graphic* playerCar = nullptr;       // the hull graphic; non-owning, in the container
-  std::unique_ptr<Car> masina;            // the car of the running level
+  ts::Graphic* levelContainer = nullptr;                      // non-owning: in Main's display list while the level runs
+  ts::Graphic* levelGraphics = nullptr;                       // the level art "graphics"; non-owning, in the container
+  ts::Graphic* playerCar = nullptr;                           // the hull graphic; non-owning, in the container
+  std::unique_ptr<Car> masina;                                // the car of the running level
   std::unique_ptr<custom_contact_listener> contact_listener;  // one for every level's world
 
   // Per level, set afresh by initiateEveryTime.
@@ -316,8 +314,8 @@ class Main : public ts::Graphic, public GameState {
   void showCrashFeedback();
   void clearShake();
   bool crashFeedbackActive() const;
-  std::int64_t crashAt = -1;   // clock reading of the last crash; -1: none in this level
-  ts::Point shake{0, 0};       // the offset now on the level container, screen pixels
+  std::int64_t crashAt = -1;  // clock reading of the last crash; -1: none in this level
+  ts::Point shake{0, 0};      // the offset now on the level container, screen pixels
 
  private:
   // The HUD's fields, the active bay and its finish line, found once and kept
@@ -329,7 +327,6 @@ class Main : public ts::Graphic, public GameState {
   int bayNumber_ = 0, arrowsNumber_ = 0;  // the numbers in bay_'s and arrows_'s names
 
  public:
-
   // -- camera
   ts::Rect dreptunghi{0, 0, 1, 1};  // the focus rectangle, screen pixels
   std::unique_ptr<Viewport> viewport;
@@ -344,9 +341,8 @@ class Main : public ts::Graphic, public GameState {
   void updateViewport();
   void onScroll(const ViewportScroll& event);  // moves the level container
 
-
   // -- progress
-  int updateNr = 0;  // revision of the saved data
+  int updateNr = 0;                                            // revision of the saved data
   std::array<int, totalCars> carAvailability = {1, 3, 6, 11};  // first level of each car
   // The saved keys, in order.
   static constexpr std::array<const char*, 5> saveData = {"currentLevel", "selectableLevel", "currentCar",
@@ -408,7 +404,6 @@ class Main : public ts::Graphic, public GameState {
     showScreen(screen, className, buttons);
   }
 
-
  private:
   void armStartUp();
   void beginPreloader();
@@ -425,7 +420,7 @@ class Main : public ts::Graphic, public GameState {
   ts::Subscription padSub_;
   ts::Subscription backGuardSub_, backSub_, activateSub_, deactivateSub_, redrawSub_;
   ShownScreen preloaderScreen_;
-  std::weak_ptr<const int> bigAdAlive_;  // expires with the promotion graphic
+  std::weak_ptr<const int> bigAdAlive_;          // expires with the promotion graphic
   std::unique_ptr<ts::Graphic> pausedRecipient;  // never shown; its clicks ask for the immediate redraw
   bool measured_ = false, preloaderOver_ = false, startedUp_ = false;
 };

@@ -22,7 +22,9 @@ void Main::setAdService(std::unique_ptr<ts::AdService> service) {
   ads_ = service ? std::move(service) : std::make_unique<ts::NoAdService>();
 }
 
-bool Main::adServiceWorks() const { return ads_->worksOnThisDevice(); }
+bool Main::adServiceWorks() const {
+  return ads_->worksOnThisDevice();
+}
 
 void Main::setUpAds() {
   adsStartedAt_ = platform_.millis();
@@ -45,9 +47,13 @@ void Main::addAds() {
   showBanner();
 }
 
-void Main::showBanner() { ads_->showBanner(BANNER_SIZE, BANNER_POSITION); }
+void Main::showBanner() {
+  ads_->showBanner(BANNER_SIZE, BANNER_POSITION);
+}
 
-void Main::hideBanner() { ads_->hideBanner(); }
+void Main::hideBanner() {
+  ads_->hideBanner();
+}
 
 void Main::armInterstitial() {
   ++levelEndsSinceInterstitial_;
@@ -116,7 +122,8 @@ nlohmann::json Main::dumpAds() const {
       {"canShowResults", canShowResults},
       {"levelEndsSinceInterstitial", levelEndsSinceInterstitial_},
       {"interstitialsArmed", interstitialsArmed_},
-      {"lastInterstitialArmedAt", interstitialsArmed_ > 0 ? nlohmann::json(lastInterstitialArmedAt_) : nlohmann::json()},
+      {"lastInterstitialArmedAt",
+       interstitialsArmed_ > 0 ? nlohmann::json(lastInterstitialArmedAt_) : nlohmann::json()},
       {"startedAt", adsStartedAt_},
       {"pacing",
        {{"INTERSTITIAL_LEVEL_ENDS", INTERSTITIAL_LEVEL_ENDS},

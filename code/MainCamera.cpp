@@ -2,9 +2,7 @@
 // toward the screen's centre, the Viewport that keeps the car inside it, and
 // the scroll that moves the level container.
 #include <cmath>
-
 #include <nlohmann/json.hpp>
-
 #include <string_view>
 
 #include "Main.h"

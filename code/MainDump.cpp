@@ -1,16 +1,16 @@
 // The state dump of scripted runs: one JSON object that tests and bug reports
 // read. Keep the names stable.
-#include <cmath>
-
 #include <box2d/box2d.h>
+
+#include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "Car.h"
-#include "Main.h"
-#include "custom_contact_listener.h"
 #include "../widgets/BigAdContainerHolder.h"
 #include "../widgets/ScreenControl.h"
 #include "../widgets/containerNivele.h"
+#include "Car.h"
+#include "Main.h"
+#include "custom_contact_listener.h"
 
 namespace {
 
@@ -53,8 +53,8 @@ nlohmann::json bodyState(b2Body* body) {
   if (!body) return nullptr;
   const b2Vec2 p = body->GetPosition();
   const b2Vec2 v = body->GetLinearVelocity();
-  return {{"x", num(p.x)},   {"y", num(p.y)},   {"angle", num(body->GetAngle())},
-          {"vx", num(v.x)},  {"vy", num(v.y)},  {"omega", num(body->GetAngularVelocity())}};
+  return {{"x", num(p.x)},  {"y", num(p.y)},  {"angle", num(body->GetAngle())},
+          {"vx", num(v.x)}, {"vy", num(v.y)}, {"omega", num(body->GetAngularVelocity())}};
 }
 
 }  // namespace
@@ -87,9 +87,8 @@ nlohmann::json Main::dumpLevel() const {
 }
 
 nlohmann::json Main::dumpCar() const {
-  nlohmann::json car = {{"life", num(Car::life)},
-                        {"hit", custom_contact_listener::hit},
-                        {"hitIsPlaying", hitIsPlaying}};
+  nlohmann::json car = {
+      {"life", num(Car::life)}, {"hit", custom_contact_listener::hit}, {"hitIsPlaying", hitIsPlaying}};
   const Car* c = masina.get();
   car["engineSpeed"] = c ? num(c->engineSpeed) : nlohmann::json(nullptr);
   car["steeringAngle"] = c ? num(c->steeringAngle) : nlohmann::json(nullptr);
@@ -152,7 +151,8 @@ nlohmann::json Main::dump() const {
     promotion["mobileBigAd"] = graphicTree(*bigAdContainer);
     out["promotion"] = std::move(promotion);
   }
-  if (auto* dashboard = dynamic_cast<const ScreenControl*>(child("ScreenControl"))) out["dashboard"] = dashboard->dump();
+  if (auto* dashboard = dynamic_cast<const ScreenControl*>(child("ScreenControl")))
+    out["dashboard"] = dashboard->dump();
   out["flow"] = dumpFlow();
   out["ads"] = dumpAds();
   out["pad"] = dumpPad();
@@ -162,9 +162,11 @@ nlohmann::json Main::dump() const {
 nlohmann::json Main::dumpFlow() const {
   json shown = json::array();
   const std::pair<const char*, const ShownScreen*> screens[] = {
-      {"titleScreen", &titleScreen}, {"instructionScreen", &instructionScreen}, {"garageScreen", &garageScreen},
-      {"selectLevelScreen", &selectLevelScreen}, {"winScreen", &winScreen}, {"lostScreen", &lostScreen},
-      {"congraScreen", &congraScreen}, {"PauseScreen", &PauseScreen}, {"exitScreen", &exitScreen}};
+      {"titleScreen", &titleScreen},   {"instructionScreen", &instructionScreen},
+      {"garageScreen", &garageScreen}, {"selectLevelScreen", &selectLevelScreen},
+      {"winScreen", &winScreen},       {"lostScreen", &lostScreen},
+      {"congraScreen", &congraScreen}, {"PauseScreen", &PauseScreen},
+      {"exitScreen", &exitScreen}};
   for (const auto& [name, screen] : screens)
     if (screen->get()) shown.push_back(name);
   json flow = {{"screens", std::move(shown)},

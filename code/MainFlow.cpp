@@ -2,9 +2,8 @@
 // level and its result screens. Every button of these screens goes to
 // buttonClick, which acts on the clicked graphic's instance name; leaving a
 // screen ends its button subscriptions.
-#include "Main.h"
-
 #include "../widgets/containerNivele.h"
+#include "Main.h"
 
 namespace {
 
@@ -32,9 +31,13 @@ void Main::showScreen(ShownScreen& screen, const char* className, std::initializ
       screen.buttons.push_back(button->clicked.connect([this](ts::Graphic& clicked) { buttonClick(clicked); }));
 }
 
-void Main::showInstructions() { showScreen(instructionScreen, "Instructions", {"playInstr", "moreg"}); }
+void Main::showInstructions() {
+  showScreen(instructionScreen, "Instructions", {"playInstr", "moreg"});
+}
 
-void Main::showGarage() { showScreen(garageScreen, "Garage", {"playGarage", "moreg"}); }
+void Main::showGarage() {
+  showScreen(garageScreen, "Garage", {"playGarage", "moreg"});
+}
 
 void Main::showLevelSelect() {
   showScreen(selectLevelScreen, "SelectLevel", {"playLevel", "moreg"});
@@ -110,7 +113,9 @@ void Main::buttonClick(ts::Graphic& clicked) {
   // Other names do nothing.
 }
 
-const std::string& Main::moreGamesUrl() { return TYPE_DEVICE == ANDROID_DEVICE ? MORE_GAMES_ANDROID : MORE_GAMES_IOS; }
+const std::string& Main::moreGamesUrl() {
+  return TYPE_DEVICE == ANDROID_DEVICE ? MORE_GAMES_ANDROID : MORE_GAMES_IOS;
+}
 
 void Main::openMoreGames() {
   const std::string& url = moreGamesUrl();

@@ -24,7 +24,9 @@ void show(ts::Graphic* field, std::string_view prefix, Write write) {
   if (field->text() != now) field->setText(std::string(now));
 }
 
-char* writeNumber(char* out, long long value) { return std::to_chars(out, out + 20, value).ptr; }
+char* writeNumber(char* out, long long value) {
+  return std::to_chars(out, out + 20, value).ptr;
+}
 
 // "Bay 1 of 2", or "Exit" once every bay is done, written at `out` (room for
 // 50 characters); returns the end.
@@ -57,8 +59,9 @@ void Main::updateInterface() {
   }
 
   if (ts::Graphic* goal = hudGoal_.in(hudGoalInfo_.in(interfata))) {
-    const int bays = currentLevel >= 1 && currentLevel <= totalLevels ? nrParcari[static_cast<std::size_t>(currentLevel)]
-                                                                      : nrParcari[1];
+    const int bays = currentLevel >= 1 && currentLevel <= totalLevels
+                         ? nrParcari[static_cast<std::size_t>(currentLevel)]
+                         : nrParcari[1];
     show(goal, "", [&](char* out) { return writeGoal(out, parkingNumber, bays); });
   }
 

@@ -5,7 +5,6 @@
 
 #include <cassert>
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "Car.h"
@@ -232,4 +231,6 @@ b2Body* Main::draw_box(b2World* world, double x, double y, double width, double 
   return body;
 }
 
-std::size_t Main::bodyCount() const { return _world ? static_cast<std::size_t>(_world->GetBodyCount()) : 0; }
+std::size_t Main::bodyCount() const {
+  return _world ? static_cast<std::size_t>(_world->GetBodyCount()) : 0;
+}

@@ -185,7 +185,8 @@ void Main::showSaveNotice() {
   notice->name = "SaveNotice";
   // Read, not touched: clicks go to the screen below.
   notice->mouseEnabled = notice->mouseChildren = false;
-  if (ts::Graphic* message = notice->child("message")) message->setText("Progress could not be saved: " + lastSave_.reason);
+  if (ts::Graphic* message = notice->child("message"))
+    message->setText("Progress could not be saved: " + lastSave_.reason);
   notice->scaleX = notice->scaleY = rescaleRatio;
   ts::Graphic& shown = addChild(std::move(notice));
   placeSaveNotice(shown);

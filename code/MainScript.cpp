@@ -34,11 +34,16 @@ std::string Main::scriptSet(const std::vector<std::string>& a) {
     const char* name;
     bool* value;
   };
-  const Flag flags[] = {{"soundOn", &soundOn},           {"hitIsPlaying", &hitIsPlaying},
-                        {"pauseGame", &pauseGame},       {"exitScreenPop", &exitScreenPop},
-                        {"bigAdContainerOn", &bigAdContainerOn}, {"isUp", &isUp},
-                        {"isDown", &isDown},             {"spacePress", &spacePress},
-                        {"directionPedal", &directionPedal}, {"hit", &custom_contact_listener::hit}};
+  const Flag flags[] = {{"soundOn", &soundOn},
+                        {"hitIsPlaying", &hitIsPlaying},
+                        {"pauseGame", &pauseGame},
+                        {"exitScreenPop", &exitScreenPop},
+                        {"bigAdContainerOn", &bigAdContainerOn},
+                        {"isUp", &isUp},
+                        {"isDown", &isDown},
+                        {"spacePress", &spacePress},
+                        {"directionPedal", &directionPedal},
+                        {"hit", &custom_contact_listener::hit}};
   for (const Flag& f : flags) {
     if (name != f.name) continue;
     if (!parseScriptFlag(text, *f.value)) return "set " + name + " takes true or false";

@@ -17,7 +17,9 @@ constexpr int ENGINE_STEADY_REPETITIONS = 999;
 
 }  // namespace
 
-void Main::setSoundMixer(ts::SoundMixer* mixer) { mixer_ = mixer; }
+void Main::setSoundMixer(ts::SoundMixer* mixer) {
+  mixer_ = mixer;
+}
 
 ts::SoundMixer& Main::soundMixer() {
   if (!mixer_) {

@@ -125,7 +125,9 @@ void Main::showTitle() {
   showScreen(titleScreen, "TitleScreen", {"playTitle", "moreg"});
 }
 
-void Main::uae() { stage_.requestRedraw(); }
+void Main::uae() {
+  stage_.requestRedraw();
+}
 
 void Main::renderOneFrameAtOnce() {
   if (pausedRecipient) static_cast<RedrawRecipient&>(*pausedRecipient).poke();

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-
 #include <pugixml.hpp>
 
 #include "../platform/Http.h"

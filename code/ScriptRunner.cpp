@@ -100,8 +100,7 @@ std::vector<std::string> splitWords(const std::string& line) {
   return words;
 }
 
-ScriptRunner::ScriptRunner(ScriptHost& host, std::ostream& out, std::ostream& err)
-    : host_(host), out_(out), err_(err) {
+ScriptRunner::ScriptRunner(ScriptHost& host, std::ostream& out, std::ostream& err) : host_(host), out_(out), err_(err) {
   addCommand("tick", [this](const auto& a) -> std::string {
     int n = 1;
     if (a.size() > 1 || (a.size() == 1 && (!parseInt(a[0], n) || n < 0))) return "tick takes an optional count";
@@ -154,7 +153,9 @@ ScriptRunner::ScriptRunner(ScriptHost& host, std::ostream& out, std::ostream& er
   addCommand("expect", [this](const auto& a) { return expect(a); });
 }
 
-void ScriptRunner::addCommand(const std::string& name, Command command) { commands_[name] = std::move(command); }
+void ScriptRunner::addCommand(const std::string& name, Command command) {
+  commands_[name] = std::move(command);
+}
 
 int ScriptRunner::run(std::istream& in) {
   std::string line;

@@ -2,8 +2,8 @@
 
 #include <box2d/box2d.h>
 
-#include "Car.h"
 #include "../state/GameState.h"
+#include "Car.h"
 
 bool custom_contact_listener::hit = false;
 

@@ -2,9 +2,8 @@
 // ArtError, never a crash; each class it takes can be made into a graphic.
 #include <cstdint>
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/ArtLibrary.h"
 #include "platform/Graphic.h"

@@ -1,10 +1,9 @@
 // The script runner on any text: every line runs or is refused with a status,
 // never a crash, against a stage with one button on it.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "code/ScriptRunner.h"
 #include "platform/Stage.h"

@@ -27,8 +27,8 @@ const fs::path& directory() {
 }
 
 void write(const fs::path& p, const unsigned char* data, std::size_t size) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                              static_cast<std::streamsize>(size));
+  std::ofstream(p, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 // A fixed key, so that a sealed input opens.

@@ -107,16 +107,11 @@ nlohmann::json AdService::dump() const {
   nlohmann::json log = nlohmann::json::array();
   for (const auto& [request, times] : log_) log.push_back({request, times});
   nlohmann::json out = {
-      {"works", worksOnThisDevice()},
-      {"released", released_},
-      {"bannerShown", bannerShown()},
-      {"interstitial", toString(interstitialState())},
-      {"bannerUnit", bannerUnit_},
-      {"interstitialUnit", interstitialUnit_},
-      {"requests", counts_},
-      {"log", std::move(log)},
-      {"logDropped", logDropped_},
-      {"noticesDelivered", delivered_},
+      {"works", worksOnThisDevice()}, {"released", released_},
+      {"bannerShown", bannerShown()}, {"interstitial", toString(interstitialState())},
+      {"bannerUnit", bannerUnit_},    {"interstitialUnit", interstitialUnit_},
+      {"requests", counts_},          {"log", std::move(log)},
+      {"logDropped", logDropped_},    {"noticesDelivered", delivered_},
   };
   dumpOwn(out);
   return out;

@@ -1,16 +1,15 @@
 #include "ArtLibrary.h"
-#include "JsonFields.h"
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
-
 #include "DataFiles.h"
+#include "JsonFields.h"
 
 namespace ts {
 namespace {
@@ -325,7 +324,9 @@ Rect Shape::bounds() const {
   return r;
 }
 
-bool ArtClass::isStop(int frame) const { return std::find(stops.begin(), stops.end(), frame) != stops.end(); }
+bool ArtClass::isStop(int frame) const {
+  return std::find(stops.begin(), stops.end(), frame) != stops.end();
+}
 
 Color parseColor(const std::string& s, const std::map<std::string, Color>& palette) {
   if (!s.empty() && s[0] == '$') {
@@ -468,7 +469,9 @@ const ArtClass& ArtLibrary::get(const std::string& className) const {
   return *it->second;
 }
 
-std::filesystem::path ArtLibrary::defaultAssetsDir() { return buildDataRoot() / "assets"; }
+std::filesystem::path ArtLibrary::defaultAssetsDir() {
+  return buildDataRoot() / "assets";
+}
 
 ArtLibrary& ArtLibrary::shared() {
   static ArtLibrary lib = [] {

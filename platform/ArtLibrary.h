@@ -51,13 +51,13 @@ struct Shape {
   enum class Kind { Rect, Circle, Ellipse, Polygon, Line, Path, Text, Image } kind = Kind::Rect;
   // Rect/Text/Image: x, y, w, h. Circle: x, y = centre, w = radius. Ellipse: centre x, y, radii w, h.
   double x = 0, y = 0, w = 0, h = 0;
-  double radius = 0;            // corner radius of Rect
-  std::vector<Point> points;    // Polygon (closed) and Line (open)
+  double radius = 0;              // corner radius of Rect
+  std::vector<Point> points;      // Polygon (closed) and Line (open)
   std::vector<PathCommand> path;  // Path, parsed from SVG-like text with absolute M L H V C Q Z
   Paint fill, stroke;
   double lineWidth = 1;
-  bool roundCaps = false;       // round joins and caps for strokes
-  double alpha = 1;             // applied to the whole shape
+  bool roundCaps = false;                   // round joins and caps for strokes
+  double alpha = 1;                         // applied to the whole shape
   int firstFrame = 1, lastFrame = 1 << 30;  // frames in which the shape is drawn
   // Text
   std::string text;
@@ -92,8 +92,8 @@ struct ChildSpec {
   std::optional<TextFieldSpec> textField;
   double x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, alpha = 1;
   bool visible = true;
-  int frame = 0;          // frame to show at creation (0: the class's default)
-  std::string label;      // sets the text of the child's text field "label", if any
+  int frame = 0;      // frame to show at creation (0: the class's default)
+  std::string label;  // sets the text of the child's text field "label", if any
   int firstFrame = 1, lastFrame = 1 << 30;
   // Shown only while the parent is in this pointer or keyboard state (the
   // hover and pressed looks of a button, its focus ring); see Graphic.
@@ -107,11 +107,11 @@ struct ChildSpec {
 struct ArtClass {
   std::string name;
   int frames = 1;
-  std::vector<int> stops;        // entering one of these frames stops playback
-  bool button = false;           // reports clicks as a whole (children take none)
-  bool cacheAsBitmap = false;    // drawn once into a bitmap, then only moved and stretched
-  bool clickThrough = false;     // takes no clicks itself
-  bool primary = false;          // the button the keyboard and the pad start on, on its screen
+  std::vector<int> stops;      // entering one of these frames stops playback
+  bool button = false;         // reports clicks as a whole (children take none)
+  bool cacheAsBitmap = false;  // drawn once into a bitmap, then only moved and stretched
+  bool clickThrough = false;   // takes no clicks itself
+  bool primary = false;        // the button the keyboard and the pad start on, on its screen
   std::vector<Shape> shapes;
   std::vector<ChildSpec> children;
   std::vector<Rect> frameBounds;  // per frame (index f-1): bounds of the shapes drawn in it

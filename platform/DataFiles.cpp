@@ -108,7 +108,9 @@ DataFiles& dataFiles() {
   return *files;
 }
 
-void setDataFiles(std::unique_ptr<DataFiles> files) { current() = std::move(files); }
+void setDataFiles(std::unique_ptr<DataFiles> files) {
+  current() = std::move(files);
+}
 
 std::filesystem::path buildDataRoot() {
 #ifdef TIGHTSPOT_BUILD_DATA_DIR

@@ -16,9 +16,7 @@ struct Rect {
   double right() const { return x + width; }
   double bottom() const { return y + height; }
   bool contains(double px, double py) const { return px >= x && px <= right() && py >= y && py <= bottom(); }
-  bool intersects(const Rect& o) const {
-    return x < o.right() && o.x < right() && y < o.bottom() && o.y < bottom();
-  }
+  bool intersects(const Rect& o) const { return x < o.right() && o.x < right() && y < o.bottom() && o.y < bottom(); }
 };
 
 // Accumulates points into an axis-aligned box; empty until the first point.
@@ -51,7 +49,7 @@ struct Matrix {
     return Matrix{cs * sx, sn * sx, -sn * sy, cs * sy, x, y};
   }
   Matrix operator*(const Matrix& m) const {  // this applied after m
-    return Matrix{a * m.a + c * m.b, b * m.a + d * m.b, a * m.c + c * m.d,
+    return Matrix{a * m.a + c * m.b, b * m.a + d * m.b,        a * m.c + c * m.d,
                   b * m.c + d * m.d, a * m.tx + c * m.ty + tx, b * m.tx + d * m.ty + ty};
   }
   Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }

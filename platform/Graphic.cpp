@@ -1,7 +1,6 @@
 #include "Graphic.h"
 
 #include <algorithm>
-
 #include <cassert>
 #include <map>
 
@@ -19,9 +18,15 @@ const std::string kEmpty;
 
 }  // namespace
 
-void Graphic::registerClass(const std::string& className, Factory factory) { registry()[className] = std::move(factory); }
-void Graphic::setLibrary(const ArtLibrary* lib) { gLibrary = lib; }
-const ArtLibrary& Graphic::library() { return gLibrary ? *gLibrary : ArtLibrary::shared(); }
+void Graphic::registerClass(const std::string& className, Factory factory) {
+  registry()[className] = std::move(factory);
+}
+void Graphic::setLibrary(const ArtLibrary* lib) {
+  gLibrary = lib;
+}
+const ArtLibrary& Graphic::library() {
+  return gLibrary ? *gLibrary : ArtLibrary::shared();
+}
 
 Graphic::Graphic() = default;
 
@@ -29,7 +34,9 @@ Graphic::Graphic(const std::string& className) : className_(className), art_(&li
   buildFromArt();
 }
 
-Graphic::Graphic(const ArtClass& art) : className_(art.name), art_(&art) { buildFromArt(); }
+Graphic::Graphic(const ArtClass& art) : className_(art.name), art_(&art) {
+  buildFromArt();
+}
 
 Graphic::~Graphic() {
   // Children go first, so that nothing of theirs can reach a half-destroyed parent.
@@ -192,7 +199,9 @@ bool Graphic::contains(const Graphic& other) const {
   return false;
 }
 
-Graphic& Graphic::addChild(std::unique_ptr<Graphic> c) { return addChildAt(std::move(c), children_.size()); }
+Graphic& Graphic::addChild(std::unique_ptr<Graphic> c) {
+  return addChildAt(std::move(c), children_.size());
+}
 
 Graphic& Graphic::addChildAt(std::unique_ptr<Graphic> c, std::size_t index) {
   assert(c && !c->parent_);
@@ -265,7 +274,9 @@ void Graphic::gotoAndPlay(int frame) {
   syncFrameChildren();
 }
 
-void Graphic::play() { setPlaying(totalFrames() > 1); }
+void Graphic::play() {
+  setPlaying(totalFrames() > 1);
+}
 
 void Graphic::advanceFrame() {
   if (!playing_) return;
@@ -320,8 +331,12 @@ Rect Graphic::getBounds(const Graphic* space) const {
   return bb.rect();
 }
 
-double Graphic::width() const { return parent_ ? getBounds(parent_).width : getBounds(nullptr).width; }
-double Graphic::height() const { return parent_ ? getBounds(parent_).height : getBounds(nullptr).height; }
+double Graphic::width() const {
+  return parent_ ? getBounds(parent_).width : getBounds(nullptr).width;
+}
+double Graphic::height() const {
+  return parent_ ? getBounds(parent_).height : getBounds(nullptr).height;
+}
 
 void Graphic::setWidth(double w) {
   double cur = width();
@@ -333,9 +348,13 @@ void Graphic::setHeight(double h) {
   if (cur > 0) scaleY *= h / cur;
 }
 
-bool Graphic::hitTestPoint(double sx, double sy) const { return getBounds(nullptr).contains(sx, sy); }
+bool Graphic::hitTestPoint(double sx, double sy) const {
+  return getBounds(nullptr).contains(sx, sy);
+}
 
-Graphic* Graphic::hitTarget(double sx, double sy) { return hitTargetImpl(Point{sx, sy}, false); }
+Graphic* Graphic::hitTarget(double sx, double sy) {
+  return hitTargetImpl(Point{sx, sy}, false);
+}
 
 Graphic* Graphic::hitTargetImpl(Point screen, bool anyContent) {
   if (!visible) return nullptr;
@@ -369,7 +388,9 @@ void Graphic::dispatchClick(Graphic& target) {
   }
 }
 
-const std::string& Graphic::text() const { return textSpec_ ? textSpec_->text : kEmpty; }
+const std::string& Graphic::text() const {
+  return textSpec_ ? textSpec_->text : kEmpty;
+}
 
 void Graphic::setText(std::string value) {
   if (!textSpec_) return;

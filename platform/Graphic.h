@@ -169,8 +169,8 @@ class Graphic {
   const ArtClass* art_ = nullptr;
   std::vector<std::unique_ptr<Graphic>> children_;
   std::vector<int> declIndex_;  // parallel to children_: index into art_->children, -1 if added by code
-  Graphic* parent_ = nullptr;  // non-owning
-  Stage* stage_ = nullptr;     // non-owning
+  Graphic* parent_ = nullptr;   // non-owning
+  Stage* stage_ = nullptr;      // non-owning
   int frame_ = 1;
   bool playing_ = false;
   unsigned uiState_ = 0;

@@ -1,12 +1,12 @@
 #include "HeadlessSound.h"
 
-#include "DataFiles.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
 #include <iostream>
+
+#include "DataFiles.h"
 
 namespace ts {
 
@@ -139,6 +139,5 @@ std::vector<SoundMixer::PlaybackInfo> HeadlessSound::playbacks() const {
     if (!ch->stopped) out.push_back({ch->sound, ch->position(), ch->loopsLeft()});
   return out;
 }
-
 
 }  // namespace ts

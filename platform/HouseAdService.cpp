@@ -9,7 +9,7 @@ namespace ts {
 
 namespace {
 
-constexpr double DESIGN_WIDTH = 700;   // the art's design screen
+constexpr double DESIGN_WIDTH = 700;  // the art's design screen
 constexpr double DESIGN_HEIGHT = 525;
 constexpr int CLOSE_INACTIVE_FRAME = 1;
 constexpr int CLOSE_ACTIVE_FRAME = 2;
@@ -39,8 +39,12 @@ void HouseAdService::checkLayer() {
   if (state_ == InterstitialState::Showing) state_ = InterstitialState::None;
 }
 
-double HouseAdService::screenWidth() const { return std::max(stage_.fullScreenWidth, stage_.fullScreenHeight); }
-double HouseAdService::screenHeight() const { return std::min(stage_.fullScreenWidth, stage_.fullScreenHeight); }
+double HouseAdService::screenWidth() const {
+  return std::max(stage_.fullScreenWidth, stage_.fullScreenHeight);
+}
+double HouseAdService::screenHeight() const {
+  return std::min(stage_.fullScreenWidth, stage_.fullScreenHeight);
+}
 
 bool HouseAdService::closeActive() const {
   return interstitialState() == InterstitialState::Showing && platform_.millis() - shownAt_ >= options_.closeDelayMs;

@@ -33,8 +33,8 @@ class Stage;
 class HouseAdService : public AdService {
  public:
   struct Options {
-    std::int64_t loadDelayMs = 1000;   // time an interstitial takes to load
-    std::int64_t closeDelayMs = 2000;  // the close button waits this long
+    std::int64_t loadDelayMs = 1000;                     // time an interstitial takes to load
+    std::int64_t closeDelayMs = 2000;                    // the close button waits this long
     std::string pageUrl = "https://tightspot.example/";  // placeholder: the game's own page
   };
 
@@ -83,13 +83,13 @@ class HouseAdService : public AdService {
   Platform& platform_;
   Options options_;
   InterstitialState state_ = InterstitialState::None;
-  std::int64_t loadedAt_ = 0;  // clock time the loading interstitial is ready
-  std::int64_t shownAt_ = 0;   // clock time the card appeared
+  std::int64_t loadedAt_ = 0;    // clock time the loading interstitial is ready
+  std::int64_t shownAt_ = 0;     // clock time the card appeared
   bool loadAfterClose_ = false;  // a load asked for while the card was up
   Graphic* layer_ = nullptr;     // non-owning: on the stage while something is shown; see layer()
   std::weak_ptr<const int> layerAlive_;
-  Graphic* banner_ = nullptr;    // non-owning, in the layer
-  Graphic* card_ = nullptr;      // non-owning, in the layer
+  Graphic* banner_ = nullptr;  // non-owning, in the layer
+  Graphic* card_ = nullptr;    // non-owning, in the layer
   Subscription tickSub_, keySub_;
   std::vector<Subscription> cardSubs_;
   Subscription bannerSub_;

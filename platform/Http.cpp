@@ -65,7 +65,9 @@ HttpRequestHandle HttpClient::get(const std::string& url, const HttpLimits& limi
   return request;
 }
 
-HttpRequestHandle HttpClient::getText(const std::string& url) { return get(url, HttpLimits{}); }
+HttpRequestHandle HttpClient::getText(const std::string& url) {
+  return get(url, HttpLimits{});
+}
 
 HttpRequestHandle HttpClient::getBytes(const std::string& url) {
   HttpLimits limits;
@@ -100,7 +102,8 @@ void HttpClient::deliver() {
 }
 
 int HttpClient::inFlight() const {
-  return static_cast<int>(std::count_if(pending_.begin(), pending_.end(), [](const auto& e) { return !e.second.expired(); }));
+  return static_cast<int>(
+      std::count_if(pending_.begin(), pending_.end(), [](const auto& e) { return !e.second.expired(); }));
 }
 
 void DirectoryHttpClient::start(std::uint64_t id, const std::string& url, const HttpLimits& limits,

@@ -31,7 +31,7 @@ inline constexpr std::size_t MAX_FEED_BYTES = 256u << 10;  // 256 KiB
 
 struct HttpLimits {
   std::size_t maxBytes = MAX_FEED_BYTES;
-  long timeoutMs = 10000;            // the whole download
+  long timeoutMs = 10000;  // the whole download
   long connectTimeoutMs = 5000;
   long lowSpeedBytesPerSecond = 512;  // slower than this ...
   long lowSpeedSeconds = 4;           // ... for this long ends the download
@@ -105,7 +105,8 @@ class DirectoryHttpClient : public HttpClient {
   const std::vector<std::string>& requested() const { return requested_; }
 
  protected:
-  void start(std::uint64_t id, const std::string& url, const HttpLimits& limits, std::weak_ptr<const void> alive) override;
+  void start(std::uint64_t id, const std::string& url, const HttpLimits& limits,
+             std::weak_ptr<const void> alive) override;
 
  private:
   std::string root_;

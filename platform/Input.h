@@ -8,7 +8,7 @@ namespace ts {
 // Escape on desktop), otherwise the platform's own key name.
 struct KeyEvent {
   std::string key;
-  bool defaultPrevented = false;  // cancels the platform's default action (Back: leave the app)
+  bool defaultPrevented = false;    // cancels the platform's default action (Back: leave the app)
   bool propagationStopped = false;  // later handlers do not see the key
   void preventDefault() { defaultPrevented = true; }
   void stopImmediatePropagation() { propagationStopped = true; }

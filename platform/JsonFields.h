@@ -4,11 +4,10 @@
 // and the key, in one wording ("level3.json: record 1: key 'y' is missing").
 // `Error` is the loader's exception type, constructed from the message.
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace ts {
 

@@ -117,6 +117,7 @@ const PictureHandle& emptyPicture() {
 }  // namespace
 
 PictureGraphic::PictureGraphic(PictureHandle picture)
-    : Graphic(picture ? picture->art() : emptyPicture()->art()), picture_(picture ? std::move(picture) : emptyPicture()) {}
+    : Graphic(picture ? picture->art() : emptyPicture()->art()),
+      picture_(picture ? std::move(picture) : emptyPicture()) {}
 
 }  // namespace ts

@@ -27,8 +27,8 @@ struct PictureInfo {
   int width = 0, height = 0;  // pixels
 };
 
-inline constexpr int MAX_PICTURE_SIDE = 2048;                 // pixels, each way
-inline constexpr std::size_t MAX_PICTURE_BYTES = 2u << 20;    // 2 MiB of file
+inline constexpr int MAX_PICTURE_SIDE = 2048;               // pixels, each way
+inline constexpr std::size_t MAX_PICTURE_BYTES = 2u << 20;  // 2 MiB of file
 
 // Reads the signature and the size of a PNG or JPEG file. Returns false with
 // `error` set for anything else: another format (GIF, SVG, WebP, text), a

@@ -10,7 +10,9 @@ class Random {
   // Uniform in [0, 1).
   static double next01() { return std::uniform_real_distribution<double>(0.0, 1.0)(engine()); }
   static void seed(std::uint64_t s) { engine().seed(s); }
-  static void seedFromDevice() { engine().seed((std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}()); }
+  static void seedFromDevice() {
+    engine().seed((std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}());
+  }
 
  private:
   static std::mt19937_64& engine() {

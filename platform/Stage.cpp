@@ -44,7 +44,7 @@ KeyEvent Stage::pressKey(const std::string& key) {
   keyDown.emitWhile([&e] { return !e.propagationStopped; }, e);
   if (!e.propagationStopped) {
     static const std::map<std::string, std::string> actions = {
-        {"Up", "up"},         {"Down", "down"},         {"Left", "left"}, {"Right", "right"},
+        {"Up", "up"},        {"Down", "down"},          {"Left", "left"},  {"Right", "right"},
         {"Return", "press"}, {"Keypad Enter", "press"}, {"Space", "press"}};
     if (auto it = actions.find(key); it != actions.end()) navigate(it->second);
   }
@@ -122,7 +122,8 @@ void Stage::collectFocusable(Graphic& g, std::vector<Graphic*>& out) const {
 
 void Stage::refreshFocus(bool force) {
   if (Graphic* f = focused()) {
-    if (isFocusable(*f)) force = false;
+    if (isFocusable(*f))
+      force = false;
     else {
       setFocus(nullptr);
       force = true;

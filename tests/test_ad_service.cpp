@@ -2,10 +2,10 @@
 // the house service's banner and card are placed and timed on the platform
 // clock, notices come between frames only, and a released service takes
 // everything and does nothing.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/AdService.h"
 #include "platform/HeadlessPlatform.h"
@@ -102,9 +102,7 @@ TEST(AdService, TheLogKeepsItsLastRunsAndCountsTheDroppedOnes) {
 }
 
 TEST(HouseAdService, TheBannerHangsFromTheBottomCentreScaledWithTheScreen) {
-  const struct {
-    int width, height;
-  } sizes[] = {{800, 480}, {1280, 720}, {2560, 1440}, {700, 525}, {480, 800}};
+  const struct { int width, height; } sizes[] = {{800, 480}, {1280, 720}, {2560, 1440}, {700, 525}, {480, 800}};
   for (const auto& size : sizes) {
     HouseFixture f(size.width, size.height);
     const double w = std::max(size.width, size.height), h = std::min(size.width, size.height);

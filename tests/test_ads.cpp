@@ -2,10 +2,10 @@
 // service (which really shows and hides its art) and with no service at all:
 // where the banner is asked for and hidden, when an interstitial comes, and
 // that a released service takes every later request.
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "app/App.h"
 #include "platform/HouseAdService.h"
@@ -34,18 +34,22 @@ ScriptRun script(App& app, const std::string& text) {
   return {runner.run(in), err.str()};
 }
 
-#define RUN(app, text)                  \
-  do {                                  \
-    ScriptRun r_ = script(app, text);         \
-    ASSERT_EQ(r_.status, 0) << r_.err;  \
+#define RUN(app, text)                 \
+  do {                                 \
+    ScriptRun r_ = script(app, text);  \
+    ASSERT_EQ(r_.status, 0) << r_.err; \
   } while (0)
 
 int requests(App& app, const char* name) {
   const nlohmann::json r = app.dumpState()["ads"]["service"]["requests"];
   return r.contains(name) ? r[name].get<int>() : 0;
 }
-bool bannerShown(App& app) { return app.dumpState()["ads"]["service"]["bannerShown"].get<bool>(); }
-std::string interstitial(App& app) { return app.dumpState()["ads"]["service"]["interstitial"]; }
+bool bannerShown(App& app) {
+  return app.dumpState()["ads"]["service"]["bannerShown"].get<bool>();
+}
+std::string interstitial(App& app) {
+  return app.dumpState()["ads"]["service"]["interstitial"];
+}
 
 const char* const TO_LEVEL_SELECT =
     "tick 200\n"  // the preloader, then the title

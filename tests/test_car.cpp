@@ -47,7 +47,9 @@ struct Rig {
 };
 
 // The heading the car faces: its local -y axis.
-b2Vec2 forwardOf(const b2Body* b) { return b->GetWorldVector(b2Vec2(0, -1)); }
+b2Vec2 forwardOf(const b2Body* b) {
+  return b->GetWorldVector(b2Vec2(0, -1));
+}
 
 TEST(Car, BodiesJointsAndGraphicsFollowTheArtOfEachModel) {
   for (int type = 1; type <= 4; ++type) {
@@ -87,8 +89,10 @@ TEST(Car, BodiesJointsAndGraphicsFollowTheArtOfEachModel) {
       b2Body* body;
       const char* marker;
       float linearDamping;
-    } wheels[] = {{car.rightWheel, "roataFataDr", 10}, {car.leftWheel, "roataFataSt", 10},
-                  {car.leftRearWheel, "roataSpateSt", 0}, {car.rightRearWheel, "roataSpateDr", 0}};
+    } wheels[] = {{car.rightWheel, "roataFataDr", 10},
+                  {car.leftWheel, "roataFataSt", 10},
+                  {car.leftRearWheel, "roataSpateSt", 0},
+                  {car.rightRearWheel, "roataSpateDr", 0}};
     for (const Wheel& w : wheels) {
       ts::Graphic* m = actor.child(w.marker);
       EXPECT_EQ(BodyIdentity::of(w.body)->name, "Roata");
@@ -101,7 +105,8 @@ TEST(Car, BodiesJointsAndGraphicsFollowTheArtOfEachModel) {
       const auto* box = static_cast<const b2PolygonShape*>(f->GetShape());
       EXPECT_NEAR(box->m_vertices[2].x * 30, static_cast<int>(m->width() / 2), 1e-4) << w.marker;
       EXPECT_NEAR(box->m_vertices[2].y * 30, static_cast<int>(m->height() / 2), 1e-4) << w.marker;
-      const b2Vec2 expected = car.bodyB->GetWorldPoint(b2Vec2(static_cast<float>(m->x / 30), static_cast<float>(m->y / 30)));
+      const b2Vec2 expected =
+          car.bodyB->GetWorldPoint(b2Vec2(static_cast<float>(m->x / 30), static_cast<float>(m->y / 30)));
       EXPECT_NEAR((w.body->GetPosition() - expected).Length(), 0, 1.5 / 30) << w.marker;  // within the truncation
     }
 
@@ -134,7 +139,8 @@ TEST(Car, BodiesJointsAndGraphicsFollowTheArtOfEachModel) {
     // later under the one made earlier), the hull on top.
     ASSERT_EQ(rig.container.numChildren(), 6u);
     const b2Body* order[] = {car.rightRearWheel, car.leftRearWheel, car.leftWheel, car.rightWheel, car.bodyB};
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(rig.container.childAt(i + 1), BodyIdentity::of(const_cast<b2Body*>(order[i]))->graphic);
+    for (std::size_t i = 0; i < 5; ++i)
+      EXPECT_EQ(rig.container.childAt(i + 1), BodyIdentity::of(const_cast<b2Body*>(order[i]))->graphic);
     // Lights off, the shadow of this model.
     for (const char* light : {"backLight1", "backLight2", "stopLight1", "stopLight2"}) EXPECT_FALSE(rig.lit(light));
     EXPECT_EQ(rig.part("umbra")->currentFrame(), type);

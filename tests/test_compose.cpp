@@ -26,8 +26,7 @@ TEST(Compose, OverGivesTheColoursOfTheSourceOverTheScreen) {
       {"clear leaves the screen", argb(255, 10, 200, 30), 0, 255, argb(255, 10, 200, 30)},
       {"opaque replaces it", argb(255, 10, 200, 30), argb(255, 1, 2, 3), 255, argb(255, 1, 2, 3)},
       {"half red over green", argb(255, 0, 255, 0), argb(128, 128, 0, 0), 255, argb(255, 128, 127, 0)},
-      {"faded to half, opaque red over green", argb(255, 0, 255, 0), argb(255, 255, 0, 0), 128,
-       argb(255, 128, 127, 0)},
+      {"faded to half, opaque red over green", argb(255, 0, 255, 0), argb(255, 255, 0, 0), 128, argb(255, 128, 127, 0)},
       {"faded out entirely", argb(255, 9, 8, 7), argb(255, 255, 255, 255), 0, argb(255, 9, 8, 7)},
   };
   for (const Case& c : cases) {
@@ -78,9 +77,12 @@ TEST(Compose, ResamplingMatchesTheReferenceAndClearsWhatFallsOutside) {
   const std::int64_t ONE = 65536;
   for (double slope : {0.0, 0.3, -0.45}) {
     for (double start : {-1.5, 0.0, 0.25, 2.6}) {
-      ts::compose::RowWalk walk{static_cast<std::int64_t>(start * ONE), static_cast<std::int64_t>(1.37 * ONE),
-                                static_cast<std::int64_t>(0.71 * ONE), static_cast<std::int64_t>(slope * ONE),
-                                (W - 1) * ONE, (H - 1) * ONE};
+      ts::compose::RowWalk walk{static_cast<std::int64_t>(start * ONE),
+                                static_cast<std::int64_t>(1.37 * ONE),
+                                static_cast<std::int64_t>(0.71 * ONE),
+                                static_cast<std::int64_t>(slope * ONE),
+                                (W - 1) * ONE,
+                                (H - 1) * ONE};
       std::vector<std::uint32_t> expected(16, 0xdeadbeef), got(16, 0xdeadbeef);
       ts::compose::resampleRowScalar(expected.data(), 16, src.data(), W, walk);
       ts::compose::resampleRow(got.data(), 16, src.data(), W, walk);

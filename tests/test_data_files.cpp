@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/ArtLibrary.h"
 #include "fixtures/DataCopy.h"
+#include "platform/ArtLibrary.h"
 #include "platform/DataFiles.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 // The display tree: transforms, bounds, conversions, hit tests, lookup, frames.
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "platform/ArtLibrary.h"
 #include "platform/Graphic.h"
@@ -357,12 +357,11 @@ TEST_F(Focus, ThePrimaryButtonHasItFirstAndArrowsMoveToTheNearestThatWay) {
     const char* key;
     const char* to;
   } steps[] = {
-      {"Up", "a"},       // both keys above lie beside the path as much: the nearer centre
-      {"Right", "b"},    // the graphic without a focus ring (plain) and the one off screen (away) are skipped
-      {"Right", "b"},    // nothing further that way: the focus stays
-      {"Down", "far"},   // straight below wins over the primary down and to the left
-      {"Left", "play"},
-      {"Down", "play"},
+      {"Up", "a"},      // both keys above lie beside the path as much: the nearer centre
+      {"Right", "b"},   // the graphic without a focus ring (plain) and the one off screen (away) are skipped
+      {"Right", "b"},   // nothing further that way: the focus stays
+      {"Down", "far"},  // straight below wins over the primary down and to the left
+      {"Left", "play"}, {"Down", "play"},
   };
   for (const Step& s : steps) {
     stage.pressKey(s.key);

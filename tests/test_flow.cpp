@@ -41,10 +41,10 @@ struct Game {
   App app;
 };
 
-#define RUN_OK(game, text)                  \
-  do {                                      \
-    const ScriptRun r_ = (game).script(text);     \
-    ASSERT_EQ(r_.status, 0) << r_.err;      \
+#define RUN_OK(game, text)                    \
+  do {                                        \
+    const ScriptRun r_ = (game).script(text); \
+    ASSERT_EQ(r_.status, 0) << r_.err;        \
   } while (0)
 
 // The script lines that win the running level from its first frame: the car
@@ -55,8 +55,8 @@ std::string winLevel(int level) {
   for (const char* bay : {"parcare1", "parcare2"}) {
     const ts::Graphic* b = art->child(bay);
     if (!b) return "# no " + std::string(bay) + "\n";
-    lines += "car " + std::to_string(b->x) + " " + std::to_string(b->y) + " " + std::to_string(b->rotation()) +
-             "\ntick 2\n";
+    lines +=
+        "car " + std::to_string(b->x) + " " + std::to_string(b->y) + " " + std::to_string(b->rotation()) + "\ntick 2\n";
   }
   const ts::Graphic* line = art->find("sageti3/finishline");
   if (!line) return "# no finish line\n";
@@ -136,19 +136,18 @@ const char* TO_LEVEL_SELECT =
 TEST(Flow, FromTheTitleThroughTheMenusIntoALevel) {
   Game g;
   RUN_OK(g, TO_LEVEL_SELECT);
-  RUN_OK(g, "click SelectLevel/playLevel\nexpect /main/_world == true\nexpect /level/parkingNumber == 1\n"
-            "expect /flow/touchMode == points\n");
+  RUN_OK(g,
+         "click SelectLevel/playLevel\nexpect /main/_world == true\nexpect /level/parkingNumber == 1\n"
+         "expect /flow/touchMode == points\n");
 }
 
 TEST(Flow, ANewCarLeadsThroughTheGarageToTheNextLevel) {
   Game g(2);
   RUN_OK(g, "set selectableLevel 2\n" + winLevel(2) + "expect /flow/screens/0 == winScreen\n");
-  RUN_OK(g,
-         "click Win/nextLevel\nexpect /flow/screens/0 == garageScreen\nexpect /main/currentCar == 2\n");
+  RUN_OK(g, "click Win/nextLevel\nexpect /flow/screens/0 == garageScreen\nexpect /main/currentCar == 2\n");
   EXPECT_TRUE(g.app.game().find("Garage/carSelect/car2/select")->visible);
   EXPECT_FALSE(g.app.game().find("Garage/carSelect/car1/select")->visible);
-  RUN_OK(g,
-         "click Garage/playGarage\nexpect /flow/screens/0 == selectLevelScreen\nexpect /main/currentLevel == 3\n");
+  RUN_OK(g, "click Garage/playGarage\nexpect /flow/screens/0 == selectLevelScreen\nexpect /main/currentLevel == 3\n");
   EXPECT_TRUE(g.app.game().find("SelectLevel/containerNivele/level3/selectedd")->visible);
   EXPECT_FALSE(g.app.game().find("SelectLevel/containerNivele/level1/selectedd")->visible);
 }
@@ -157,16 +156,19 @@ TEST(Flow, LockedCarsAndLevelsDoNothingWhenTapped) {
   Game g;
   RUN_OK(g, "tick 177\nclick TitleScreen/playTitle\nclick Instructions/playInstr\n");
   // The locked tile takes the tap as a whole but chooses nothing.
-  RUN_OK(g, "click Garage/carSelect/car3\nexpect /main/currentCar == 1\nclick Garage/carSelect/car1\n"
-            "expect /main/currentCar == 1\nclick Garage/playGarage\n");
-  RUN_OK(g, "click SelectLevel/containerNivele/level2\nexpect /flow/screens/0 == selectLevelScreen\n"
-            "expect /main/_world == false\nexpect /main/currentLevel == 1\n");
+  RUN_OK(g,
+         "click Garage/carSelect/car3\nexpect /main/currentCar == 1\nclick Garage/carSelect/car1\n"
+         "expect /main/currentCar == 1\nclick Garage/playGarage\n");
+  RUN_OK(g,
+         "click SelectLevel/containerNivele/level2\nexpect /flow/screens/0 == selectLevelScreen\n"
+         "expect /main/_world == false\nexpect /main/currentLevel == 1\n");
 }
 
 TEST(Flow, TheChosenCarIsSavedOnlyByTheGaragesPlayButton) {
   Game g;
-  RUN_OK(g, "tick 177\nset selectableCar 3\nclick TitleScreen/playTitle\nclick Instructions/playInstr\n"
-            "click Garage/carSelect/car3\nexpect /main/currentCar == 3\n");
+  RUN_OK(g,
+         "tick 177\nset selectableCar 3\nclick TitleScreen/playTitle\nclick Instructions/playInstr\n"
+         "click Garage/carSelect/car3\nexpect /main/currentCar == 3\n");
   auto saved = [&] { return g.app.game().store().get("currentCar"); };
   EXPECT_EQ(saved(), (ts::Bytes{0, 0, 0, 1}));
   RUN_OK(g, "click Garage/playGarage\n");
@@ -179,7 +181,8 @@ struct LevelPicker : ::testing::Test {
   Game g;
   void open(int currentLevel, int selectableLevel) {
     RUN_OK(g, "tick 177\nset selectableLevel " + std::to_string(selectableLevel) + "\nset currentLevel " +
-                  std::to_string(currentLevel) + "\nclick TitleScreen/playTitle\nclick Instructions/playInstr\n"
+                  std::to_string(currentLevel) +
+                  "\nclick TitleScreen/playTitle\nclick Instructions/playInstr\n"
                   "click Garage/playGarage\n");
   }
 };
@@ -189,23 +192,26 @@ TEST_F(LevelPicker, OpensOnThePageOfTheCurrentLevelAndSwipesStopAtTheEnds) {
   Main& m = g.app.game();
   EXPECT_TRUE(m.find("SelectLevel/prevBtn")->visible);
   EXPECT_FALSE(m.find("SelectLevel/nextBtn")->visible);
-  RUN_OK(g, "expect /flow/levelSelect/currentZone == 2\nexpect /flow/levelSelect/x == -627\n"
-            "swipe left\ntick 20\nexpect /flow/levelSelect/currentZone == 2\nexpect /flow/levelSelect/x == -627\n"
-            "swipe right\ntick 15\nexpect /flow/levelSelect/currentZone == 1\nexpect /flow/levelSelect/x == 0\n"
-            "swipe right\ntick 15\nexpect /flow/levelSelect/x == 0\n");
+  RUN_OK(g,
+         "expect /flow/levelSelect/currentZone == 2\nexpect /flow/levelSelect/x == -627\n"
+         "swipe left\ntick 20\nexpect /flow/levelSelect/currentZone == 2\nexpect /flow/levelSelect/x == -627\n"
+         "swipe right\ntick 15\nexpect /flow/levelSelect/currentZone == 1\nexpect /flow/levelSelect/x == 0\n"
+         "swipe right\ntick 15\nexpect /flow/levelSelect/x == 0\n");
 }
 
 TEST_F(LevelPicker, PagingDuringTheSlideComesToRestOnTheNewPage) {
   open(1, 12);
-  RUN_OK(g, "click SelectLevel/nextBtn\ntick 5\nexpect /flow/levelSelect/x < 0\nexpect /flow/levelSelect/x > -627\n"
-            "swipe right\ntick 30\nexpect /flow/levelSelect/currentZone == 1\nexpect /flow/levelSelect/x == 0\n"
-            "expect /flow/levelSelect/sliding == false\n");
+  RUN_OK(g,
+         "click SelectLevel/nextBtn\ntick 5\nexpect /flow/levelSelect/x < 0\nexpect /flow/levelSelect/x > -627\n"
+         "swipe right\ntick 30\nexpect /flow/levelSelect/currentZone == 1\nexpect /flow/levelSelect/x == 0\n"
+         "expect /flow/levelSelect/sliding == false\n");
 }
 
 TEST_F(LevelPicker, ATileStartsItsLevelAndSwipesAfterLeavingMoveNothing) {
   open(1, 12);
-  RUN_OK(g, "click SelectLevel/nextBtn\ntick 16\nclick SelectLevel/containerNivele/level12\n"
-            "expect /main/currentLevel == 12\nexpect /main/_world == true\nexpect /flow/screens == []\n");
+  RUN_OK(g,
+         "click SelectLevel/nextBtn\ntick 16\nclick SelectLevel/containerNivele/level12\n"
+         "expect /main/currentLevel == 12\nexpect /main/_world == true\nexpect /flow/screens == []\n");
   // The picker is gone with its screen; a swipe reaches nothing of it.
   RUN_OK(g, "swipe left\ntick\nexpect /main/_world == true\n");
   EXPECT_FALSE(g.dump()["flow"].contains("levelSelect"));
@@ -227,7 +233,9 @@ TEST(ExitPrompt, BackOpensItOnEveryScreenOnceAndNoBtnCloses) {
     const std::string both = std::string("[\"") + c.screen + "\", \"exitScreen\"]";
     RUN_OK(g, std::string(c.step) +
                   "key down Back\nkey up Back\nexpect /main/exitScreenPop == true\nexpect /flow/modal == ExitPopup\n"
-                  "key down Back\ntick\nexpect /flow/screens == " + both + "\n"
+                  "key down Back\ntick\nexpect /flow/screens == " +
+                  both +
+                  "\n"
                   "click ExitPopup/noBtn\nexpect /main/exitScreenPop == false\nexpect /flow/modal == null\n");
   }
   EXPECT_FALSE(g.app.finished());
@@ -238,10 +246,11 @@ TEST(ExitPrompt, NothingBeneathItActs) {
   RUN_OK(g, std::string(TO_LEVEL_SELECT) + "key down Back\n");
   // The dimmed backdrop shows what is beneath, and lets none of it act: not
   // the buttons, not the tiles, not a swipe.
-  RUN_OK(g, "click SelectLevel/moreg\nclick SelectLevel/nextBtn\nswipe left\ntick 20\n"
-            "click SelectLevel/containerNivele/level1\n"
-            "expect /flow/openedUrls == []\nexpect /flow/levelSelect/currentZone == 1\nexpect /main/_world == false\n"
-            "expect /main/exitScreenPop == true\n");
+  RUN_OK(g,
+         "click SelectLevel/moreg\nclick SelectLevel/nextBtn\nswipe left\ntick 20\n"
+         "click SelectLevel/containerNivele/level1\n"
+         "expect /flow/openedUrls == []\nexpect /flow/levelSelect/currentZone == 1\nexpect /main/_world == false\n"
+         "expect /main/exitScreenPop == true\n");
   RUN_OK(g, "click ExitPopup/noBtn\nswipe left\ntick 20\nexpect /flow/levelSelect/currentZone == 2\n");
 }
 
@@ -259,10 +268,11 @@ TEST(ExitPrompt, OverARunningLevelItFreezesAndNoBtnResumesWithoutCountingTheTime
 
 TEST(ExitPrompt, OverThePauseScreenNoBtnLeavesTheLevelPaused) {
   Game g(1);
-  RUN_OK(g, "tick 5\nclick Interfata/topBtns/pauseBtn\nexpect /main/pauseGame == true\nkey down Back\n"
-            "expect /flow/screens/0 == PauseScreen\nexpect /flow/screens/1 == exitScreen\n"
-            "click ExitPopup/noBtn\nexpect /main/pauseGame == true\nexpect /flow/screens == [\"PauseScreen\"]\n"
-            "click PauseScreen/resumeb\nexpect /main/pauseGame == false\n");
+  RUN_OK(g,
+         "tick 5\nclick Interfata/topBtns/pauseBtn\nexpect /main/pauseGame == true\nkey down Back\n"
+         "expect /flow/screens/0 == PauseScreen\nexpect /flow/screens/1 == exitScreen\n"
+         "click ExitPopup/noBtn\nexpect /main/pauseGame == true\nexpect /flow/screens == [\"PauseScreen\"]\n"
+         "click PauseScreen/resumeb\nexpect /main/pauseGame == false\n");
 }
 
 TEST(ExitPrompt, ATouchOnThePanelGoesToThePromptAloneOthersStillReachTheDashboard) {
@@ -295,8 +305,9 @@ TEST(ExitPrompt, YesLeavesTheProgramWithStatusZero) {
 
 TEST(Background, DuringALevelItFreezesWithoutThePauseScreenAndResumesDirectly) {
   Game g(1);
-  RUN_OK(g, "tick 10\ndeactivate\nexpect /main/frameRate == 0\nexpect /main/pauseGame == true\n"
-            "expect /main/stageFocus == false\nexpect /flow/screens == []\n");
+  RUN_OK(g,
+         "tick 10\ndeactivate\nexpect /main/frameRate == 0\nexpect /main/pauseGame == true\n"
+         "expect /main/stageFocus == false\nexpect /flow/screens == []\n");
   const double driven = g.dump()["level"]["gameTime"];
   RUN_OK(g, "tick 300\nactivate\nexpect /main/frameRate == 30\nexpect /main/pauseGame == false\ntick 30\n");
   EXPECT_NEAR(g.dump()["level"]["gameTime"].get<double>() - driven, 1000, 34);  // the time away is not counted
@@ -304,15 +315,17 @@ TEST(Background, DuringALevelItFreezesWithoutThePauseScreenAndResumesDirectly) {
 
 TEST(Background, OverThePauseScreenItChangesNothing) {
   Game g(1);
-  RUN_OK(g, "tick 5\nclick Interfata/topBtns/pauseBtn\ndeactivate\nexpect /main/frameRate == 30\n"
-            "expect /main/stageFocus == true\nactivate\nexpect /main/pauseGame == true\n"
-            "expect /flow/screens/0 == PauseScreen\n");
+  RUN_OK(g,
+         "tick 5\nclick Interfata/topBtns/pauseBtn\ndeactivate\nexpect /main/frameRate == 30\n"
+         "expect /main/stageFocus == true\nactivate\nexpect /main/pauseGame == true\n"
+         "expect /flow/screens/0 == PauseScreen\n");
 }
 
 TEST(Background, ThePauseScreensMenuButtonLeadsToTheGarage) {
   Game g(1);
-  RUN_OK(g, "tick 5\nclick Interfata/topBtns/pauseBtn\nclick PauseScreen/menub\nexpect /main/pauseGame == false\n"
-            "expect /main/_world == false\nexpect /flow/screens/0 == garageScreen\n");
+  RUN_OK(g,
+         "tick 5\nclick Interfata/topBtns/pauseBtn\nclick PauseScreen/menub\nexpect /main/pauseGame == false\n"
+         "expect /main/_world == false\nexpect /flow/screens/0 == garageScreen\n");
 }
 
 // ---- more games -------------------------------------------------------------------

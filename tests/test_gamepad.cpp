@@ -40,10 +40,10 @@ struct Game {
   App app;
 };
 
-#define RUN_OK(game, text)                   \
-  do {                                       \
+#define RUN_OK(game, text)                    \
+  do {                                        \
     const ScriptRun r_ = (game).script(text); \
-    ASSERT_EQ(r_.status, 0) << r_.err;       \
+    ASSERT_EQ(r_.status, 0) << r_.err;        \
   } while (0)
 
 // The wheel's turn for a stick deflection as the virtual controller carries it
@@ -59,8 +59,8 @@ std::string winLevel(int level) {
   std::string lines = "tick\n";
   for (const char* bay : {"parcare1", "parcare2"}) {
     const ts::Graphic* b = art->child(bay);
-    lines += "car " + std::to_string(b->x) + " " + std::to_string(b->y) + " " + std::to_string(b->rotation()) +
-             "\ntick 2\n";
+    lines +=
+        "car " + std::to_string(b->x) + " " + std::to_string(b->y) + " " + std::to_string(b->rotation()) + "\ntick 2\n";
   }
   const ts::Rect r = art->find("sageti3/finishline")->getBounds(art.get());
   lines += "car " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2) + " 0\ntick 2\n";
@@ -164,9 +164,13 @@ struct Walker {
   std::string down, up, press;
 };
 
-void PrintTo(const Walker& w, std::ostream* os) { *os << w.name; }
+void PrintTo(const Walker& w, std::ostream* os) {
+  *os << w.name;
+}
 
-std::string keyPress(const char* key) { return std::string("key down ") + key + "\nkey up " + key + "\ntick\n"; }
+std::string keyPress(const char* key) {
+  return std::string("key down ") + key + "\nkey up " + key + "\ntick\n";
+}
 std::string padPress(const char* button) {
   return std::string("pad button ") + button + " down\npad button " + button + " up\ntick\n";
 }

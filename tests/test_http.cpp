@@ -2,12 +2,12 @@
 // cancelled requests say nothing; and against a hostile server on this
 // machine every cap holds: size, time, low speed, redirects and the address
 // rule for each redirect.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "platform/Http.h"
 #include "platform/curl/CurlHttpClient.h"
@@ -92,7 +92,8 @@ void hostile(int fd, const std::string& path, const std::atomic<bool>& stopping)
     S::respond(fd, "302 Found", "", "Location: http://promo.example/feed.xml\r\n");
   } else if (path.rfind("/hop", 0) == 0) {  // /hopN redirects N more times, then to the feed
     const int n = std::stoi(path.substr(4));
-    S::respond(fd, "302 Found", "", "Location: " + std::string(n > 1 ? "/hop" + std::to_string(n - 1) : "/feed.xml") + "\r\n");
+    S::respond(fd, "302 Found", "",
+               "Location: " + std::string(n > 1 ? "/hop" + std::to_string(n - 1) : "/feed.xml") + "\r\n");
   } else if (path == "/gone") {
     S::respond(fd, "404 Not Found", "no");
   } else {
@@ -112,8 +113,8 @@ TEST(CurlHttpClient, HoldsEveryCapAgainstAHostileServer) {
     bool ok;
   };
   const Case cases[] = {
-      {"/feed.xml", true}, {"/huge", false}, {"/liar", false},     {"/trickle", false},     {"/silent", false},
-      {"/to-file", false}, {"/to-elsewhere", false}, {"/hop3", true}, {"/hop4", false}, {"/gone", false},
+      {"/feed.xml", true}, {"/huge", false},         {"/liar", false}, {"/trickle", false}, {"/silent", false},
+      {"/to-file", false}, {"/to-elsewhere", false}, {"/hop3", true},  {"/hop4", false},    {"/gone", false},
   };
   std::vector<Outcome> outcomes(std::size(cases));
   std::vector<ts::HttpRequestHandle> requests;

@@ -6,8 +6,8 @@
 //
 // TIGHTSPOT_KILLS sets the number of kills (default 200; the long run in
 // docs/RELIABILITY.md uses 1000).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -51,7 +51,7 @@ class Game {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
     const std::string dir = dataDir.string();
-    const char* argv[] = {TIGHTSPOT_BINARY, "--headless", "--seed", "1",        "--level", "1",
+    const char* argv[] = {TIGHTSPOT_BINARY, "--headless", "--seed",   "1", "--level", "1",
                           "--data-dir",     dir.c_str(),  "--script", "-", nullptr};
     if (posix_spawn(&pid_, TIGHTSPOT_BINARY, &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -108,11 +108,14 @@ class Game {
 std::string saveCar(int car) {
   return "set selectableLevel 20\nset selectableCar 4\nset currentCar " + std::to_string(car) + "\nsave\n";
 }
-int nextCar(int car) { return car % 4 + 1; }
+int nextCar(int car) {
+  return car % 4 + 1;
+}
 
 int setAsideFiles(const fs::path& dir) {
   int n = 0;
-  for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().find(".corrupt-") != std::string::npos;
+  for (const auto& e : fs::directory_iterator(dir))
+    n += e.path().filename().string().find(".corrupt-") != std::string::npos;
   return n;
 }
 
@@ -161,8 +164,8 @@ TEST(KillDuringSave, EveryRestartHasTheOldOrTheNewProgress) {
   }
   EXPECT_EQ(setAsideFiles(data), 0) << "a save cut short was taken for damage";
   // Both outcomes happen, or the kills missed the saves.
-  std::printf("%d kills during saves: %d restarts had the new progress, %d the old\n", kills,
-              restartsWithTheNew, kills - 1 - restartsWithTheNew);
+  std::printf("%d kills during saves: %d restarts had the new progress, %d the old\n", kills, restartsWithTheNew,
+              kills - 1 - restartsWithTheNew);
   if (kills >= 50) {
     EXPECT_GT(restartsWithTheNew, 0);
     EXPECT_LT(restartsWithTheNew, kills - 1);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-
 #include <nlohmann/json.hpp>
 
 #include "app/App.h"
@@ -244,8 +243,11 @@ TEST(LevelRun, TheArrowKeysAndSpaceDriveTheControlStateOnlyWhileALevelRuns) {
   struct Case {
     const char* key;
     bool* input;
-  } cases[] = {{"Up", &Main::isUp},     {"Down", &Main::isDown},  {"Left", &m.isLeft},
-               {"Right", &m.isRight},   {"Space", &Main::spacePress}};
+  } cases[] = {{"Up", &Main::isUp},
+               {"Down", &Main::isDown},
+               {"Left", &m.isLeft},
+               {"Right", &m.isRight},
+               {"Space", &Main::spacePress}};
   auto anyInput = [&] { return Main::isUp || Main::isDown || m.isLeft || m.isRight || Main::spacePress; };
   for (const Case& c : cases) {
     g.game.stage.pressKey(c.key);
@@ -330,11 +332,16 @@ TEST(LevelRun, ScriptCommandsPlaceTheCarAndSetVariables) {
     std::vector<std::string> args;
     std::string problem;
   } cases[] = {
-      {{"life", "-3.5"}, ""},         {{"hit", "true"}, ""},           {{"pauseGame", "1"}, ""},
-      {{"currentLevel", "7"}, ""},    {{"steeringWheel", "0.5"}, ""},  {{"life", "abc"}, "set life takes a number"},
+      {{"life", "-3.5"}, ""},
+      {{"hit", "true"}, ""},
+      {{"pauseGame", "1"}, ""},
+      {{"currentLevel", "7"}, ""},
+      {{"steeringWheel", "0.5"}, ""},
+      {{"life", "abc"}, "set life takes a number"},
       {{"currentLevel", "21"}, "set currentLevel takes a whole number from 1 to 20"},
       {{"isUp", "yes"}, "set isUp takes true or false"},
-      {{"nothing", "1"}, "set: unknown variable 'nothing'"},     {{"life"}, "set NAME VALUE"},
+      {{"nothing", "1"}, "set: unknown variable 'nothing'"},
+      {{"life"}, "set NAME VALUE"},
   };
   for (const Case& c : cases) EXPECT_EQ(g.main.scriptSet(c.args), c.problem) << c.args[0];
   EXPECT_EQ(Car::life, -3.5);

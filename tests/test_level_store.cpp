@@ -12,8 +12,8 @@
 #include "code/LevelStore.h"
 #include "code/Main.h"
 #include "fixtures/DataCopy.h"
-#include "platform/DataFiles.h"
 #include "fixtures/LevelRun.h"
+#include "platform/DataFiles.h"
 
 namespace {
 
@@ -163,11 +163,11 @@ b2AABB extentOf(b2Body* body) {
 TEST(DrawBox, AWallIsAStaticBoxInTheWheelsGroupWithItsShapeAndBounce) {
   b2World world(b2Vec2(0, 0));
   struct Case {
-    double rotation;     // as in the level data
+    double rotation;      // as in the level data
     double spanX, spanY;  // expected world extent, metres
   } cases[] = {
-      {0, 0.2, 4},            // long side upright on screen
-      {M_PI / 2, 4, 0.2},     // horizontal
+      {0, 0.2, 4},                 // long side upright on screen
+      {M_PI / 2, 4, 0.2},          // horizontal
       {M_PI / 4, 2.9698, 2.9698},  // (2 + 0.1) x sqrt 2
   };
   for (const Case& c : cases) {
@@ -205,8 +205,7 @@ TEST(ConstructLevel, BuildsTheRectanglesOfTheCurrentLevelInOrderAndSkipsOtherKin
     int level;
     std::vector<b2BodyType> types;
   } cases[] = {
-      {2, {b2_staticBody, b2_dynamicBody, b2_staticBody}},
-      {20, {}},  // an empty list: no walls
+      {2, {b2_staticBody, b2_dynamicBody, b2_staticBody}}, {20, {}},  // an empty list: no walls
   };
   for (const Case& c : cases) {
     b2World world(b2Vec2(0, 0));

@@ -3,7 +3,6 @@
 // each other; a failed save shown to the player; the unlock rules of a win;
 // and progress that survives a restart of the real program.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -169,7 +168,9 @@ TEST(StartUp, SavedValuesThatContradictEachOtherFallBack) {
 
 // ---- a save that fails is shown to the player ---------------------------------
 
-const ts::Graphic* notice(Main& m) { return m.child("SaveNotice"); }
+const ts::Graphic* notice(Main& m) {
+  return m.child("SaveNotice");
+}
 
 TEST(SaveFailure, IsShownOnTheNextScreenAndInTheDump) {
   testing::internal::CaptureStderr();
@@ -284,8 +285,8 @@ nlohmann::json run(const fs::path& dataDir, const std::string& args, const std::
   const fs::path scriptFile = dataDir.parent_path() / (dataDir.filename().string() + ".script");
   std::ofstream(scriptFile) << script << "dump\n";
   const fs::path out = scriptFile.string() + ".out";
-  const std::string command = "timeout 60 " + std::string(TIGHTSPOT_BINARY) + " --headless --seed 1 --data-dir " + dataDir.string() +
-                              " " + args + " --script " + scriptFile.string() + " > " + out.string();
+  const std::string command = "timeout 60 " + std::string(TIGHTSPOT_BINARY) + " --headless --seed 1 --data-dir " +
+                              dataDir.string() + " " + args + " --script " + scriptFile.string() + " > " + out.string();
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream in(out);
   std::string line, last;
@@ -357,8 +358,11 @@ Bytes times(std::initializer_list<std::pair<int, int>> levelTimes) {
 }
 
 TEST(BestTimes, OlderSavesAndDamagedOnesLoadAsNoTimeYet) {
-  const Entries five = {{"currentLevel", be(4)}, {"selectableLevel", be(5)}, {"currentCar", be(2)},
-                        {"selectableCar", be(2)}, {"updateNr", be(1)}};
+  const Entries five = {{"currentLevel", be(4)},
+                        {"selectableLevel", be(5)},
+                        {"currentCar", be(2)},
+                        {"selectableCar", be(2)},
+                        {"updateNr", be(1)}};
   struct Case {
     const char* what;
     std::optional<Bytes> saved;

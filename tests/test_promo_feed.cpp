@@ -1,11 +1,11 @@
 // The promotion feed and its pictures as they come from a server the game
 // does not control: the feed reader, the picture header check and the
 // download address rule, each over a table of valid and hostile inputs.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "code/PromoFeed.h"
 #include "platform/Http.h"
@@ -31,9 +31,9 @@ std::string image(const std::string& title, const std::string& url = "https://h.
 
 std::string feed(const std::string& bigImages, const std::string& miniImages = "",
                  const std::string& adAttributes = "TYPE=\"android\" ACTIVE=\"true\"", const std::string& delay = "3") {
-  return "<root><ads><ad " + adAttributes + "><cat NAME=\"car-bike\">" + bigImages +
-         "</cat></ad></ads><miniads><ad " + adAttributes + " DELAY=\"" + delay + "\"><cat NAME=\"car-bike\">" +
-         miniImages + "</cat></ad></miniads></root>";
+  return "<root><ads><ad " + adAttributes + "><cat NAME=\"car-bike\">" + bigImages + "</cat></ad></ads><miniads><ad " +
+         adAttributes + " DELAY=\"" + delay + "\"><cat NAME=\"car-bike\">" + miniImages +
+         "</cat></ad></miniads></root>";
 }
 
 std::vector<std::string> titles(const std::vector<PromoImage>& list) {
@@ -82,39 +82,103 @@ TEST(PromoFeed, ValidAndHostileDocuments) {
   const FeedCase cases[] = {
       {"own title in another letter case", feed(image("tIGHT sPOT")), true, {{}}, true, 3},
       {"own title among others", feed(image("TIGHT SPOT") + image("Kart Canyon")), true, {{"Kart Canyon"}}, true, 3},
-      {"ACTIVE differs in case only", feed(image("A"), image("B"), "TYPE=\"android\" ACTIVE=\"True\""), true, {}, false, 0},
-      {"TYPE differs in case only", feed(image("A"), image("B"), "TYPE=\"Android\" ACTIVE=\"true\""), true, {}, false, 0},
+      {"ACTIVE differs in case only",
+       feed(image("A"), image("B"), "TYPE=\"android\" ACTIVE=\"True\""),
+       true,
+       {},
+       false,
+       0},
+      {"TYPE differs in case only",
+       feed(image("A"), image("B"), "TYPE=\"Android\" ACTIVE=\"true\""),
+       true,
+       {},
+       false,
+       0},
       {"another device", feed(image("A"), image("B"), "TYPE=\"ios\" ACTIVE=\"true\""), true, {}, false, 0},
-      {"not well-formed", "<root><ads><ad TYPE=\"android\" ACTIVE=\"true\"><cat NAME=\"car-bike\">", false, {}, false, 0},
+      {"not well-formed",
+       "<root><ads><ad TYPE=\"android\" ACTIVE=\"true\"><cat NAME=\"car-bike\">",
+       false,
+       {},
+       false,
+       0},
       {"not XML at all", "\x89PNG\r\n\x1a\n binary", false, {}, false, 0},
       {"empty", "", false, {}, false, 0},
       {"10 MiB", feed(image("A") + std::string(10u << 20, ' ')), false, {}, false, 0},
       {"30,000 deep", "<root>" + feed(image("A")) + nested + "</root>", false, {}, false, 0},
       {"50,000 deep", "<root>" + nested50k + "</root>", false, {}, false, 0},
       {"entities of its own are not expanded", laughs, true, {{"&c;"}}, true, 3},
-      {"image without TITLE", feed("<image URL=\"https://h.example/a.png\" LINK=\"https://s.example/a\"/>" + image("B")),
-       true, {{"B"}}, true, 3},
-      {"image without URL", feed("<image TITLE=\"A\" LINK=\"https://s.example/a\"/>" + image("B")), true, {{"B"}}, true, 3},
-      {"image without LINK", feed("<image TITLE=\"A\" URL=\"https://h.example/a.png\"/>" + image("B")), true, {{"B"}}, true, 3},
+      {"image without TITLE",
+       feed("<image URL=\"https://h.example/a.png\" LINK=\"https://s.example/a\"/>" + image("B")),
+       true,
+       {{"B"}},
+       true,
+       3},
+      {"image without URL",
+       feed("<image TITLE=\"A\" LINK=\"https://s.example/a\"/>" + image("B")),
+       true,
+       {{"B"}},
+       true,
+       3},
+      {"image without LINK",
+       feed("<image TITLE=\"A\" URL=\"https://h.example/a.png\"/>" + image("B")),
+       true,
+       {{"B"}},
+       true,
+       3},
       {"picture from a file", feed(image("A", "file:///etc/passwd") + image("B")), true, {{"B"}}, true, 3},
       {"picture over ftp", feed(image("A", "ftp://h.example/a.png") + image("B")), true, {{"B"}}, true, 3},
       {"picture as data", feed(image("A", "data:image/png;base64,AAAA") + image("B")), true, {{"B"}}, true, 3},
-      {"picture over plain http elsewhere", feed(image("A", "http://h.example/a.png") + image("B")), true, {{"B"}}, true, 3},
+      {"picture over plain http elsewhere",
+       feed(image("A", "http://h.example/a.png") + image("B")),
+       true,
+       {{"B"}},
+       true,
+       3},
       {"picture over http on this machine", feed(image("A", "http://127.0.0.1:8765/a.png")), true, {{"A"}}, true, 3},
-      {"link to javascript", feed(image("A", "https://h.example/a.png", "javascript:alert(1)") + image("B")), true,
-       {{"B"}}, true, 3},
-      {"link with a scheme of its own", feed(image("A", "https://h.example/a.png", "market://details?id=x") + image("B")),
-       true, {{"B"}}, true, 3},
-      {"link over plain http", feed(image("A", "https://h.example/a.png", "http://s.example/a") + image("B")), true,
-       {{"B"}}, true, 3},
+      {"link to javascript",
+       feed(image("A", "https://h.example/a.png", "javascript:alert(1)") + image("B")),
+       true,
+       {{"B"}},
+       true,
+       3},
+      {"link with a scheme of its own",
+       feed(image("A", "https://h.example/a.png", "market://details?id=x") + image("B")),
+       true,
+       {{"B"}},
+       true,
+       3},
+      {"link over plain http",
+       feed(image("A", "https://h.example/a.png", "http://s.example/a") + image("B")),
+       true,
+       {{"B"}},
+       true,
+       3},
       {"more than 16 pictures", feed(seventeen), true, {sixteen}, true, 3},
       {"two matching categories restart the list",
        "<root><ads><ad TYPE=\"android\" ACTIVE=\"true\"><cat NAME=\"car-bike\">" + image("A") + image("B") +
            "</cat><cat NAME=\"car-bike\">" + image("C") + "</cat></ad></ads></root>",
-       true, {{"A", "B"}, {"C"}}, false, 0},
-      {"DELAY not a number", feed(image("A"), image("B"), "TYPE=\"android\" ACTIVE=\"true\"", "soon"), true, {{"A"}}, true, 0},
-      {"DELAY with a fraction", feed(image("A"), image("B"), "TYPE=\"android\" ACTIVE=\"true\"", "2.9"), true, {{"A"}}, true, 2},
-      {"DELAY below 0", feed(image("A"), image("B"), "TYPE=\"android\" ACTIVE=\"true\"", "-3"), true, {{"A"}}, true, -3},
+       true,
+       {{"A", "B"}, {"C"}},
+       false,
+       0},
+      {"DELAY not a number",
+       feed(image("A"), image("B"), "TYPE=\"android\" ACTIVE=\"true\"", "soon"),
+       true,
+       {{"A"}},
+       true,
+       0},
+      {"DELAY with a fraction",
+       feed(image("A"), image("B"), "TYPE=\"android\" ACTIVE=\"true\"", "2.9"),
+       true,
+       {{"A"}},
+       true,
+       2},
+      {"DELAY below 0",
+       feed(image("A"), image("B"), "TYPE=\"android\" ACTIVE=\"true\"", "-3"),
+       true,
+       {{"A"}},
+       true,
+       -3},
   };
   for (const FeedCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -132,10 +196,10 @@ TEST(PromoFeed, ValidAndHostileDocuments) {
 }
 
 TEST(PromoFeed, AMiniEntryWithoutThisCategoryIsActiveWithNoList) {
-  const PromoFeed f = parsePromoFeed(
-      "<root><miniads><ad TYPE=\"android\" ACTIVE=\"true\" DELAY=\"5\"><cat NAME=\"strategy\">" + image("A") +
-          "</cat></ad></miniads></root>",
-      FILTER);
+  const PromoFeed f =
+      parsePromoFeed("<root><miniads><ad TYPE=\"android\" ACTIVE=\"true\" DELAY=\"5\"><cat NAME=\"strategy\">" +
+                         image("A") + "</cat></ad></miniads></root>",
+                     FILTER);
   EXPECT_TRUE(f.miniActive);
   EXPECT_EQ(f.delayMiniAds, 5);
   EXPECT_TRUE(f.miniLists.empty());

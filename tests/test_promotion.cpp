@@ -1,13 +1,13 @@
 // The promotion panel and the mini tiles, driven as the game drives them:
 // downloads from a directory standing in for the server, delivered between
 // frames, and the virtual clock of a headless run.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <set>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "platform/Http.h"
 #include "platform/Picture.h"
@@ -60,7 +60,8 @@ struct PromoServer {
     fs::path d = fs::temp_directory_path() / ("ts-promo-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
     fs::remove_all(d);
     fs::create_directories(d / "reclm");
-    for (const char* f : {"a.png", "b.png", "c.png", "d.png", "e.png"}) std::ofstream(d / f, std::ios::binary) << png(300, 200);
+    for (const char* f : {"a.png", "b.png", "c.png", "d.png", "e.png"})
+      std::ofstream(d / f, std::ios::binary) << png(300, 200);
     std::ofstream(d / "gif.png", std::ios::binary) << "GIF89a\x10\0\x10\0\x80\0\0";
     return d;
   }
@@ -90,7 +91,8 @@ struct PromoGame : PlatformFirst, PromoServer, GameFixture {
       : PromoServer(document, headless, decoder, std::move(samples)), GameFixture(width, height) {
     // The clock of the tiles' timers is the fixture's platform.
     BigAdContainerHolder::environment.platform = &platform;
-    panel = Main::bigAdContainer ? dynamic_cast<BigAdContainerHolder*>(Main::bigAdContainer->child("container")) : nullptr;
+    panel =
+        Main::bigAdContainer ? dynamic_cast<BigAdContainerHolder*>(Main::bigAdContainer->child("container")) : nullptr;
   }
 
   // Frames as the game loop runs them: downloads delivered, then the tick.
@@ -125,7 +127,7 @@ TEST(PromotionPanel, SetsUpClosedOnceEveryPictureHasArrived) {
   const int number = std::stoi(g.panel->XML_URL.substr(g.panel->XML_URL.find('?') + 1));
   EXPECT_GE(number, 1000);
   EXPECT_LE(number, 9999);
-  g.frames(1);  // the feed
+  g.frames(1);                    // the feed
   EXPECT_EQ(g.panel->_total, 3);  // the game's own entry is left out
   EXPECT_FALSE(g.panel->isSetUp());
   g.frames(1);  // the pictures
@@ -212,7 +214,7 @@ TEST(PromotionPanel, OpenAndCloseSlideAndHoldTheFreezeFlag) {
   EXPECT_EQ(g.panel->x, BigAdContainerHolder::OPEN_X);
   const int before = g.panel->_next;
   g.tapCentreOf(g.part("closeBtn"));
-  EXPECT_FALSE(Main::bigAdContainerOn);  // at once, while it slides out
+  EXPECT_FALSE(Main::bigAdContainerOn);         // at once, while it slides out
   EXPECT_EQ(g.panel->_next, (before + 1) % 3);  // the next picture is in place already
   EXPECT_TRUE(g.part("openBtn").visible);
   g.frames(9);
@@ -251,8 +253,8 @@ TEST(PromotionPanel, OpeningItStopsTheCarAndTheWorldWhileTheClockCountsOn) {
 }
 
 TEST(PromotionPanel, SeveralMatchingListsRestartTheDownloadsAndEarlierOnesStillCount) {
-  PromoGame g(feed(cat(image("A", "a.png") + image("B", "b.png")) + cat(image("C", "c.png") + image("D", "d.png") +
-                                                                            image("E", "e.png"))));
+  PromoGame g(feed(cat(image("A", "a.png") + image("B", "b.png")) +
+                   cat(image("C", "c.png") + image("D", "d.png") + image("E", "e.png"))));
   g.frames(2);
   EXPECT_EQ(g.panel->_total, 3);
   EXPECT_EQ(g.panel->_counter, 5);
@@ -270,7 +272,9 @@ TEST(PromotionPanel, SeveralMatchingListsRestartTheDownloadsAndEarlierOnesStillC
 const std::string MINI3 = feed("", cat(THREE), "3");
 constexpr int DELAY_FRAMES = 3 * 30;
 
-bool shows(mobileSmallAd& t) { return t.child("adHolder")->visible && t.child("frame")->visible; }
+bool shows(mobileSmallAd& t) {
+  return t.child("adHolder")->visible && t.child("frame")->visible;
+}
 
 TEST(MiniTile, BeforeTheFeedItStaysHiddenWithoutATimer) {
   PromoGame g(MINI3);
@@ -444,12 +448,15 @@ TEST(PromotionOnScreen, TheOpenPanelShowsTheDownloadedPicture) {
     const auto* shown = dynamic_cast<const ts::PictureGraphic*>(panel->find("container/ad")->childAt(0));
     ASSERT_TRUE(shown);
     const ts::Point at = shown->localToGlobal(ts::Point{40, 40});
-    const std::uint32_t want = shown->picture()->pixels()[40 * static_cast<std::size_t>(shown->picture()->width()) + 40];
+    const std::uint32_t want =
+        shown->picture()->pixels()[40 * static_cast<std::size_t>(shown->picture()->width()) + 40];
     SDL_Surface* s = IMG_Load(open.string().c_str());
     ASSERT_TRUE(s);
     SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-    const auto got = static_cast<const std::uint32_t*>(rgb->pixels)[static_cast<int>(at.y) * (rgb->pitch / 4) + static_cast<int>(at.x)];
-    for (int shift : {0, 8, 16}) EXPECT_NEAR(static_cast<int>((got >> shift) & 0xff), static_cast<int>((want >> shift) & 0xff), 12);
+    const auto got = static_cast<const std::uint32_t*>(
+        rgb->pixels)[static_cast<int>(at.y) * (rgb->pitch / 4) + static_cast<int>(at.x)];
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(static_cast<int>((got >> shift) & 0xff), static_cast<int>((want >> shift) & 0xff), 12);
     SDL_FreeSurface(rgb);
     SDL_FreeSurface(s);
   }

@@ -403,9 +403,10 @@ TEST_F(RendererTest, SoftwareWindowsShowWhatTheOffscreenPictureShows) {
       int far = 0;
       for (int y = 0; y < H; y += 3)
         for (int x = 0; x < W; x += 3) {
-          const Uint32 p = static_cast<const Uint32*>(pixels->pixels)[(y * scale + scale / 2) * pixels->pitch / 4 +
-                                                                       x * scale + scale / 2];
-          const Rgb got{static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
+          const Uint32 p = static_cast<const Uint32*>(
+              pixels->pixels)[(y * scale + scale / 2) * pixels->pitch / 4 + x * scale + scale / 2];
+          const Rgb got{static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
+                        static_cast<int>(p & 0xff)};
           // At twice the size the text is rasterised for that size: its
           // strokes land elsewhere.
           const bool text = x >= 20 && x < 225 && y >= 110 && y < 150;

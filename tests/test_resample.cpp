@@ -1,9 +1,8 @@
 // Pixel work on the renderer's bitmaps: a turn moves every pixel to where the
 // turn puts it, a fade scales every channel, and SDL's straight alpha of a
 // premultiplied pixel gives that pixel back.
-#include <gtest/gtest.h>
-
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>

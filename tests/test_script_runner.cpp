@@ -1,16 +1,15 @@
 // Scripted runs end to end: clicks reach their handlers, `expect` fails the
 // run when it should, malformed lines stop it, screenshots show the art.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <sys/wait.h>
-
-#include <SDL.h>
-#include <SDL_image.h>
-#include <gtest/gtest.h>
 
 #include "app/App.h"
 

@@ -35,20 +35,14 @@ TEST_F(SimulatedMixer, PositionLoopsAndCompletionFollowTheClock) {
     int loopsLeft;
     int completions;
   } cases[] = {
-      {0, 0, 0, 0, 0, 0},
-      {0, 0, 400, 400, 0, 0},
-      {0, 0, 999, 999, 0, 0},
-      {0, 0, 1000, 1000, 0, 1},     // the end: completed, position at the length
-      {0, 0, 5000, 1000, 0, 1},     // once only
-      {250, 0, 500, 750, 0, 0},     // from a position
-      {250, 0, 750, 1000, 0, 1},
-      {600, 2, 100, 700, 2, 0},     // each pass from 600 ms to the end
-      {600, 2, 500, 700, 1, 0},
-      {600, 2, 1150, 950, 0, 0},
-      {600, 2, 1200, 1000, 0, 1},
-      {1000, 0, 0, 1000, 0, 0},     // from the very end: completes at the next delivery
-      {1000, 0, 10, 1000, 0, 1},
-      {5000, 0, 10, 1000, 0, 1},    // past the end: held at the end
+      {0, 0, 0, 0, 0, 0},         {0, 0, 400, 400, 0, 0},
+      {0, 0, 999, 999, 0, 0},     {0, 0, 1000, 1000, 0, 1},  // the end: completed, position at the length
+      {0, 0, 5000, 1000, 0, 1},                              // once only
+      {250, 0, 500, 750, 0, 0},                              // from a position
+      {250, 0, 750, 1000, 0, 1},  {600, 2, 100, 700, 2, 0},  // each pass from 600 ms to the end
+      {600, 2, 500, 700, 1, 0},   {600, 2, 1150, 950, 0, 0},
+      {600, 2, 1200, 1000, 0, 1}, {1000, 0, 0, 1000, 0, 0},   // from the very end: completes at the next delivery
+      {1000, 0, 10, 1000, 0, 1},  {5000, 0, 10, 1000, 0, 1},  // past the end: held at the end
   };
   for (const auto& c : cases) {
     auto sound = mixer.createSoundOfLength("s", 1000);
@@ -56,8 +50,8 @@ TEST_F(SimulatedMixer, PositionLoopsAndCompletionFollowTheClock) {
     int completions = 0;
     auto sub = ch->soundComplete.connect([&] { ++completions; });
     run(c.after);
-    const std::string where = "start " + std::to_string(c.start) + " loops " + std::to_string(c.loops) + " after " +
-                              std::to_string(c.after);
+    const std::string where =
+        "start " + std::to_string(c.start) + " loops " + std::to_string(c.loops) + " after " + std::to_string(c.after);
     EXPECT_DOUBLE_EQ(ch->position(), c.position) << where;
     EXPECT_EQ(ch->loopsLeft(), c.loopsLeft) << where;
     EXPECT_EQ(completions, c.completions) << where;

@@ -37,9 +37,7 @@ struct SoundGame : ::testing::Test {
       if (p["sound"] == name) out.push_back(p);
     return out;
   }
-  int soundButtonFrame() {
-    return app->game().interfata->child("topBtns")->child("soundBtn")->currentFrame();
-  }
+  int soundButtonFrame() { return app->game().interfata->child("topBtns")->child("soundBtn")->currentFrame(); }
 };
 
 TEST_F(SoundGame, TheEngineStartsWithAPedalRunsOnItsSteadyPartAndStopsWithoutOne) {

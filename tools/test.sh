@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: the Release build
+# Installs what is missing, checks the formatting, builds and runs every test:
+# the Release build
 # (with 200 kills during saves), then the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer (20 kills), the monkey on the sanitizer build for
 # 60 s with leak detection, each fuzz target for 20 s (docs/RELIABILITY.md),
@@ -8,6 +9,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/install-deps.sh"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+echo "== Formatting"
+"$root/tools/format.sh" --check
 
 echo "== Release build and tests"
 "$root/tools/build.sh" "$root/build" Release

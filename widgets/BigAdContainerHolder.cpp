@@ -2,13 +2,12 @@
 
 #include <cmath>
 #include <iostream>
-
 #include <nlohmann/json.hpp>
 
 #include "../platform/Platform.h"
-#include "../state/GameState.h"
 #include "../platform/Random.h"
 #include "../platform/Stage.h"
+#include "../state/GameState.h"
 #include "mobileSmallAd.h"
 
 BigAdContainerHolder::Environment BigAdContainerHolder::environment;
@@ -61,7 +60,8 @@ void BigAdContainerHolder::errorHandler() {
 }
 
 void BigAdContainerHolder::Complete(const std::string& document) {
-  const PromoFeed feed = parsePromoFeed(document, PromoFilter{GameState::TYPE_DEVICE, GameState::TYPE_CATEGORY, GameState::gameName});
+  const PromoFeed feed =
+      parsePromoFeed(document, PromoFilter{GameState::TYPE_DEVICE, GameState::TYPE_CATEGORY, GameState::gameName});
   for (const std::string& problem : feed.problems)
     std::cerr << "tightspot: promotion feed '" << XML_URL << "': " << problem << "\n";
   errorHandler();  // the request is done with
@@ -98,7 +98,8 @@ void BigAdContainerHolder::fetchPictures(const std::vector<PromoImage>& list, bo
     auto loaded = [this, i, mini, generation](ts::PictureHandle picture) {
       mini ? ImageMiniAdLoaded(i, generation, std::move(picture)) : ImageLoaded(i, generation, std::move(picture));
     };
-    d.done = d.request->completed.connect([this, loaded, url](const std::string& bytes) { loaded(decode(bytes, url)); });
+    d.done =
+        d.request->completed.connect([this, loaded, url](const std::string& bytes) { loaded(decode(bytes, url)); });
     d.failed = d.request->failed.connect([this, loaded, url](const std::string& why) {
       std::cerr << "tightspot: promotion picture '" << url << "': " << why << "\n";
       loaded(nullptr);
@@ -193,7 +194,8 @@ void BigAdContainerHolder::Open() {
   GameState::bigAdContainerOn = true;  // a running level freezes at once
   if (ts::Graphic* openBtn = child("openBtn")) openBtn->visible = false;
   if (ts::Graphic* closeBtn = child("closeBtn")) closeBtn->visible = true;
-  if (ts::Stage* s = stage()) mTween = ts::Tween(*s, *this, ts::TweenProperty::X, OPEN_X, SLIDE_SECONDS, ts::Easing::EaseInOut);
+  if (ts::Stage* s = stage())
+    mTween = ts::Tween(*s, *this, ts::TweenProperty::X, OPEN_X, SLIDE_SECONDS, ts::Easing::EaseInOut);
 }
 
 void BigAdContainerHolder::Close() {
@@ -217,7 +219,8 @@ nlohmann::json BigAdContainerHolder::dump() const {
   };
   auto slots = [](const std::vector<ts::PictureHandle>& list) {
     nlohmann::json out = nlohmann::json::array();
-    for (const auto& p : list) out.push_back(p ? nlohmann::json{{"width", p->width()}, {"height", p->height()}} : nullptr);
+    for (const auto& p : list)
+      out.push_back(p ? nlohmann::json{{"width", p->width()}, {"height", p->height()}} : nullptr);
     return out;
   };
   return {{"XML_URL", XML_URL},

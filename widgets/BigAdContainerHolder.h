@@ -17,10 +17,9 @@
 // Everything runs on the game's thread: downloads complete between frames
 // (Http.h), the slides run on the stage's ticks.
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "../code/PromoFeed.h"
 #include "../platform/Graphic.h"

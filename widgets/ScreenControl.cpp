@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 
-#include "../state/GameState.h"
 #include "../platform/Stage.h"
+#include "../state/GameState.h"
 
 namespace {
 

@@ -95,8 +95,8 @@ class ScreenControl : public ts::Graphic {
   void holdBrake(unsigned holder, bool on);
   unsigned accHolders_ = 0, brakeHolders_ = 0;
   bool reverseHeld_ = false;
-  double padSteer_ = 0;     // the stick, -1..1, dead zone taken out
-  int padLock_ = 0;         // the d-pad: -1 left, +1 right, 0 neither
+  double padSteer_ = 0;       // the stick, -1..1, dead zone taken out
+  int padLock_ = 0;           // the d-pad: -1 left, +1 right, 0 neither
   bool padSteering_ = false;  // the pad turned the wheel last frame
   Graphic* part(const char* partName) const { return child(partName); }
 

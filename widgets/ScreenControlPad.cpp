@@ -42,7 +42,9 @@ void ScreenControl::padButton(const ts::PadEvent& e) {
   }
 }
 
-void ScreenControl::secondaryButton(bool down) { holdAccelerator(MOUSE_RIGHT, down); }
+void ScreenControl::secondaryButton(bool down) {
+  holdAccelerator(MOUSE_RIGHT, down);
+}
 
 // The wheel follows the pad while no finger holds it: the d-pad to full lock,
 // else the stick in proportion. Returns whether the pad turned the wheel this

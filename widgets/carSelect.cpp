@@ -4,7 +4,9 @@
 
 namespace {
 
-std::string tileName(int i) { return "car" + std::to_string(i); }
+std::string tileName(int i) {
+  return "car" + std::to_string(i);
+}
 
 }  // namespace
 

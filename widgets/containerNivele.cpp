@@ -1,15 +1,16 @@
 #include "containerNivele.h"
 
 #include <charconv>
-
 #include <nlohmann/json.hpp>
 
-#include "../state/GameState.h"
 #include "../platform/Stage.h"
+#include "../state/GameState.h"
 
 namespace {
 
-std::string tileName(int i) { return "level" + std::to_string(i); }
+std::string tileName(int i) {
+  return "level" + std::to_string(i);
+}
 
 }  // namespace
 

@@ -10,9 +10,8 @@
 // Life cycle: starts when first shown (it switches the touch input to
 // gestures; the next level's dashboard switches it back) and ends its
 // subscriptions when it leaves the stage.
-#include <vector>
-
 #include <nlohmann/json_fwd.hpp>
+#include <vector>
 
 #include "../platform/Graphic.h"
 #include "../platform/Signal.h"

@@ -1,9 +1,9 @@
 #include "mobileSmallAd.h"
 
-#include "../platform/Platform.h"
-#include "../state/GameState.h"
 #include "../platform/Picture.h"
+#include "../platform/Platform.h"
 #include "../platform/Stage.h"
+#include "../state/GameState.h"
 #include "BigAdContainerHolder.h"
 
 mobileSmallAd::mobileSmallAd() : Graphic("mobileSmallAd") {
@@ -18,7 +18,8 @@ mobileSmallAd::mobileSmallAd() : Graphic("mobileSmallAd") {
 }
 
 BigAdContainerHolder* mobileSmallAd::panel() {
-  return GameState::bigAdContainer ? dynamic_cast<BigAdContainerHolder*>(GameState::bigAdContainer->child("container")) : nullptr;
+  return GameState::bigAdContainer ? dynamic_cast<BigAdContainerHolder*>(GameState::bigAdContainer->child("container"))
+                                   : nullptr;
 }
 
 void mobileSmallAd::initAD() {
@@ -35,7 +36,8 @@ void mobileSmallAd::initAD() {
   }
   const ts::Platform* clock = BigAdContainerHolder::environment.platform;
   if (p->_delayMiniAds > 0 && clock && stage())
-    _timer = ts::Timer(*stage(), *clock, static_cast<std::int64_t>(p->_delayMiniAds) * 1000, [this] { TimerListener(); });
+    _timer =
+        ts::Timer(*stage(), *clock, static_cast<std::int64_t>(p->_delayMiniAds) * 1000, [this] { TimerListener(); });
   removedSub_ = removedFromStage.connect([this] { deleteG(); });
 }
 

@@ -9,10 +9,10 @@
 namespace ts::physics_heap {
 namespace {
 
-constexpr int SMALLEST = 6;   // 64 bytes
-constexpr int LARGEST = 17;   // 128 KiB
-constexpr int CHUNK = 14;     // Box2D's block allocator takes 16 KiB at a time
-constexpr int LARGE = -1;     // a block straight from the system heap
+constexpr int SMALLEST = 6;  // 64 bytes
+constexpr int LARGEST = 17;  // 128 KiB
+constexpr int CHUNK = 14;    // Box2D's block allocator takes 16 KiB at a time
+constexpr int LARGE = -1;    // a block straight from the system heap
 // Before each world: 4 free blocks of every class, and 48 chunks (3,500
 // contacts). The twenty reference drives hold at most 11 chunks and 3 blocks
 // of any other class at once.
@@ -21,8 +21,8 @@ constexpr std::size_t RESERVE_CHUNKS = 48;
 
 // In front of every block, keeping the block 16-byte aligned as malloc's are.
 struct alignas(16) Header {
-  int sizeClass;   // SMALLEST..LARGEST, or LARGE
-  Header* next;    // in a free list
+  int sizeClass;  // SMALLEST..LARGEST, or LARGE
+  Header* next;   // in a free list
 };
 
 struct Heap {

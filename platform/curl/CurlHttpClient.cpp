@@ -52,8 +52,8 @@ struct CurlHttpClient::Impl {
   CURLM* multi = nullptr;
   std::thread worker;
   std::mutex lock;
-  std::deque<Job> queued;  // guarded by lock
-  bool stopping = false;   // guarded by lock
+  std::deque<Job> queued;       // guarded by lock
+  bool stopping = false;        // guarded by lock
   std::list<Transfer> running;  // worker thread only
 
   void run();
@@ -101,9 +101,10 @@ void CurlHttpClient::Impl::end(Transfer& t, CURLcode code) {
   t.easy = nullptr;
   if (t.job.alive.expired()) return;
   if (code != CURLE_OK) {
-    owner->finish(t.job.id, false, t.tooLarge || code == CURLE_FILESIZE_EXCEEDED
-                                       ? "larger than " + std::to_string(t.job.limits.maxBytes) + " bytes"
-                                       : curl_easy_strerror(code));
+    owner->finish(t.job.id, false,
+                  t.tooLarge || code == CURLE_FILESIZE_EXCEEDED
+                      ? "larger than " + std::to_string(t.job.limits.maxBytes) + " bytes"
+                      : curl_easy_strerror(code));
     return;
   }
   if (status >= 300 && status < 400) {

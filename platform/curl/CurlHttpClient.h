@@ -17,7 +17,8 @@ class CurlHttpClient : public HttpClient {
   ~CurlHttpClient() override;
 
  protected:
-  void start(std::uint64_t id, const std::string& url, const HttpLimits& limits, std::weak_ptr<const void> alive) override;
+  void start(std::uint64_t id, const std::string& url, const HttpLimits& limits,
+             std::weak_ptr<const void> alive) override;
 
  private:
   struct Impl;

@@ -174,7 +174,9 @@ void setStrokeStyle(cairo_t* cr, const Shape& s) {
   cairo_set_line_cap(cr, s.roundCaps ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
 }
 
-bool strokes(const Shape& s) { return s.stroke.visible() && s.lineWidth > 0; }
+bool strokes(const Shape& s) {
+  return s.stroke.visible() && s.lineWidth > 0;
+}
 
 void fillAndStroke(cairo_t* cr, const Shape& s, double alpha = 1) {
   buildPath(cr, s);

@@ -43,7 +43,7 @@ class ArtPainter {
   // A decoded image, or nullptr when the file cannot be read (reported once).
   cairo_surface_t* image(const std::string& file);
 
-  std::mutex imagesLock_;  // a large picture may be painted on several threads at once
+  std::mutex imagesLock_;                           // a large picture may be painted on several threads at once
   std::map<std::string, cairo_surface_t*> images_;  // owned, nullptr for files that failed
 };
 

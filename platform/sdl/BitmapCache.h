@@ -34,10 +34,10 @@ class Graphic;
 struct Bitmap {
   Texture texture;
   int w = 0, h = 0;
-  Matrix toTexture;               // local coordinates to texture pixels
-  std::vector<ink::Span> spans;   // where the ink is
-  std::uint64_t lastUsed = 0;     // frame number
-  Image pixels;                   // premultiplied
+  Matrix toTexture;                                   // local coordinates to texture pixels
+  std::vector<ink::Span> spans;                       // where the ink is
+  std::uint64_t lastUsed = 0;                         // frame number
+  Image pixels;                                       // premultiplied
   bool empty() const { return !texture && !pixels; }  // nothing to draw
 };
 

@@ -9,8 +9,8 @@
 
 namespace ts::ink {
 
-constexpr int CELL = 32;                // side of a cell, pixels
-constexpr int WHOLE_AREA = 128 * 128;   // bitmaps up to this many pixels are one span
+constexpr int CELL = 32;               // side of a cell, pixels
+constexpr int WHOLE_AREA = 128 * 128;  // bitmaps up to this many pixels are one span
 
 // What the pixels of a cell are.
 enum CellInk : std::uint8_t { CLEAR = 1, SOLID = 2, PARTIAL = 4 };

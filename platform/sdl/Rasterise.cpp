@@ -105,9 +105,10 @@ Bitmap rasterise(const Drawing& draw, Matrix toRaster, int maxSide, int fade) {
   const int x0 = static_cast<int>(std::floor(ix)) - PAD, y0 = static_cast<int>(std::floor(iy)) - PAD;
   const int x1 = static_cast<int>(std::ceil(ix + iw)) + PAD, y1 = static_cast<int>(std::ceil(iy + ih)) + PAD;
   b.w = x1 - x0, b.h = y1 - y0;
-  b.toTexture = Matrix{toRaster.a, toRaster.b, toRaster.c, toRaster.d, static_cast<double>(-x0), static_cast<double>(-y0)};
-  const cairo_matrix_t paint{toRaster.a, toRaster.b, toRaster.c, toRaster.d, static_cast<double>(-x0),
-                             static_cast<double>(-y0)};
+  b.toTexture =
+      Matrix{toRaster.a, toRaster.b, toRaster.c, toRaster.d, static_cast<double>(-x0), static_cast<double>(-y0)};
+  const cairo_matrix_t paint{
+      toRaster.a, toRaster.b, toRaster.c, toRaster.d, static_cast<double>(-x0), static_cast<double>(-y0)};
   Image image = paintInBands(draw, paint, b.w, b.h);
   if (!image) {
     image.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.w, b.h));
@@ -128,7 +129,8 @@ Bitmap turned(const Bitmap& upright, int turn) {
   const Matrix fromUpright = spin * Matrix{1, 0, 0, 1, -u.tx, -u.ty};
   const Rect reach = fromUpright.apply(Rect{0, 0, static_cast<double>(upright.w), static_cast<double>(upright.h)});
   const int x0 = static_cast<int>(std::floor(reach.x)) - PAD, y0 = static_cast<int>(std::floor(reach.y)) - PAD;
-  const int x1 = static_cast<int>(std::ceil(reach.right())) + PAD, y1 = static_cast<int>(std::ceil(reach.bottom())) + PAD;
+  const int x1 = static_cast<int>(std::ceil(reach.right())) + PAD,
+            y1 = static_cast<int>(std::ceil(reach.bottom())) + PAD;
   b.w = x1 - x0, b.h = y1 - y0;
   const Matrix shift{1, 0, 0, 1, static_cast<double>(-x0), static_cast<double>(-y0)};
   b.toTexture = shift * spin * Matrix{u.a, u.b, u.c, u.d, 0, 0};

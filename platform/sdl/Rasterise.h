@@ -11,7 +11,7 @@
 
 namespace ts::raster {
 
-constexpr int PAD = 2;               // pixels around the ink, for anti-aliasing
+constexpr int PAD = 2;                // pixels around the ink, for anti-aliasing
 constexpr int BANDED_AREA = 1 << 20;  // pictures of at least this many pixels are painted on several threads
 constexpr int MAX_PAINTERS = 4;       // threads painting one picture
 

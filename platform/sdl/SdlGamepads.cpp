@@ -15,8 +15,8 @@ struct SdlGamepads::Impl {
   Stage* stage = nullptr;  // not owned; outlives the pads
   bool started = false;
   std::map<SDL_JoystickID, SDL_GameController*> pads;
-  int virtualDevice = -1;           // device index of the virtual controller, -1: none
-  SDL_JoystickID virtualId = -1;    // its instance id once opened
+  int virtualDevice = -1;         // device index of the virtual controller, -1: none
+  SDL_JoystickID virtualId = -1;  // its instance id once opened
 
   void open(int deviceIndex);
   void close(SDL_JoystickID id);
@@ -94,8 +94,7 @@ bool SdlGamepads::handle(const SDL_Event& e) {
     }
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
-      const char* name =
-          SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button));
+      const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button));
       if (name) p.stage->padButtonChanged(name, e.type == SDL_CONTROLLERBUTTONDOWN);
       return true;
     }
@@ -167,6 +166,8 @@ std::string SdlGamepads::setVirtualButton(const std::string& button, bool down) 
   return "";
 }
 
-int SdlGamepads::attached() const { return static_cast<int>(impl_->pads.size()); }
+int SdlGamepads::attached() const {
+  return static_cast<int>(impl_->pads.size());
+}
 
 }  // namespace ts

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <string>
-#include <system_error>
 #include <iostream>
 #include <map>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 
 #include "../DataFiles.h"
 #include "../Stage.h"
@@ -317,7 +317,8 @@ SdlPlatform::SdlPlatform(Stage& stage, int width, int height, const std::string&
   p.width = width;
   p.height = height;
   // High-density drawables: the art is drawn at the output's real pixels.
-  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  const Uint32 flags =
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   p.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!p.window) {
     std::string why = SDL_GetError();
@@ -358,8 +359,12 @@ SdlPlatform::SdlPlatform(Stage& stage, int width, int height, const std::string&
   p.start = SDL_GetTicks64();
 }
 
-int SdlPlatform::width() const { return impl_->width; }
-int SdlPlatform::height() const { return impl_->height; }
+int SdlPlatform::width() const {
+  return impl_->width;
+}
+int SdlPlatform::height() const {
+  return impl_->height;
+}
 
 SdlPlatform::~SdlPlatform() {
   Impl& p = *impl_;
@@ -435,12 +440,16 @@ Renderer& SdlPlatform::renderer() {
   return *impl_->renderer;
 }
 
-Gamepads& SdlPlatform::gamepads() { return *impl_->pads; }
+Gamepads& SdlPlatform::gamepads() {
+  return *impl_->pads;
+}
 
 bool SdlPlatform::fullscreen() const {
   return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
-void SdlPlatform::setFullscreen(bool on) { impl_->setFullscreen(on); }
+void SdlPlatform::setFullscreen(bool on) {
+  impl_->setFullscreen(on);
+}
 
 void SdlPlatform::outputSize(int& w, int& h) const {
   if (SDL_GetRendererOutputSize(impl_->sdl, &w, &h) != 0) w = impl_->width, h = impl_->height;

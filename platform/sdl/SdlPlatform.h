@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "../Platform.h"
 #include "../Gamepad.h"
+#include "../Platform.h"
 #include "../Renderer.h"
 
 namespace ts {

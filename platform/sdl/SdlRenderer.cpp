@@ -46,11 +46,11 @@ struct GraphicMemory {
 struct SdlRenderer::Impl {
   // Declared first, released last: the bitmaps' textures go before their
   // renderer, the renderer before the surface it draws on.
-  Surface surface;            // offscreen only
-  OwnedRenderer ownRenderer;  // offscreen only
+  Surface surface;              // offscreen only
+  OwnedRenderer ownRenderer;    // offscreen only
   SDL_Renderer* sdl = nullptr;  // drawn with
   bool software = false;
-  SDL_Surface* screen = nullptr;   // the software output written straight into this frame, if any
+  SDL_Surface* screen = nullptr;  // the software output written straight into this frame, if any
   // Pieces of bitmaps (or, without pixels, black) waiting to be composed into
   // `screen`, in drawing order. They are composed a band of rows at a time,
   // so that the screen's rows stay in the cache while every piece over them
@@ -179,9 +179,9 @@ void SdlRenderer::Impl::runPending() {
           std::wmemset(reinterpret_cast<wchar_t*>(d), static_cast<wchar_t>(p.colour), static_cast<std::size_t>(p.to.w));
           continue;
         }
-        const auto* s =
-            reinterpret_cast<const std::uint32_t*>(p.pixels + static_cast<std::ptrdiff_t>(p.from.y + y - p.to.y) * p.stride) +
-            p.from.x;
+        const auto* s = reinterpret_cast<const std::uint32_t*>(
+                            p.pixels + static_cast<std::ptrdiff_t>(p.from.y + y - p.to.y) * p.stride) +
+                        p.from.x;
         if (p.copy)
           std::memcpy(d, s, static_cast<std::size_t>(p.to.w) * 4);
         else
@@ -208,7 +208,8 @@ void SdlRenderer::Impl::fill(const SDL_Rect& r) {
 // screen.
 bool SdlRenderer::Impl::onScreen(const Matrix& m, const Rect& local) const {
   const double marginX = local.width / 4 + 8, marginY = local.height / 4 + 8;
-  const Rect r = m.apply(Rect{local.x - marginX, local.y - marginY, local.width + 2 * marginX, local.height + 2 * marginY});
+  const Rect r =
+      m.apply(Rect{local.x - marginX, local.y - marginY, local.width + 2 * marginX, local.height + 2 * marginY});
   return r.right() >= 0 && r.bottom() >= 0 && r.x <= width && r.y <= height;
 }
 
@@ -315,7 +316,8 @@ void SdlRenderer::Impl::drawBitmap(Bitmap& b, const Matrix& m, double alpha, boo
   if (upright)
     SDL_RenderCopyF(sdl, b.texture.get(), nullptr, &dst);
   else
-    SDL_RenderCopyExF(sdl, b.texture.get(), nullptr, &dst, angle, nullptr, pose.sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+    SDL_RenderCopyExF(sdl, b.texture.get(), nullptr, &dst, angle, nullptr,
+                      pose.sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
 }
 
 Bitmap& SdlRenderer::Impl::textBitmap(const Graphic& g, double sx, double sy) {
@@ -342,7 +344,8 @@ Bitmap& SdlRenderer::Impl::subtreeBitmap(const Graphic& g, const Matrix& m) {
   o.life = g.lifeToken();
   o.view = viewScale;
   o.qx = scaleStep(pose.sx), o.qy = scaleStep(std::abs(pose.sy));
-  o.bitmap = rasterise([&](cairo_t* cr) { painter.drawTree(cr, g, 1); }, Matrix{pose.sx, 0, 0, std::abs(pose.sy), 0, 0});
+  o.bitmap =
+      rasterise([&](cairo_t* cr) { painter.drawTree(cr, g, 1); }, Matrix{pose.sx, 0, 0, std::abs(pose.sy), 0, 0});
   return o.bitmap;
 }
 
@@ -356,7 +359,8 @@ Bitmap* SdlRenderer::Impl::artBitmap(const Graphic& g, const Matrix& m, const Sc
                                      bool turning) {
   const ArtClass* art = g.art();
   const int frame = art->heldFrame(g.currentFrame());  // a held picture is one bitmap
-  const ArtKey key{art, frame, scaleStep(pose.sx), scaleStep(std::abs(pose.sy)), pose.sy < 0, alpha, turnStep(pose.angle)};
+  const ArtKey key{art,         frame, scaleStep(pose.sx),  scaleStep(std::abs(pose.sy)),
+                   pose.sy < 0, alpha, turnStep(pose.angle)};
   if (Bitmap* made = cache.findArt(key)) return made;
   if (!onScreen(m, g.contentBounds())) return nullptr;
   auto draw = [&](cairo_t* cr) { painter.drawShapes(cr, *art, frame, 1); };
@@ -528,7 +532,9 @@ std::size_t SdlRenderer::bitmapsHeld() const {
   return impl_->cache.held();
 }
 
-double SdlRenderer::density() const { return impl_->viewScale; }
+double SdlRenderer::density() const {
+  return impl_->viewScale;
+}
 
 Point SdlRenderer::outputToStage(double px, double py) const {
   return Point{(px - impl_->viewX) / impl_->viewScale, (py - impl_->viewY) / impl_->viewScale};

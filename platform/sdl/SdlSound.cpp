@@ -92,14 +92,16 @@ void SDLCALL musicFinished() {
   if (m && std::this_thread::get_id() != m->gameThread) m->push(MUSIC_EVENT);
 }
 
-double nowMs() { return static_cast<double>(SDL_GetTicks64()); }
+double nowMs() {
+  return static_cast<double>(SDL_GetTicks64());
+}
 
 struct SdlChannel : SoundChannel {
   SdlSound::Impl* mixer = nullptr;  // non-owning; outlives the channel's use
   const void* owner = nullptr;      // the sound
   std::string sound;
-  int index = MUSIC_EVENT;          // mixing channel, or MUSIC_EVENT for the stream
-  Mix_Music* stream = nullptr;      // the music's, non-owning
+  int index = MUSIC_EVENT;      // mixing channel, or MUSIC_EVENT for the stream
+  Mix_Music* stream = nullptr;  // the music's, non-owning
   double start = 0, length = 0;
   int loops = 0, passesDone = 0;
   double passStartedAt = 0;  // SDL ticks
@@ -378,7 +380,9 @@ std::unique_ptr<Sound> SdlSound::createSound(const std::string& className, Kind 
   return std::make_unique<EffectSound>(*impl_, className, std::move(bytes));
 }
 
-void SdlSound::stopAll() { impl_->stopAll(); }
+void SdlSound::stopAll() {
+  impl_->stopAll();
+}
 
 // The looping stream went back to its start: another pass, or the end of the
 // playback with its successor waiting to be adopted.

@@ -56,8 +56,8 @@ Found readFile(const fs::path& path, Bytes& out, std::size_t limit, std::string&
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = S_ISREG(st.st_mode) ? name + " cannot be examined (" + systemError() + ")"
-                                : name + " is not a regular file";
+    error =
+        S_ISREG(st.st_mode) ? name + " cannot be examined (" + systemError() + ")" : name + " is not a regular file";
     ::close(fd);
     return Found::UNREADABLE;
   }

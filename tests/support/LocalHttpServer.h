@@ -58,8 +58,8 @@ class LocalHttpServer {
     return ::send(fd, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
   }
   static void respond(int fd, const std::string& status, const std::string& body, const std::string& headers = "") {
-    send(fd, "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-                 "\r\nConnection: close\r\n" + headers + "\r\n" + body);
+    send(fd, "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n" +
+                 headers + "\r\n" + body);
   }
   // Sleeps in small steps; false once the server stops.
   static bool pause(const std::atomic<bool>& stopping, int ms) {

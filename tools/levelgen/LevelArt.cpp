@@ -385,10 +385,11 @@ Json tileClasses() {
   }
   {  // two lanes and a dashed centre line
     const double w = px(ROAD.w), h = px(ROAD.h);
-    tile(ROAD, Json::array({tileGround(ROAD, "$asphalt"),
-                            {{"rect", {0, h / 2 - 3, w / 2, 6}}, {"fill", "$paint"}, {"alpha", 0.8}},
-                            {{"rect", {-TILE_OVERLAP, 6, w + 2 * TILE_OVERLAP, 4}}, {"fill", "$paint"}, {"alpha", 0.5}},
-                            {{"rect", {-TILE_OVERLAP, h - 10, w + 2 * TILE_OVERLAP, 4}}, {"fill", "$paint"}, {"alpha", 0.5}}}));
+    tile(ROAD, Json::array(
+                   {tileGround(ROAD, "$asphalt"),
+                    {{"rect", {0, h / 2 - 3, w / 2, 6}}, {"fill", "$paint"}, {"alpha", 0.8}},
+                    {{"rect", {-TILE_OVERLAP, 6, w + 2 * TILE_OVERLAP, 4}}, {"fill", "$paint"}, {"alpha", 0.5}},
+                    {{"rect", {-TILE_OVERLAP, h - 10, w + 2 * TILE_OVERLAP, 4}}, {"fill", "$paint"}, {"alpha", 0.5}}}));
   }
   {  // a flat roof: panels with a vent
     const double w = px(ROOF.w), h = px(ROOF.h);

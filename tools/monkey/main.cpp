@@ -11,17 +11,16 @@
 // ASAN_OPTIONS=detect_leaks=1: a crash, a sanitizer report or a leak ends it
 // with a non-zero status. A failed run writes its lines to a script that
 // replays it (`tightspot --headless --seed S --script FILE`).
+#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include "app/App.h"
 
@@ -91,8 +90,8 @@ class Monkey {
 
   // One run; returns false (and writes its script) when a check failed.
   bool run(Totals& totals, const std::string& failedScript) {
-    static const std::pair<int, int> SIZES[] = {{800, 480}, {1280, 720}, {1024, 768}, {2560, 1440},
-                                                {2340, 1080}, {720, 1280}, {960, 540}, {1, 1}};
+    static const std::pair<int, int> SIZES[] = {{800, 480},   {1280, 720}, {1024, 768}, {2560, 1440},
+                                                {2340, 1080}, {720, 1280}, {960, 540},  {1, 1}};
     AppOptions options;
     options.headless = true;
     options.seed = random_();
@@ -211,12 +210,13 @@ class Monkey {
   }
 
   bool fail(const std::string& why, const AppOptions& options, const std::string& scriptPath) {
-    std::cerr << "monkey: a run failed (seed " << *options.seed << ", size " << options.width << "x"
-              << options.height << ", level " << options.level << "):\n"
+    std::cerr << "monkey: a run failed (seed " << *options.seed << ", size " << options.width << "x" << options.height
+              << ", level " << options.level << "):\n"
               << why;
     std::ofstream script(scriptPath);
     for (const std::string& l : lines_) script << l << "\n";
-    std::cerr << "monkey: its " << lines_.size() << " lines are in " << scriptPath << "; replay with tightspot --headless"
+    std::cerr << "monkey: its " << lines_.size() << " lines are in " << scriptPath
+              << "; replay with tightspot --headless"
               << " --seed " << *options.seed << " --size " << options.width << "x" << options.height
               << (options.level ? " --level " + std::to_string(options.level) : "") << " --script " << scriptPath
               << "\n";
@@ -258,7 +258,6 @@ int main(int argc, char** argv) {
     }
   }
   std::cout << "monkey: " << totals.runs << " runs, " << totals.lines << " lines, " << totals.ticks << " ticks, "
-            << totals.clicks << " clicks in " << static_cast<int>(elapsed()) << " s; failed runs: " << failures
-            << "\n";
+            << totals.clicks << " clicks in " << static_cast<int>(elapsed()) << " s; failed runs: " << failures << "\n";
   return failures == 0 ? 0 : 1;
 }

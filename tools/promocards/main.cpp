@@ -26,14 +26,14 @@ namespace {
 
 struct Output {
   const char* className;
-  const char* file;  // under tests/fixtures/promo/pictures
+  const char* file;   // under tests/fixtures/promo/pictures
   int width, height;  // pixels; the card is scaled to fill them
 };
 
 // Big cards at twice the panel's 450 x 350, mini cards at twice the tile's 254 x 194.
 constexpr Output OUTPUTS[] = {
-    {"CardHarborHaul", "harbor-haul.jpg", 900, 700}, {"CardKartCanyon", "kart-canyon.png", 900, 700},
-    {"CardMotoRidge", "moto-ridge.png", 900, 700},   {"CardTightSpot", "tight-spot.png", 900, 700},
+    {"CardHarborHaul", "harbor-haul.jpg", 900, 700},      {"CardKartCanyon", "kart-canyon.png", 900, 700},
+    {"CardMotoRidge", "moto-ridge.png", 900, 700},        {"CardTightSpot", "tight-spot.png", 900, 700},
     {"MiniHarborHaul", "mini-harbor-haul.png", 508, 388}, {"MiniKartCanyon", "mini-kart-canyon.png", 508, 388},
     {"MiniMotoRidge", "mini-moto-ridge.jpg", 508, 388},
 };

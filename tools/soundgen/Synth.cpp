@@ -38,12 +38,16 @@ int noteNumber(const std::string& name, const std::string& file) {
   if (name.size() < 2 || !base.count(name[0])) throw SourceError(file + ": '" + name + "' is not a note");
   int n = base.at(name[0]);
   std::size_t i = 1;
-  if (name[i] == '#') ++n, ++i;
-  else if (name[i] == 'b') --n, ++i;
+  if (name[i] == '#')
+    ++n, ++i;
+  else if (name[i] == 'b')
+    --n, ++i;
   return 12 * (static_cast<int>(toNumber(name.substr(i), file)) + 1) + n;
 }
 
-double frequency(double midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12); }
+double frequency(double midi) {
+  return 440.0 * std::pow(2.0, (midi - 69) / 12);
+}
 
 struct Chord {
   int root = 0;                // pitch class
@@ -52,9 +56,9 @@ struct Chord {
 
 Chord parseChord(const std::string& name, const std::string& file) {
   static const std::map<std::string, std::vector<int>> qualities = {
-      {"", {0, 4, 7}},           {"m", {0, 3, 7}},          {"maj7", {0, 4, 7, 11}}, {"m7", {0, 3, 7, 10}},
-      {"7", {0, 4, 7, 10}},      {"6", {0, 4, 7, 9}},       {"sus4", {0, 5, 7}},     {"7sus4", {0, 5, 7, 10}},
-      {"add9", {0, 4, 7, 14}},   {"m9", {0, 3, 7, 10, 14}}, {"maj9", {0, 4, 7, 11, 14}}};
+      {"", {0, 4, 7}},         {"m", {0, 3, 7}},          {"maj7", {0, 4, 7, 11}},    {"m7", {0, 3, 7, 10}},
+      {"7", {0, 4, 7, 10}},    {"6", {0, 4, 7, 9}},       {"sus4", {0, 5, 7}},        {"7sus4", {0, 5, 7, 10}},
+      {"add9", {0, 4, 7, 14}}, {"m9", {0, 3, 7, 10, 14}}, {"maj9", {0, 4, 7, 11, 14}}};
   std::size_t n = 1;
   if (name.size() > 1 && (name[1] == '#' || name[1] == 'b')) n = 2;
   const int root = noteNumber(name.substr(0, n) + "0", file) % 12;
@@ -261,7 +265,8 @@ std::pair<int, int> barRange(const std::string& word, const std::string& file) {
     const int b = static_cast<int>(toNumber(word, file));
     return {b, b};
   }
-  return {static_cast<int>(toNumber(word.substr(0, dash), file)), static_cast<int>(toNumber(word.substr(dash + 1), file))};
+  return {static_cast<int>(toNumber(word.substr(0, dash), file)),
+          static_cast<int>(toNumber(word.substr(dash + 1), file))};
 }
 
 }  // namespace
@@ -369,11 +374,14 @@ Rendered renderMusic(const Source& s) {
       if (slash == std::string::npos) throw SourceError(s.file + ": '" + line[k] + "' needs NOTE/BEATS");
       const double len = toNumber(line[k].substr(slash + 1), s.file);
       const std::string note = line[k].substr(0, slash);
-      if (note != "r") lead(wet, dry, {at, len * beat * 0.92, frequency(noteNumber(note, s.file)), vel(1.0)}, line[0] == "flute", breath);
+      if (note != "r")
+        lead(wet, dry, {at, len * beat * 0.92, frequency(noteNumber(note, s.file)), vel(1.0)}, line[0] == "flute",
+             breath);
       at += len * beat;
       beats += len;
     }
-    if (std::fabs(beats - 4) > 1e-9) throw SourceError(s.file + ": lead bar " + std::to_string(bar + 1) + " does not hold 4 beats");
+    if (std::fabs(beats - 4) > 1e-9)
+      throw SourceError(s.file + ": lead bar " + std::to_string(bar + 1) + " does not hold 4 beats");
   }
 
   Bus out(n);
@@ -465,7 +473,7 @@ Rendered renderEngine(const Source& s) {
       const double x = double(i) / startFrames;
       phase = phaseAt[i];
       half = idleHalf + (steadyHalf - idleHalf) * (1 - std::pow(1 - x, 3));
-      level = 0.45 + 0.55 * (1 - std::pow(1 - x, 2)) ;
+      level = 0.45 + 0.55 * (1 - std::pow(1 - x, 2));
       level *= std::min(1.0, double(i) / (0.03 * RATE));  // the first 30 ms fade in
     } else {
       const double t = double(i - startFrames) / RATE;
@@ -485,7 +493,8 @@ Rendered renderEngine(const Source& s) {
       v += a * std::sin(TAU * k * phase + offsets[k]);
     }
     const double firing = 0.55 + 0.45 * std::cos(TAU * 2 * phase);  // two firings per half-order cycle
-    const std::size_t ri = i < startFrames ? (loopFrames - (startFrames - i) % loopFrames) % loopFrames : i - startFrames;
+    const std::size_t ri =
+        i < startFrames ? (loopFrames - (startFrames - i) % loopFrames) % loopFrames : i - startFrames;
     v += noiseGain * rush[ri] * firing * (0.5 + 0.5 * level);
     out[i] = static_cast<float>(v * level * 0.1);
   }
@@ -507,7 +516,8 @@ Rendered renderCrash(const Source& s) {
   const auto frames = static_cast<std::size_t>(s.number("length") * RATE);
   std::vector<float> out(frames);
   const auto& thumpLine = s.all("thump");
-  if (thumpLine.size() != 1 || thumpLine[0].size() != 4) throw SourceError(s.file + ": needs 'thump START END DECAY GAIN'");
+  if (thumpLine.size() != 1 || thumpLine[0].size() != 4)
+    throw SourceError(s.file + ": needs 'thump START END DECAY GAIN'");
   const double f0 = toNumber(thumpLine[0][0], s.file), f1 = toNumber(thumpLine[0][1], s.file);
   const double decay = toNumber(thumpLine[0][2], s.file), gain = toNumber(thumpLine[0][3], s.file);
   double phase = 0;
@@ -528,7 +538,8 @@ Rendered renderCrash(const Source& s) {
     }
   }
   const auto& noiseLine = s.all("noise");
-  if (noiseLine.size() != 1 || noiseLine[0].size() != 3) throw SourceError(s.file + ": needs 'noise DECAY LOWPASS GAIN'");
+  if (noiseLine.size() != 1 || noiseLine[0].size() != 3)
+    throw SourceError(s.file + ": needs 'noise DECAY LOWPASS GAIN'");
   {
     const double d = toNumber(noiseLine[0][0], s.file), cut = toNumber(noiseLine[0][1], s.file);
     const double g = toNumber(noiseLine[0][2], s.file);

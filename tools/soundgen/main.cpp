@@ -113,8 +113,8 @@ int check(const fs::path& root, const std::string& inputs) {
 
 void report(const std::string& name, const Audio& a, std::size_t loopFrom, bool loops) {
   std::cout << std::fixed << std::setprecision(2) << name << ": " << double(a.frames()) / RATE << " s, "
-            << a.channels.size() << " channel(s), integrated " << integratedLoudness(a) << " LUFS, peak "
-            << peakDbfs(a) << " dBFS, RMS " << rmsDbfs(a) << " dBFS";
+            << a.channels.size() << " channel(s), integrated " << integratedLoudness(a) << " LUFS, peak " << peakDbfs(a)
+            << " dBFS, RMS " << rmsDbfs(a) << " dBFS";
   if (loopFrom > 0) {
     Audio part;
     for (const auto& ch : a.channels) part.channels.emplace_back(ch.begin() + loopFrom, ch.end());
