@@ -1,0 +1,112 @@
+#pragma once
+// The software renderer's inner state, shared by its two halves: drawing the
+// display tree into bitmaps and pieces (SdlRenderer.cpp) and the output the
+// pieces land on, its clearing, the view and screenshots (SdlScreen.cpp).
+// Private to platform/sdl.
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cwchar>
+#include <iostream>
+#include <stdexcept>
+#include <vector>
+
+#include "../Stage.h"
+#include "ArtPainter.h"
+#include "BitmapCache.h"
+#include "Compose.h"
+#include "Ink.h"
+#include "Owners.h"
+#include "RasterSteps.h"
+#include "Rasterise.h"
+#include "Resample.h"
+#include "SdlRenderer.h"
+
+namespace ts {
+
+namespace {
+
+using steps::poseOf;
+using steps::scaleStep;
+using steps::ScreenPose;
+using steps::turnStep;
+
+constexpr int DEFAULT_MAX_SIDE = 4096;     // largest texture side (64 MB), or the driver's limit if lower
+constexpr std::uint64_t SWEEP_EVERY = 30;  // frames between releases of unused textures
+constexpr int BAND = 32;                   // rows of a software screen composed together
+
+// What the renderer remembers of a graphic between frames (its renderCache).
+struct GraphicMemory {
+  double alpha = -1;  // the alpha it was last drawn with
+  int turn = -1;      // the turn step it was last drawn at
+};
+
+}  // namespace
+
+struct SdlRenderer::Impl {
+  // Declared first, released last: the bitmaps' textures go before their
+  // renderer, the renderer before the surface it draws on.
+  Surface surface;              // offscreen only
+  OwnedRenderer ownRenderer;    // offscreen only
+  SDL_Renderer* sdl = nullptr;  // drawn with
+  bool software = false;
+  SDL_Surface* screen = nullptr;  // the software output written straight into this frame, if any
+  // Pieces of bitmaps (or, without pixels, black) waiting to be composed into
+  // `screen`, in drawing order. They are composed a band of rows at a time,
+  // so that the screen's rows stay in the cache while every piece over them
+  // is copied or blended. A piece holds a share of its bitmap's pixels, so a
+  // bitmap released before the pieces are composed leaves them readable.
+  struct Piece {
+    Image image;                  // empty: filled with `colour`
+    const unsigned char* pixels;  // the image's
+    int stride;
+    std::uint32_t colour;
+    SDL_Rect from, to;  // bitmap pixels, screen pixels (same size)
+    bool copy;          // opaque and unfaded
+    Uint8 alpha;
+  };
+  std::vector<Piece> pending;
+  // The output's pixels the stage is drawn into (the view, below).
+  int width = 0, height = 0;
+  // The view: the stage's own size, scaled by `viewScale` to fit the output
+  // and centred in it (letterboxed), drawn at the output's real pixels.
+  int stageW = 0, stageH = 0;
+  double viewScale = 1;
+  int viewX = 0, viewY = 0;
+  int maxSide = DEFAULT_MAX_SIDE;
+  int frames = 0;
+  std::uint64_t frameNo = 0;
+  std::uint64_t rasterised = 0;
+  bool clearPending = false;
+  ArtPainter painter;
+  BitmapCache cache;
+  std::unique_ptr<SdlRenderer> shooter;  // window screenshots
+
+  void drawStage(const Stage& stage);
+  void fitView();
+  bool mayLeaveUncleared() const;
+  void clear();
+  void clearAround(const SDL_Rect& kept);
+  void drawTree(const Graphic& g, const Matrix& parent, double parentAlpha);
+  void drawOwn(const Graphic& g, const Matrix& m, double alpha);
+  Bitmap* artBitmap(const Graphic& g, const Matrix& m, const ScreenPose& pose, int alpha, bool turning);
+  Bitmap& subtreeBitmap(const Graphic& g, const Matrix& m);
+  Bitmap& textBitmap(const Graphic& g, double sx, double sy);
+  Bitmap rasterise(const raster::Drawing& draw, const Matrix& toRaster, bool keepPixels = false, int fade = 255);
+  Bitmap turned(const Bitmap& upright, int turn);
+  void upload(Bitmap& b, bool keepPixels);
+  bool ensureTexture(Bitmap& b);
+  SDL_Surface* writableScreen() const;
+  void fill(const SDL_Rect& r);
+  void runPending();
+  bool onScreen(const Matrix& m, const Rect& local) const;
+  void drawBitmap(Bitmap& b, const Matrix& m, double alpha, bool turnedAlready);
+  void drawSpans(Bitmap& b, int x, int y, Uint8 alpha);
+};
+
+}  // namespace ts
