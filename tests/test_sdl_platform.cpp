@@ -1,0 +1,228 @@
+// The window platform: SDL events become the stage's own input (keys,
+// mouse, fingers, life-cycle), the loop runs one tick and one drawing a frame,
+// and the window's own keys switch full screen.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Stage.h"
+#include "platform/sdl/SdlPlatform.h"
+#include "platform/sdl/SdlRenderer.h"
+
+using namespace ts;
+
+namespace {
+
+class SdlPlatformTest : public ::testing::Test {
+ protected:
+  static constexpr int W = 400, H = 300;
+  Stage stage;
+  std::unique_ptr<SdlPlatform> platform;
+  std::vector<std::string> downs, ups, touches;
+  std::vector<Subscription> subs;
+
+  void SetUp() override {
+    platform = std::make_unique<SdlPlatform>(stage, W, H, "test");
+    subs.push_back(stage.keyDown.connect([this](KeyEvent& e) { downs.push_back(e.key); }));
+    subs.push_back(stage.keyUp.connect([this](KeyEvent& e) { ups.push_back(e.key); }));
+    auto log = [this](const char* what) {
+      return [this, what](const TouchEvent& t) {
+        touches.push_back(std::string(what) + " " + std::to_string(t.id) + " " + std::to_string(int(t.x)) + "," +
+                          std::to_string(int(t.y)));
+      };
+    };
+    subs.push_back(stage.touchBegin.connect(log("begin")));
+    subs.push_back(stage.touchMove.connect(log("move")));
+    subs.push_back(stage.touchEnd.connect(log("end")));
+  }
+  void TearDown() override {
+    subs.clear();
+    platform.reset();
+  }
+
+  static void key(Uint32 type, SDL_Keycode sym, int repeat = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = sym;
+    e.key.repeat = static_cast<Uint8>(repeat);
+    SDL_PushEvent(&e);
+  }
+  static void mouse(Uint32 type, int x, int y, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.which = which, e.motion.x = x, e.motion.y = y;
+      e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+      e.button.which = which, e.button.x = x, e.button.y = y;
+      e.button.button = SDL_BUTTON_LEFT;
+    }
+    SDL_PushEvent(&e);
+  }
+  static void finger(Uint32 type, SDL_TouchID device, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = device, e.tfinger.fingerId = id, e.tfinger.x = x, e.tfinger.y = y;
+    SDL_PushEvent(&e);
+  }
+};
+
+// Full screen without a size measures the display, in landscape, and the
+// orientation is hinted for phones; a window needs a size.
+TEST(SdlPlatformSize, FullScreenWithoutASizeIsTheDisplaysInLandscape) {
+  Stage stage;
+  SdlPlatform platform(stage, 0, 0, "test", true);
+  SDL_DisplayMode display;
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &display), 0) << SDL_GetError();
+  EXPECT_EQ(platform.width(), std::max(display.w, display.h));
+  EXPECT_EQ(platform.height(), std::min(display.w, display.h));
+  EXPECT_STREQ(SDL_GetHint(SDL_HINT_ORIENTATIONS), "LandscapeLeft LandscapeRight");
+  SdlPlatform sized(stage, 640, 360, "test", true);
+  EXPECT_EQ(sized.width(), 640);
+  EXPECT_EQ(sized.height(), 360);
+  EXPECT_THROW(SdlPlatform(stage, 0, 0, "test"), std::runtime_error);
+}
+
+TEST_F(SdlPlatformTest, KeysGetTheGameNamesAndRepeatsAreIgnored) {
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  key(SDL_KEYDOWN, SDLK_UP);
+  key(SDL_KEYDOWN, SDLK_UP, 1);
+  key(SDL_KEYDOWN, SDLK_SPACE);
+  key(SDL_KEYDOWN, SDLK_a);
+  key(SDL_KEYUP, SDLK_UP);
+  key(SDL_KEYUP, SDLK_LEFT);
+  platform->pumpEvents();
+  EXPECT_EQ(downs, (std::vector<std::string>{"Up", "Space", "A"}));
+  EXPECT_EQ(ups, (std::vector<std::string>{"Up", "Left"}));
+  EXPECT_FALSE(platform->exitRequested());
+}
+
+TEST_F(SdlPlatformTest, BackLeavesUnlessAHandlerPreventsIt) {
+  for (SDL_Keycode back : {SDLK_ESCAPE, SDLK_AC_BACK}) {
+    Subscription stopper = stage.keyDown.connect([](KeyEvent& e) { e.preventDefault(); });
+    key(SDL_KEYDOWN, back);
+    platform->pumpEvents();
+    EXPECT_FALSE(platform->exitRequested()) << "prevented";
+    stopper.reset();
+    key(SDL_KEYDOWN, back);
+    platform->pumpEvents();
+    EXPECT_TRUE(platform->exitRequested());
+    EXPECT_EQ(downs.back(), "Back");
+    platform = std::make_unique<SdlPlatform>(stage, W, H, "test");
+  }
+}
+
+TEST_F(SdlPlatformTest, MouseIsFingerOneAndTouchesAreTakenOnce) {
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  mouse(SDL_MOUSEBUTTONDOWN, 100, 50);
+  mouse(SDL_MOUSEBUTTONDOWN, 101, 51, SDL_TOUCH_MOUSEID);    // a touch seen as the mouse
+  finger(SDL_FINGERDOWN, 7, 0, 0.5f, 0.5f);                  // SDL finger ids may be 0
+  finger(SDL_FINGERDOWN, SDL_MOUSE_TOUCHID, 0, 0.1f, 0.1f);  // the mouse seen as a touch
+  finger(SDL_FINGERDOWN, 7, 1, 0.25f, 0.5f);
+  mouse(SDL_MOUSEMOTION, 110, 60);
+  finger(SDL_FINGERMOTION, 7, 0, 0.75f, 0.5f);
+  finger(SDL_FINGERUP, 7, 0, 0.75f, 0.5f);
+  mouse(SDL_MOUSEBUTTONUP, 110, 60);
+  finger(SDL_FINGERDOWN, 7, 2, 0.5f, 0.25f);  // takes the lowest free id
+  platform->pumpEvents();
+  EXPECT_EQ(touches, (std::vector<std::string>{"begin 1 100,50", "begin 2 200,150", "begin 3 100,150", "move 1 110,60",
+                                               "move 2 300,150", "end 2 300,150", "end 1 110,60", "begin 1 200,75"}));
+}
+
+TEST_F(SdlPlatformTest, TheMouseNeverTakesTheIdOfAFingerThatIsDown) {
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  finger(SDL_FINGERDOWN, 7, 0, 0.5f, 0.5f);  // finger 1
+  mouse(SDL_MOUSEBUTTONDOWN, 10, 20);        // then the mouse: 2
+  mouse(SDL_MOUSEMOTION, 11, 21);
+  finger(SDL_FINGERUP, 7, 0, 0.5f, 0.5f);
+  finger(SDL_FINGERDOWN, 7, 1, 0.25f, 0.5f);  // 1 again; 2 is the mouse's
+  mouse(SDL_MOUSEBUTTONUP, 12, 22);
+  finger(SDL_FINGERUP, 7, 1, 0.25f, 0.5f);
+  platform->pumpEvents();
+  EXPECT_EQ(touches, (std::vector<std::string>{"begin 1 200,150", "begin 2 10,20", "move 2 11,21", "end 1 200,150",
+                                               "begin 1 100,150", "end 2 12,22", "end 1 100,150"}));
+}
+
+TEST_F(SdlPlatformTest, LifeCycleEventsActivateAndDeactivate) {
+  int activated = 0, deactivated = 0;
+  Subscription a = stage.activated.connect([&] { ++activated; });
+  Subscription d = stage.deactivated.connect([&] { ++deactivated; });
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  for (Uint8 w : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = w;
+    SDL_PushEvent(&e);
+  }
+  for (Uint32 t : {SDL_APP_WILLENTERBACKGROUND, SDL_APP_DIDENTERFOREGROUND}) {
+    SDL_Event e{};
+    e.type = t;
+    SDL_PushEvent(&e);
+  }
+  platform->pumpEvents();
+  EXPECT_EQ(deactivated, 2);
+  EXPECT_EQ(activated, 2);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  platform->pumpEvents();
+  EXPECT_TRUE(platform->exitRequested()) << "the window's close button";
+}
+
+TEST_F(SdlPlatformTest, LoopRunsOneTickAndOneDrawingPerFrame) {
+  int ticks = 0;
+  Subscription t = stage.enterFrame.connect([&] { ++ticks; });
+  int after = 0;
+  platform->runLoop([&] {
+    if (++after == 3) platform->exitApplication();
+  });
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(platform->renderer().framesPresented(), 2) << "the tick that asks to leave is not drawn";
+  EXPECT_GE(platform->millis(), 2 * 1000 / 30) << "frames are paced at the frame rate";
+}
+
+}  // namespace
+
+namespace {
+
+// The window's own keys switch full screen and reach no game handler; the
+// mouse's right button reaches the stage as its own signal.
+TEST_F(SdlPlatformTest, F11AndAltEnterSwitchFullScreenAndTheRightButtonReachesTheStage) {
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  ASSERT_FALSE(platform->fullscreen());
+  key(SDL_KEYDOWN, SDLK_F11);
+  key(SDL_KEYUP, SDLK_F11);
+  platform->pumpEvents();
+  EXPECT_TRUE(platform->fullscreen());
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = SDLK_RETURN;
+  e.key.keysym.mod = KMOD_LALT;
+  SDL_PushEvent(&e);
+  e.type = SDL_KEYUP;
+  SDL_PushEvent(&e);
+  platform->pumpEvents();
+  EXPECT_FALSE(platform->fullscreen());
+  EXPECT_TRUE(downs.empty()) << downs.front();
+  EXPECT_TRUE(ups.empty()) << ups.front();
+  key(SDL_KEYDOWN, SDLK_RETURN);
+  platform->pumpEvents();
+  EXPECT_EQ(downs, std::vector<std::string>{"Return"}) << "Enter alone is the game's";
+
+  std::vector<bool> right;
+  subs.push_back(stage.secondaryButton.connect([&](bool down) { right.push_back(down); }));
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event b{};
+    b.type = type;
+    b.button.button = SDL_BUTTON_RIGHT;
+    SDL_PushEvent(&b);
+  }
+  platform->pumpEvents();
+  EXPECT_EQ(right, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(touches.empty()) << "the right button is no finger";
+}
+
+}  // namespace
