@@ -9,61 +9,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/App.h"
 #include "support/GameFixture.h"
+#include "support/ScriptedGame.h"
 
 namespace {
 
-struct ScriptRun {
-  int status;
-  std::string err;
-};
-
-// A headless game as `tools/play.sh` starts it (level 0: through the preloader).
-struct Game {
-  explicit Game(int level = 0) : app(options(level)) {}
-  static AppOptions options(int level) {
-    AppOptions o;
-    o.headless = true;
-    o.seed = 3;
-    o.level = level;
-    return o;
-  }
-  ScriptRun script(const std::string& text) {
-    std::ostringstream out, err;
-    ScriptRunner runner(app, out, err);
-    app.addGameCommands(runner);
-    std::istringstream in(text);
-    const int status = runner.run(in);
-    return {status, err.str()};
-  }
-  nlohmann::json dump() { return app.dumpState(); }
-  App app;
-};
-
-#define RUN_OK(game, text)                    \
-  do {                                        \
-    const ScriptRun r_ = (game).script(text); \
-    ASSERT_EQ(r_.status, 0) << r_.err;        \
-  } while (0)
-
-// The script lines that win the running level from its first frame: the car
-// set down in each bay, then on the finish line, as the level art places them.
-std::string winLevel(int level) {
-  std::unique_ptr<ts::Graphic> art = ts::Graphic::create("Level" + std::to_string(level));
-  std::string lines = "tick\n";
-  for (const char* bay : {"parcare1", "parcare2"}) {
-    const ts::Graphic* b = art->child(bay);
-    if (!b) return "# no " + std::string(bay) + "\n";
-    lines +=
-        "car " + std::to_string(b->x) + " " + std::to_string(b->y) + " " + std::to_string(b->rotation()) + "\ntick 2\n";
-  }
-  const ts::Graphic* line = art->find("sageti3/finishline");
-  if (!line) return "# no finish line\n";
-  const ts::Rect r = line->getBounds(art.get());
-  lines += "car " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2) + " 0\ntick 2\n";
-  return lines;
-}
+using Game = ScriptedGame;
 
 // ---- the preloader -----------------------------------------------------------
 

@@ -9,62 +9,20 @@
 #include <cmath>
 #include <sstream>
 
-#include "app/App.h"
+#include "support/ScriptedGame.h"
 #include "widgets/ScreenControl.h"
 
 namespace {
 
-struct ScriptRun {
-  int status;
-  std::string err;
+// The pad's tests play with their own seed.
+struct Game : ScriptedGame {
+  explicit Game(int level = 0) : ScriptedGame(level, 5) {}
 };
-
-struct Game {
-  explicit Game(int level = 0) : app(options(level)) {}
-  static AppOptions options(int level) {
-    AppOptions o;
-    o.headless = true;
-    o.seed = 5;
-    o.level = level;
-    return o;
-  }
-  ScriptRun script(const std::string& text) {
-    std::ostringstream out, err;
-    ScriptRunner runner(app, out, err);
-    app.addGameCommands(runner);
-    std::istringstream in(text);
-    const int status = runner.run(in);
-    return {status, err.str()};
-  }
-  nlohmann::json at(const std::string& pointer) { return app.dumpState().at(nlohmann::json::json_pointer(pointer)); }
-  App app;
-};
-
-#define RUN_OK(game, text)                    \
-  do {                                        \
-    const ScriptRun r_ = (game).script(text); \
-    ASSERT_EQ(r_.status, 0) << r_.err;        \
-  } while (0)
 
 // The wheel's turn for a stick deflection as the virtual controller carries it
 // (16-bit steps).
 double wheelFor(double deflection) {
   return ScreenControl::stickSteer(std::lround(deflection * 32767) / 32767.0) * ScreenControl::PAD_FULL_TURN;
-}
-
-// Script lines that win the running level: the car set down in each bay, then
-// on the finish line.
-std::string winLevel(int level) {
-  std::unique_ptr<ts::Graphic> art = ts::Graphic::create("Level" + std::to_string(level));
-  std::string lines = "tick\n";
-  for (const char* bay : {"parcare1", "parcare2"}) {
-    const ts::Graphic* b = art->child(bay);
-    lines +=
-        "car " + std::to_string(b->x) + " " + std::to_string(b->y) + " " + std::to_string(b->rotation()) + "\ntick 2\n";
-  }
-  const ts::Rect r = art->find("sageti3/finishline")->getBounds(art.get());
-  lines += "car " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2) + " 0\ntick 2\n";
-  return lines;
 }
 
 TEST(Gamepad, TheStickTurnsTheWheelInProportionAndTheDpadToFullLock) {
