@@ -52,8 +52,8 @@ inline std::string winLevel(int level) {
   for (const char* bay : {"parcare1", "parcare2"}) {
     const ts::Graphic* b = art->child(bay);
     if (!b) return "# no " + std::string(bay) + "\n";
-    lines += "car " + std::to_string(b->x) + " " + std::to_string(b->y) + " " + std::to_string(b->rotation()) +
-             "\ntick 2\n";
+    lines +=
+        "car " + std::to_string(b->x) + " " + std::to_string(b->y) + " " + std::to_string(b->rotation()) + "\ntick 2\n";
   }
   const ts::Graphic* line = art->find("sageti3/finishline");
   if (!line) return "# no finish line\n";
