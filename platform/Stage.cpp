@@ -61,6 +61,14 @@ void Stage::padAxisMoved(const std::string& axis, double value) {
   padAxes_[axis] = value;
   PadEvent e{axis, value};
   padAxis.emitWhile([&e] { return !e.propagationStopped; }, e);
+  const bool x = axis == "leftx";
+  if (!x && axis != "lefty") return;
+  int& step = x ? stickStepX_ : stickStepY_;
+  if (std::abs(value) < STICK_REST_TILT) step = 0;
+  const int tilt = value >= STICK_STEP_TILT ? 1 : value <= -STICK_STEP_TILT ? -1 : 0;
+  if (tilt == 0 || tilt == step) return;
+  step = tilt;
+  if (!e.propagationStopped) moveFocus(x ? tilt : 0, x ? 0 : tilt);
 }
 
 void Stage::padButtonChanged(const std::string& button, bool down) {

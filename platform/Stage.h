@@ -43,8 +43,8 @@ class Stage : public Graphic {
 
   // --- gamepad ------------------------------------------------------------
   // The platform reports pads attached and what their sticks, triggers and
-  // buttons do. Handlers run first; a button press they let pass then works
-  // the focus: the d-pad moves it, A presses.
+  // buttons do. Handlers run first; a button press or a left-stick tilt they
+  // let pass then works the focus: the d-pad and the stick move it, A presses.
   Signal<PadEvent&> padAxis, padButton;
   Signal<> padsChanged;
   void padAxisMoved(const std::string& axis, double value);
@@ -138,6 +138,11 @@ class Stage : public Graphic {
   bool navigate(const std::string& action);
   std::map<std::string, double> padAxes_;
   std::set<std::string> padButtons_;
+  // The left stick walks the menus like the d-pad: a tilt past
+  // STICK_STEP_TILT is one step that way, and the next step needs the stick
+  // back inside STICK_REST_TILT first.
+  static constexpr double STICK_STEP_TILT = 0.6, STICK_REST_TILT = 0.3;
+  int stickStepX_ = 0, stickStepY_ = 0;  // the step taken by the tilt held, -1, 0 or 1
   int padsAttached_ = 0;
   Graphic* focused_ = nullptr;  // non-owning; see focused()
   std::weak_ptr<const int> focusAlive_;

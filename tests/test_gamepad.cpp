@@ -132,6 +132,12 @@ std::string keyPress(const char* key) {
 std::string padPress(const char* button) {
   return std::string("pad button ") + button + " down\npad button " + button + " up\ntick\n";
 }
+// A tilt of the left stick and back; the half-way tilts between are not steps.
+std::string stickTilt(const char* axis, int way) {
+  const std::string a = std::string("pad axis ") + axis + " ";
+  return a + std::to_string(0.4 * way) + "\n" + a + std::to_string(way) + "\n" + a + std::to_string(0.5 * way) + "\n" +
+         a + std::to_string(0.9 * way) + "\n" + a + "0\ntick\n";
+}
 
 class MenuWalk : public ::testing::TestWithParam<Walker> {};
 
@@ -168,9 +174,25 @@ TEST_P(MenuWalk, FromTheTitleToALevelAndFromAResultScreenOnward) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, MenuWalk,
                          ::testing::Values(Walker{"Pad", padPress("dpdown"), padPress("dpup"), padPress("a")},
+                                           Walker{"Stick", stickTilt("lefty", 1), stickTilt("lefty", -1),
+                                                  padPress("a")},
                                            Walker{"Enter", keyPress("Down"), keyPress("Up"), keyPress("Return")},
                                            Walker{"Space", keyPress("Down"), keyPress("Up"), keyPress("Space")}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Gamepad, AStickTiltIsOneStepUntilTheStickRests) {
+  Game game;
+  RUN_OK(game, "pad attach\ntick 180\n" + padPress("a") + padPress("a"));
+  ASSERT_EQ(game.at("/flow/focus"), "Garage/playGarage");
+  RUN_OK(game, stickTilt("lefty", -1));
+  ASSERT_EQ(game.at("/flow/focus"), "Garage/carSelect/car1");
+  // Right of the first car: the more-games button, then the play button. A
+  // tilt that wavers without coming back to rest is still one step.
+  RUN_OK(game, stickTilt("leftx", 1));
+  EXPECT_EQ(game.at("/flow/focus"), "Garage/moreg");
+  RUN_OK(game, stickTilt("leftx", 1));
+  EXPECT_EQ(game.at("/flow/focus"), "Garage/playGarage") << "back at rest, the next tilt steps again";
+}
 
 TEST(Gamepad, KeysInALevelDriveAndPressNothing) {
   Game game(1);
