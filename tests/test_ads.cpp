@@ -182,6 +182,15 @@ std::vector<std::int64_t> playLevelEnds(App& app, int levelEnds, int gapTicks) {
   return shownAt;
 }
 
+// Past the first ten minutes, the third level end in a row brings an
+// interstitial over the "Lost" screen.
+void showInterstitialOverALoss(App& app) {
+  RUN(app, "tick 18000\n");
+  playLevelEnds(app, 2, 30);
+  RUN(app, std::string("tick 30\n") + LOSE + "tick\n");
+  ASSERT_EQ(interstitial(app), "showing");
+}
+
 TEST(AdPolicy, InterstitialsComeOnlyAtLevelEndsPacedByLevelCountAndClockOverAnHourOfPlay) {
   App app(options("house", 1));
   // A level end every 20 s for an hour.
@@ -213,10 +222,7 @@ TEST(AdPolicy, SlowLevelEndsArePacedByTheirCount) {
 
 TEST(AdPolicy, DismissingAnInterstitialReturnsToItsResultScreenWithNoSecondResults) {
   App app(options("house", 1));
-  RUN(app, "tick 18000\n");
-  playLevelEnds(app, 2, 30);
-  RUN(app, std::string("tick 30\n") + LOSE + "tick\n");
-  ASSERT_EQ(interstitial(app), "showing");
+  ASSERT_NO_FATAL_FAILURE(showInterstitialOverALoss(app));
   nlohmann::json d = app.dumpState();
   EXPECT_EQ(d["ads"]["canShowInterstitial"], false);  // used
   EXPECT_EQ(d["ads"]["canShowResults"], false);
@@ -287,10 +293,7 @@ TEST(AdPolicy, AnInterstitialThatArrivesOnceThePlayerHasLeftItsResultsWaitsForTh
 
 TEST(AdPolicy, AfterThePlayerLeftThroughAnInterstitialEveryRequestIsTakenAndNothingFails) {
   App app(options("house", 1));
-  RUN(app, "tick 18000\n");
-  playLevelEnds(app, 2, 30);
-  RUN(app, std::string("tick 30\n") + LOSE + "tick\n");
-  ASSERT_EQ(interstitial(app), "showing");
+  ASSERT_NO_FATAL_FAILURE(showInterstitialOverALoss(app));
   RUN(app, "click ads/HouseAdBackdrop/HouseInterstitial/link\ntick\n");
   nlohmann::json d = app.dumpState();
   EXPECT_EQ(d["ads"]["service"]["released"], true);

@@ -13,6 +13,7 @@
 #include "platform/HeadlessPlatform.h"
 #include "platform/store/EncryptedFileStore.h"
 #include "support/GameFixture.h"
+#include "support/ScriptedGame.h"
 
 namespace {
 
@@ -301,18 +302,7 @@ TEST(SavedProgress, AWinSurvivesARestart) {
   TempDir tmp;
   const fs::path data = tmp.path / "data";
   // Level 1 of the game's own art: both bays, then the finish line.
-  std::unique_ptr<ts::Graphic> level = ts::Graphic::create("Level1");
-  std::string drive;
-  for (const char* bay : {"parcare1", "parcare2"}) {
-    const ts::Graphic* b = level->child(bay);
-    ASSERT_NE(b, nullptr);
-    drive +=
-        "car " + std::to_string(b->x) + " " + std::to_string(b->y) + " " + std::to_string(b->rotation()) + "\ntick\n";
-  }
-  const ts::Graphic* line = level->find("sageti3/finishline");
-  ASSERT_NE(line, nullptr);
-  const ts::Rect r = line->getBounds(level.get());
-  drive += "car " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2) + " 0\ntick\n";
+  const std::string drive = winLevel(1);
   const nlohmann::json won = run(data, "--level 1", drive);
   ASSERT_TRUE(won.is_object());
   EXPECT_EQ(won["progress"]["selectableLevel"], 2);
@@ -416,16 +406,7 @@ const nlohmann::json* findNode(const nlohmann::json& node, const std::string& na
 TEST(SavedProgress, ABestTimeIsSavedBeatenAndKeptAcrossARestart) {
   TempDir tmp;
   const fs::path data = tmp.path / "data";
-  std::unique_ptr<ts::Graphic> level = ts::Graphic::create("Level1");
-  std::string drive;
-  for (const char* bay : {"parcare1", "parcare2"}) {
-    const ts::Graphic* b = level->child(bay);
-    ASSERT_NE(b, nullptr);
-    drive +=
-        "car " + std::to_string(b->x) + " " + std::to_string(b->y) + " " + std::to_string(b->rotation()) + "\ntick\n";
-  }
-  const ts::Rect r = level->find("sageti3/finishline")->getBounds(level.get());
-  drive += "car " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2) + " 0\ntick\n";
+  const std::string drive = winLevel(1);
 
   struct Run {
     int waitTicks;
