@@ -436,8 +436,10 @@ TEST(PromotionOnScreen, TheOpenPanelShowsTheDownloadedPicture) {
     ASSERT_TRUE(panel);
     g.frames(3);
     ASSERT_TRUE(panel->isSetUp());
-    const fs::path closed = fs::temp_directory_path() / ("ts-promo-closed-" + std::to_string(w) + ".png");
-    const fs::path open = fs::temp_directory_path() / ("ts-promo-open-" + std::to_string(w) + ".png");
+    // Named for this process: other runs of the suite may share the directory.
+    const std::string run = std::to_string(::getpid()) + "-" + std::to_string(w);
+    const fs::path closed = fs::temp_directory_path() / ("ts-promo-closed-" + run + ".png");
+    const fs::path open = fs::temp_directory_path() / ("ts-promo-open-" + run + ".png");
     auto renderer = ts::createOffscreenRenderer(w, h);
     std::string error;
     ASSERT_TRUE(renderer->screenshot(g.stage, closed.string(), error)) << error;
@@ -459,6 +461,8 @@ TEST(PromotionOnScreen, TheOpenPanelShowsTheDownloadedPicture) {
       EXPECT_NEAR(static_cast<int>((got >> shift) & 0xff), static_cast<int>((want >> shift) & 0xff), 12);
     SDL_FreeSurface(rgb);
     SDL_FreeSurface(s);
+    fs::remove(closed);
+    fs::remove(open);
   }
 }
 
