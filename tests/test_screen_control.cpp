@@ -9,6 +9,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "code/ScriptRunner.h"
@@ -57,35 +58,58 @@ class Dashboard : public ::testing::Test {
 
 // --- the art ------------------------------------------------------------------
 
-TEST_F(Dashboard, ControlsAreThumbSizedApartAndLowAtTheEdges) {
-  // On a 6-inch 16:9 phone the 1280 pixels are about 133 mm wide.
-  const double nineMillimetres = 9 * 1280 / 133.0;
+// The dashboard as the screen factory makes it on a w x h screen, and how many
+// of its pixels make 9 mm on a 6-inch phone of that shape.
+struct ShapedDashboard {
+  ShapedDashboard(int width, int height) : game(width, height), w(width), h(height) {
+    Main::removeAllChilds(*game.main);
+    dash = game.main->addStage("ScreenControl");
+  }
+  double nineMillimetres() const { return 9 * w / (6 * 25.4 * w / std::hypot(w, h)); }
+  GameFixture game;
+  int w, h;
+  ts::Graphic* dash = nullptr;  // owned by Main
+};
+
+TEST(DashboardArt, ControlsAreThumbSizedApartAndLowAtTheEdgesAtSixteenAndTwentyOneByNine) {
   const char* names[] = {"RotaryDial", "switchBtn", "backPedal", "accPedal"};
-  std::vector<ts::Rect> boxes;
-  for (const char* n : names) {
-    ts::Rect b = part(n).getBounds(nullptr);
-    EXPECT_GE(std::min(b.width, b.height), nineMillimetres) << n;
-    EXPECT_GE(b.x, 0) << n;
-    EXPECT_LE(b.right(), 1280) << n;
-    EXPECT_LE(b.bottom(), 720) << n;
-    // Out of the middle of the screen, where the car drives.
-    EXPECT_GE(b.y, 720 * 0.55) << n;
-    boxes.push_back(b);
+  for (auto [w, h] : {std::pair{1280, 720}, std::pair{1680, 720}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    ShapedDashboard d(w, h);
+    ASSERT_NE(d.dash, nullptr);
+    const double nineMillimetres = d.nineMillimetres();
+    std::vector<ts::Rect> boxes;
+    for (const char* n : names) {
+      ASSERT_NE(d.dash->child(n), nullptr) << n;
+      ts::Rect b = d.dash->child(n)->getBounds(nullptr);
+      EXPECT_GE(std::min(b.width, b.height), nineMillimetres) << n;
+      EXPECT_GE(b.x, 0) << n;
+      EXPECT_LE(b.right(), w) << n;
+      EXPECT_LE(b.bottom(), h) << n;
+      // Out of the middle of the screen, where the car drives.
+      EXPECT_GE(b.y, h * 0.55) << n;
+      boxes.push_back(b);
+    }
+    // One finger takes one control: the art's boxes do not overlap.
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      for (std::size_t j = i + 1; j < boxes.size(); ++j)
+        EXPECT_FALSE(boxes[i].intersects(boxes[j])) << names[i] << " and " << names[j];
+    // The wheel and the gear switch bottom-left, the pedals bottom-right: the
+    // bottom centre stays free, and so does the very corner, out of which a
+    // car glides at the start of some levels.
+    for (std::size_t i : {0, 1}) EXPECT_LT(boxes[i].right(), w / 3.0) << names[i] << " sits bottom-left";
+    for (std::size_t i : {2, 3}) {
+      EXPECT_GT(boxes[i].x, w * 2 / 3.0) << names[i] << " sits bottom-right";
+      EXPECT_LE(boxes[i].right(), w - 1.5 * nineMillimetres) << names[i] << " leaves the corner free";
+    }
+    // No taller than a thumb needs, on the 16:9 phone the art is drawn for (a
+    // 6-inch 21:9 phone is wider, so the same art stands a little larger there).
+    if (w == 1280) {
+      for (std::size_t i : {2, 3}) EXPECT_LE(boxes[i].height, 1.25 * nineMillimetres) << names[i];
+    }
+    // A car beneath a control shows through it.
+    for (const char* n : names) EXPECT_LE(d.dash->child(n)->alpha, 0.7) << n;
   }
-  // One finger takes one control: the art's boxes do not overlap.
-  for (std::size_t i = 0; i < boxes.size(); ++i)
-    for (std::size_t j = i + 1; j < boxes.size(); ++j)
-      EXPECT_FALSE(boxes[i].intersects(boxes[j])) << names[i] << " and " << names[j];
-  // The wheel and the gear switch bottom-left, the pedals bottom-right: the
-  // bottom centre stays free, and so does the corner a car glides out of at
-  // the start of some levels, as far as the pedals' size allows.
-  for (std::size_t i : {0, 1}) EXPECT_LT(boxes[i].right(), 1280 / 3.0) << names[i] << " sits bottom-left";
-  for (std::size_t i : {2, 3}) {
-    EXPECT_GT(boxes[i].x, 1280 * 2 / 3.0) << names[i] << " sits bottom-right";
-    EXPECT_LE(boxes[i].height, 1.25 * nineMillimetres) << names[i] << " is no taller than a thumb needs";
-  }
-  // A car beneath a control shows through it.
-  for (const char* n : names) EXPECT_LE(part(n).alpha, 0.7) << n;
 }
 
 // --- fingers --------------------------------------------------------------------

@@ -1,9 +1,9 @@
 // What a player sees along every reference drive, measured as the viewcheck
-// tool measures it (the full table at three screen shapes is in
-// docs/levels.md): at 16:9 the whole car is on screen within the opening's
-// two seconds, afterwards more than a quarter of it lies under a control in
-// at most 2 % of the frames, and no frame at any shape shows anything beyond
-// the level art.
+// tool measures it (the full table is in docs/levels.md): at 16:9, 4:3 and
+// 21:9, after the opening pan's first two seconds, more than a quarter of the
+// car lies under a control in at most 2 % of the frames; at 16:9 the whole car
+// is on screen within those two seconds; and no frame at any shape, 800 x 480
+// too, shows anything beyond the level art.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,30 +21,45 @@ std::string drive(int n) {
   return ss.str();
 }
 
-TEST(ViewCoverage, EveryDriveKeepsTheCarInSightAtSixteenByNine) {
-  for (int n = 1; n <= 20; ++n) {
-    SCOPED_TRACE("level " + std::to_string(n));
-    const viewcheck::DriveView v = viewcheck::measureDrive(n, 1280, 720, drive(n));
-    ASSERT_TRUE(v.ran) << v.error;
-    EXPECT_GT(v.frames, viewcheck::OPENING_FRAMES);
-    EXPECT_GE(v.fullyVisibleFrame, 1);
-    EXPECT_LE(v.fullyVisibleFrame, viewcheck::OPENING_FRAMES);
-    EXPECT_LE(v.coveredShare(), 0.02) << v.coveredFrames << " of " << v.frames << " frames";
-    EXPECT_EQ(v.outsideFrames, 0);
-  }
+struct Shape {
+  const char* name;
+  int w, h;
+};
+
+// The first and the last covered frame of a drive, each with the control
+// over the most of the car, for the failure message.
+std::string coveredSpan(const viewcheck::DriveView& v) {
+  if (v.covered.empty()) return "";
+  std::ostringstream s;
+  s << " the first frame " << v.covered.front().frame << " under " << v.covered.front().control << ", the last frame "
+    << v.covered.back().frame << " under " << v.covered.back().control;
+  return s.str();
 }
 
-TEST(ViewCoverage, NoScreenShapeShowsAnythingBeyondTheLevelArt) {
-  struct Size {
-    int w, h;
-  } sizes[] = {{1024, 768}, {1680, 720}, {800, 480}};
-  for (const Size& s : sizes)
+TEST(ViewCoverage, EveryDriveKeepsTheCarInSightAtEachScreenShape) {
+  const Shape shapes[] = {{"16:9", 1280, 720}, {"4:3", 1024, 768}, {"21:9", 1680, 720}};
+  for (const Shape& s : shapes)
     for (int n = 1; n <= 20; ++n) {
-      SCOPED_TRACE("level " + std::to_string(n) + " at " + std::to_string(s.w) + "x" + std::to_string(s.h));
+      SCOPED_TRACE("level " + std::to_string(n) + " at " + s.name);
       const viewcheck::DriveView v = viewcheck::measureDrive(n, s.w, s.h, drive(n));
       ASSERT_TRUE(v.ran) << v.error;
+      EXPECT_GT(v.frames, viewcheck::OPENING_FRAMES);
+      EXPECT_LE(v.coveredShare(), 0.02) << v.coveredFrames << " of " << v.frames << " frames:" << coveredSpan(v);
       EXPECT_EQ(v.outsideFrames, 0);
+      if (s.w == 1280) {
+        EXPECT_GE(v.fullyVisibleFrame, 1);
+        EXPECT_LE(v.fullyVisibleFrame, viewcheck::OPENING_FRAMES);
+      }
     }
+}
+
+TEST(ViewCoverage, ASmallScreenShowsNothingBeyondTheLevelArt) {
+  for (int n = 1; n <= 20; ++n) {
+    SCOPED_TRACE("level " + std::to_string(n) + " at 800x480");
+    const viewcheck::DriveView v = viewcheck::measureDrive(n, 800, 480, drive(n));
+    ASSERT_TRUE(v.ran) << v.error;
+    EXPECT_EQ(v.outsideFrames, 0);
+  }
 }
 
 }  // namespace

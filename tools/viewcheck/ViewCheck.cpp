@@ -12,10 +12,15 @@ namespace {
 
 // The controls a finger uses, on screen: the dashboard's four and the HUD's
 // buttons and information bar.
-std::vector<ts::Rect> controlBoxes(Main& main) {
-  std::vector<ts::Rect> out;
+struct Control {
+  std::string name;
+  ts::Rect box;
+};
+
+std::vector<Control> controlBoxes(Main& main) {
+  std::vector<Control> out;
   auto add = [&](const ts::Graphic* g) {
-    if (g && g->visible) out.push_back(g->getBounds());
+    if (g && g->visible) out.push_back({g->name, g->getBounds()});
   };
   if (ts::Graphic* dash = main.child("ScreenControl"))
     for (const char* c : {"RotaryDial", "accPedal", "backPedal", "switchBtn"}) add(dash->child(c));
@@ -29,23 +34,34 @@ std::vector<ts::Rect> controlBoxes(Main& main) {
 }
 
 // The share of the car's on-screen box that lies under the controls, from a
-// grid of samples (the controls' boxes may overlap one another). A car with
-// nothing on screen is hidden altogether.
-double coveredShare(const ts::Rect& car, const ts::Rect& screen, const std::vector<ts::Rect>& controls) {
+// grid of samples (the controls' boxes may overlap one another), and the
+// control over the most samples. A car with nothing on screen is hidden
+// altogether.
+double coveredShare(const ts::Rect& car, const ts::Rect& screen, const std::vector<Control>& controls,
+                    std::string& most) {
+  most.clear();
   const double x0 = std::max(car.x, screen.x), x1 = std::min(car.right(), screen.right());
   const double y0 = std::max(car.y, screen.y), y1 = std::min(car.bottom(), screen.bottom());
-  if (x1 <= x0 || y1 <= y0) return 1;
+  if (x1 <= x0 || y1 <= y0) {
+    most = "off screen";
+    return 1;
+  }
   constexpr int N = 24;
   int under = 0;
+  std::vector<int> each(controls.size(), 0);
   for (int i = 0; i < N; ++i)
     for (int j = 0; j < N; ++j) {
       const double px = x0 + (x1 - x0) * (i + 0.5) / N, py = y0 + (y1 - y0) * (j + 0.5) / N;
-      for (const ts::Rect& c : controls)
-        if (c.contains(px, py)) {
-          ++under;
-          break;
+      bool hit = false;
+      for (std::size_t k = 0; k < controls.size(); ++k)
+        if (controls[k].box.contains(px, py)) {
+          ++each[k];
+          hit = true;
         }
+      under += hit;
     }
+  const auto top = std::max_element(each.begin(), each.end());
+  if (top != each.end() && *top > 0) most = controls[static_cast<std::size_t>(top - each.begin())].name;
   return static_cast<double>(under) / (N * N);
 }
 
@@ -92,9 +108,13 @@ class MeasuredApp : public App {
       if (!screenshot(shot_, error)) view_.error = error;
     }
     if (frame <= OPENING_FRAMES) return;
-    const double share = coveredShare(car, screen, controlBoxes(main));
+    std::string most;
+    const double share = coveredShare(car, screen, controlBoxes(main), most);
     view_.worstShare = std::max(view_.worstShare, share);
-    if (share > COVERED_SHARE) ++view_.coveredFrames;
+    if (share > COVERED_SHARE) {
+      ++view_.coveredFrames;
+      view_.covered.push_back({frame, share, car.x, car.y, car.width, car.height, most});
+    }
   }
 
   DriveView& view_;

@@ -4,6 +4,7 @@
 // car's box on screen (hull, wheels and shadow) set against the controls of
 // the dashboard and the HUD, and the screen against the level art.
 #include <string>
+#include <vector>
 
 namespace viewcheck {
 
@@ -13,14 +14,25 @@ constexpr int OPENING_FRAMES = 60;
 // under a control.
 constexpr double COVERED_SHARE = 0.25;
 
+// One frame after the opening with the car covered: where the car was on
+// screen and which control hid the most of it.
+struct CoveredFrame {
+  int frame = 0;
+  double share = 0;     // of the car's on-screen box under any control
+  double x = 0, y = 0;  // the car's box on screen: top-left corner
+  double w = 0, h = 0;  // and size, screen pixels
+  std::string control;  // the control over the largest part of it
+};
+
 struct DriveView {
-  bool ran = false;            // the script ran through and the level ended won
-  int frames = 0;              // frame ticks while the level ran
-  int coveredFrames = 0;       // after the opening: more than a quarter of the car under a control
-  int outsideFrames = 0;       // the screen showed something beyond the level's background
-  int fullyVisibleFrame = -1;  // the first frame (from 1) with the whole car on screen; -1: never
-  double worstShare = 0;       // the largest covered share after the opening
-  std::string error;           // why it did not run
+  bool ran = false;                   // the script ran through and the level ended won
+  int frames = 0;                     // frame ticks while the level ran
+  int coveredFrames = 0;              // after the opening: more than a quarter of the car under a control
+  int outsideFrames = 0;              // the screen showed something beyond the level's background
+  int fullyVisibleFrame = -1;         // the first frame (from 1) with the whole car on screen; -1: never
+  double worstShare = 0;              // the largest covered share after the opening
+  std::string error;                  // why it did not run
+  std::vector<CoveredFrame> covered;  // every covered frame, in order
 
   // Covered frames as a share of the frames after the opening.
   double coveredShare() const {

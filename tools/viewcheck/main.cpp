@@ -1,6 +1,6 @@
 // viewcheck: how much of each reference drive a player sees of the car.
 //
-//   viewcheck --root <repository> [--level N] [--shots DIR]
+//   viewcheck --root <repository> [--level N] [--shots DIR] [--trace]
 //
 // Runs every level's reference drive (levels/drives/level<N>.txt) headless on
 // screens of 16:9 (1280 x 720), 4:3 (1024 x 768) and 21:9 (1680 x 720) and
@@ -9,7 +9,9 @@
 // lies under a control of the dashboard or the HUD, the frames that show
 // anything beyond the level art, and when the whole car is first on screen.
 // With --shots, the 16:9 screen at the end of the opening is written to
-// DIR/start<N>.png. Exit status 1 when a level is over its limits at some
+// DIR/start<N>.png. With --trace, every covered frame is listed on the
+// standard error: the frame, the covered share, the car's box on screen and
+// the control over the most of it. Exit status 1 when a level is over its limits at some
 // size (more than 2 % covered, any frame beyond the art) or at 16:9 the car
 // is not wholly on screen within the opening.
 #include <CLI/CLI.hpp>
@@ -27,9 +29,11 @@ int main(int argc, char** argv) {
   CLI::App cli{"Measures how much of the car a player sees along each reference drive"};
   std::string root = ".", shots;
   int only = 0;
+  bool trace = false;
   cli.add_option("--root", root, "the repository's top directory");
   cli.add_option("--level", only, "only this level")->check(CLI::Range(1, 20));
   cli.add_option("--shots", shots, "write the 16:9 screen at the end of the opening to DIR/start<N>.png");
+  cli.add_flag("--trace", trace, "list every covered frame on the standard error");
   CLI11_PARSE(cli, argc, argv);
   if (!shots.empty()) fs::create_directories(shots);
 
@@ -62,6 +66,10 @@ int main(int argc, char** argv) {
                   << "\n";
         ok = false;
       }
+      if (trace)
+        for (const viewcheck::CoveredFrame& f : v.covered)
+          std::fprintf(stderr, "level %d %s frame %d: %.0f %% under %s, car at %.0f,%.0f size %.0f x %.0f\n", n, s.name,
+                       f.frame, 100 * f.share, f.control.c_str(), f.x, f.y, f.w, f.h);
       char cell[64];
       if (s.w == 1280) {
         std::snprintf(cell, sizeof cell, " %.2f s |", v.fullyVisibleFrame / 30.0);
