@@ -1,5 +1,6 @@
 #include "App.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "../platform/Http.h"
 #include "../platform/Random.h"
 #include "../platform/curl/CurlHttpClient.h"
+#include "../platform/sdl/DeferredSound.h"
 #include "../platform/sdl/SdlDataFiles.h"
 #include "../platform/sdl/SdlGamepads.h"
 #include "../platform/sdl/SdlPictureDecoder.h"
@@ -75,7 +77,7 @@ App::App(const AppOptions& options) : options_(options) {
   if (headless_)
     sound_ = std::make_unique<ts::HeadlessSound>(clock);
   else
-    sound_ = ts::openSoundMixer(clock);
+    openSoundAfterFirstFrame(clock);
   auto main = std::make_unique<Main>(*platform_, stage_);
   main_ = main.get();
   main_->setAdService(std::move(ads));
@@ -105,12 +107,30 @@ App::App(const AppOptions& options) : options_(options) {
   }
 }
 
-// The art comes first (the preloader is drawn with it), then the level data;
-// each step counts its files. Bad shipped data stops the start, naming the
-// file and the record.
+// The audio device is not needed before the title screen's music: it opens on
+// a thread of its own once the first frame is on screen (the second tick
+// begins after the first frame was presented), or at once if a sound is asked
+// for earlier (a level started from the command line).
+void App::openSoundAfterFirstFrame(const std::function<std::int64_t()>& clock) {
+  auto deferred = std::make_unique<ts::DeferredSoundMixer>(
+      [clock, gameThread = std::this_thread::get_id()] { return ts::openSoundMixer(clock, gameThread); });
+  ts::DeferredSoundMixer* mixer = deferred.get();
+  sound_ = std::move(deferred);
+  soundOpenSub_ = stage_.betweenFrames.connect([this, mixer] {
+    if (stage_.tickCount() < 2) return;
+    mixer->beginOpening();
+    soundOpenSub_.reset();
+  });
+}
+
+// The art of the first screens comes first (the preloader is drawn with it),
+// then the per-level art a file a frame, then the level data; each step counts
+// its files. Bad shipped data stops the start, naming the file and the record.
 void App::prepareLoading() {
   const auto artFiles = ts::dataFiles().namesUnder(ts::ArtLibrary::ART_FOLDER).size();
-  loadSteps_.push_back({artFiles, [] { ts::ArtLibrary::shared(); }});
+  const std::size_t later = ts::ArtLibrary::shared().laterFiles();
+  loadSteps_.push_back({artFiles - std::min(later, artFiles), [] { ts::ArtLibrary::shared(); }});
+  for (std::size_t i = 0; i < later; ++i) loadSteps_.push_back({1, [] { ts::ArtLibrary::shared().loadLater(1); }});
   loadSteps_.push_back({LevelStore::LEVEL_COUNT, [] { LevelStore::loadDefault(); }});
   for (const LoadStep& step : loadSteps_) filesTotal_ += step.files;
 }

@@ -72,6 +72,8 @@ class App : public ScriptHost {
   int runScript();
   void tickOnce();
   void prepareLoading();
+  void openSoundAfterFirstFrame(const std::function<std::int64_t()>& clock);
+  ts::Subscription soundOpenSub_;
 
   // What the game loads while the preloader shows, one step a frame, each
   // reported on the stage's load progress, counted in files.

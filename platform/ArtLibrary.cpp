@@ -450,21 +450,58 @@ void ArtLibrary::loadDirectory(const std::filesystem::path& dir, bool override) 
   }
 }
 
-void ArtLibrary::loadData(const DataFiles& data, const std::string& folder) {
+void ArtLibrary::loadData(const DataFiles& data, const std::string& folder, bool subfoldersLater) {
   std::vector<std::string> files;
   for (auto& name : data.namesUnder(folder))
     if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) files.push_back(std::move(name));
   if (files.empty()) throw ArtError("no art under '" + folder + "' in the data of '" + data.root().string() + "'");
   paletteFirst<std::string>(files, [](const std::string& f) { return f.substr(f.rfind('/') + 1); });
   for (const auto& f : files) {
+    if (subfoldersLater && f.find('/', folder.size() + 1) != std::string::npos) {
+      later_.push_back(f);
+      if (!laterData_) laterData_ = [&data]() -> const DataFiles& { return data; };
+      continue;
+    }
     auto text = data.read(f);
     if (!text) throw ArtError("cannot read " + (data.root() / f).string());
     loadText(*text, f, false);
   }
 }
 
+void ArtLibrary::loadAllLater() const {
+  // A library with a later part is being filled in, never a const object.
+  if (!later_.empty()) const_cast<ArtLibrary*>(this)->loadLater(later_.size());
+}
+
+std::size_t ArtLibrary::loadLater(std::size_t count) {
+  for (std::size_t loaded = 0; loaded < count && !later_.empty(); ++loaded) {
+    // Off the list first: a file that fails is not tried again.
+    const std::string f = later_.front();
+    later_.erase(later_.begin());
+    const DataFiles& data = laterData_();
+    auto text = data.read(f);
+    if (!text) throw ArtError("cannot read " + (data.root() / f).string());
+    loadText(*text, f, false);
+  }
+  return later_.size();
+}
+
+bool ArtLibrary::has(const std::string& className) const {
+  if (classes_.count(className) == 0) loadAllLater();
+  return classes_.count(className) != 0;
+}
+
+std::size_t ArtLibrary::size() const {
+  loadAllLater();
+  return classes_.size();
+}
+
 const ArtClass& ArtLibrary::get(const std::string& className) const {
   auto it = classes_.find(className);
+  if (it == classes_.end() && !later_.empty()) {
+    loadAllLater();
+    it = classes_.find(className);
+  }
   if (it == classes_.end()) throw ArtError("unknown art class '" + className + "'");
   return *it->second;
 }
@@ -476,7 +513,8 @@ std::filesystem::path ArtLibrary::defaultAssetsDir() {
 ArtLibrary& ArtLibrary::shared() {
   static ArtLibrary lib = [] {
     ArtLibrary l;
-    l.loadData(dataFiles(), ART_FOLDER);
+    l.loadData(dataFiles(), ART_FOLDER, true);
+    l.laterData_ = []() -> const DataFiles& { return dataFiles(); };
     return l;
   }();
   return lib;

@@ -4,6 +4,7 @@
 // class name. This header holds the loaded, plain form of that data; Graphic
 // instantiates it and the renderer draws it.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -142,22 +143,33 @@ class ArtLibrary {
   // Loads one document, given as text; `origin` names it in errors.
   void loadText(const std::string& json, const std::string& origin, bool override = false);
 
-  bool has(const std::string& className) const { return classes_.count(className) != 0; }
+  // These three load the shared art's later part first where they need it.
+  bool has(const std::string& className) const;
   // Throws ArtError("unknown art class 'X'") for a name that is not defined.
   const ArtClass& get(const std::string& className) const;
+  std::size_t size() const;
   const std::map<std::string, Color>& palette() const { return palette_; }
   const std::filesystem::path& root() const { return root_; }
-  std::size_t size() const { return classes_.size(); }
 
   // Loads every *.json the data's manifest lists under `folder`, palette
   // first. Throws ArtError as loadDirectory does, and when there is none.
-  void loadData(const DataFiles& data, const std::string& folder);
+  // With `subfoldersLater` the files in sub-folders of `folder` are left for
+  // loadLater(), which reads them from `data`: it must outlive them.
+  void loadData(const DataFiles& data, const std::string& folder, bool subfoldersLater = false);
 
   // Where the game's art is in its data.
   static constexpr const char* ART_FOLDER = "assets/art";
-  // The art the game runs with: loaded once, on first use, from ART_FOLDER of
-  // the data the game reads (ts::dataFiles()).
+  // The art the game runs with, from ART_FOLDER of the data the game reads
+  // (ts::dataFiles()). Its first use loads the files at the top of the folder:
+  // the menus, the car, the HUD, what the first screens show. The per-level
+  // art in its sub-folders is its later part: a few files at a time from
+  // loadLater() while the preloader shows, or all that is left at once as soon
+  // as a class not loaded yet is asked for.
   static ArtLibrary& shared();
+  // Loads up to `count` more files of the later part, in name order; returns
+  // how many are left.
+  std::size_t loadLater(std::size_t count);
+  std::size_t laterFiles() const { return later_.size(); }
   // The assets folder of the build tree's staged data (tests and tools).
   static std::filesystem::path defaultAssetsDir();
 
@@ -165,6 +177,12 @@ class ArtLibrary {
   std::map<std::string, std::unique_ptr<ArtClass>> classes_;
   std::map<std::string, Color> palette_;
   std::filesystem::path root_;
+  std::vector<std::string> later_;  // files still to load, in order
+  // Where they are read from: the shared art reads the game's data as it is
+  // then (the program may have been given other data since).
+  std::function<const DataFiles&()> laterData_;
+  // Everything of the later part, before a look-up that would miss without it.
+  void loadAllLater() const;
 };
 
 // Parses "#rgb", "#rrggbb", "#rrggbbaa" or "$paletteName"; throws ArtError.

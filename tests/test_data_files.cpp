@@ -79,6 +79,44 @@ TEST_F(DataFolder, ArtIsLoadedFromTheManifestsJsonFiles) {
   EXPECT_THROW(none.loadData(*ts::openDataDirectory(root_), "sounds"), ts::ArtError);
 }
 
+// The art of the sub-folders (the per-level art) can wait: a file at a time,
+// or all that is left as soon as a class not loaded yet is asked for.
+TEST_F(DataFolder, ArtOfTheSubFoldersLoadsLaterAFileAtATimeOrAtTheFirstMiss) {
+  auto box = [](const char* name) {
+    return std::string(R"({"classes": {")") + name + R"(": {"draw": [{"rect": [0, 0, 1, 1], "fill": "$ink"}]}}})";
+  };
+  write("art/palette.json", R"({"palette": {"ink": "#142030"}})");
+  write("art/menu.json", box("Menu"));
+  write("art/levels/a.json", box("A"));
+  write("art/levels/b.json", box("B"));
+  write("art/levels/c.json", box("C"));
+  write("art/levels/d.json", "{broken");
+  write("manifest.txt",
+        "art/levels/d.json\nart/levels/c.json\nart/levels/b.json\nart/levels/a.json\n"
+        "art/menu.json\nart/palette.json\n");
+  auto data = ts::openDataDirectory(root_);
+  ts::ArtLibrary lib;
+  lib.loadData(*data, "art", true);
+  EXPECT_EQ(lib.laterFiles(), 4u);
+  lib.get("Menu");
+  EXPECT_EQ(lib.laterFiles(), 4u) << "a class already there loads nothing";
+  EXPECT_EQ(lib.loadLater(1), 3u);  // in name order: a.json
+  EXPECT_EQ(lib.laterFiles(), 3u);
+  EXPECT_EQ(lib.get("A").name, "A");
+  EXPECT_EQ(lib.loadLater(1), 2u);  // b.json
+  // A miss loads the rest: the broken file stops it, named, and is not tried again.
+  try {
+    lib.get("C");
+    ADD_FAILURE() << "the broken file was not reported";
+  } catch (const ts::ArtError& e) {
+    EXPECT_NE(std::string(e.what()).find("d.json"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(lib.laterFiles(), 0u);
+  EXPECT_TRUE(lib.has("C"));
+  EXPECT_THROW(lib.get("Nowhere"), ts::ArtError);
+  EXPECT_EQ(lib.size(), 4u);  // Menu, A, B, C
+}
+
 TEST_F(DataCopy, TheGameStartsOnACopyOfItsData) {
   std::string message;
   EXPECT_EQ(run(message), 0) << message;

@@ -66,7 +66,10 @@ TEST_F(Preloader, TheBackKeyDoesNothingWhileItShows) {
 
 TEST(StartUpProper, TheRealLoadIsReportedAndTheTitleFollowsThePreloader) {
   Game g;
-  RUN_OK(g, "tick 2\nexpect /flow/preloader/percent == 100\ntick 175\nexpect /flow/screens/0 == titleScreen\n");
+  // A file a frame: the level art after the first frame, then the level data.
+  RUN_OK(g,
+         "tick 2\nexpect /flow/preloader/percent > 0\nexpect /flow/preloader/percent < 100\ntick 28\n"
+         "expect /flow/preloader/percent == 100\ntick 147\nexpect /flow/screens/0 == titleScreen\n");
   const auto d = g.dump();
   EXPECT_EQ(d["main"]["stageFocus"], true);
   EXPECT_EQ(d["main"]["bigAdContainer"], true);

@@ -2,14 +2,19 @@
 // and stops as the real one does; the SDL_mixer one plays the game's files
 // and hands its completions to the game's thread.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <future>
 #include <thread>
 
+#include "app/App.h"
 #include "platform/DataFiles.h"
 #include "platform/HeadlessSound.h"
+#include "platform/sdl/DeferredSound.h"
 #include "platform/sdl/SdlSound.h"
 
 namespace {
@@ -249,6 +254,111 @@ TEST(SdlMixer, WithoutAnAudioDeviceTheGameGoesOnSilentlyAfterOneLine) {
   now = 700;
   mixer->deliverCompletions();
   EXPECT_TRUE(done);
+}
+
+// The window's mixer opens its device off the way to the first frame.
+TEST(DeferredMixer, WhileTheDeviceOpensNothingIsLostAndASoundWaitsForIt) {
+  std::int64_t now = 0;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::thread::id openedOn;
+  int opens = 0;
+  ts::DeferredSoundMixer mixer([&] {
+    ++opens;
+    openedOn = std::this_thread::get_id();
+    released.wait();  // a slow device
+    return std::make_unique<ts::HeadlessSound>([&] { return now; });
+  });
+  mixer.beginOpening();
+  mixer.beginOpening();
+  EXPECT_STREQ(mixer.name(), "opening");
+  EXPECT_EQ(mixer.opened(), nullptr);
+  mixer.stopAll();  // nothing plays yet: neither waits
+  mixer.deliverCompletions();
+  EXPECT_TRUE(mixer.playbacks().empty());
+  // Asked for before the device is open: the sound waits for it and plays.
+  std::thread device([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release.set_value();
+  });
+  auto hit = mixer.createSound("hit", ts::SoundMixer::Kind::Effect);
+  device.join();
+  EXPECT_EQ(opens, 1);
+  EXPECT_NE(openedOn, std::this_thread::get_id());
+  EXPECT_STREQ(mixer.name(), "simulated");
+  auto ch = hit->play();
+  bool done = false;
+  auto sub = ch->soundComplete.connect([&] { done = true; });
+  now = 700;
+  mixer.deliverCompletions();
+  EXPECT_TRUE(done);
+}
+
+TEST(DeferredMixer, ASoundAskedForBeforeTheOpeningBeganOpensTheDeviceThere) {
+  std::thread::id openedOn;
+  ts::DeferredSoundMixer mixer([&] {
+    openedOn = std::this_thread::get_id();
+    return std::make_unique<ts::HeadlessSound>([] { return std::int64_t{0}; });
+  });
+  auto music = mixer.createSound("Music", ts::SoundMixer::Kind::Music);
+  EXPECT_EQ(openedOn, std::this_thread::get_id());
+  EXPECT_NEAR(music->length(), 64000, 50);
+  mixer.beginOpening();  // open already: nothing more
+  EXPECT_STREQ(mixer.name(), "simulated");
+}
+
+// The real device opened on another thread: completions still reach the
+// game's thread, and a stop there is no completion.
+TEST(DeferredMixer, TheDeviceOpenedOnAThreadOfItsOwnServesTheGameThread) {
+  const auto gameThread = std::this_thread::get_id();
+  ts::DeferredSoundMixer mixer([gameThread] { return ts::openSoundMixer([] { return std::int64_t{0}; }, gameThread); });
+  mixer.beginOpening();
+  auto hit = mixer.createSound("hit", ts::SoundMixer::Kind::Effect);
+  ASSERT_STREQ(mixer.name(), "sdl-mixer");
+  int stoppedCompletions = 0, completions = 0;
+  std::thread::id deliveredOn;
+  auto stopped = hit->play();
+  auto stoppedSub = stopped->soundComplete.connect([&] { ++stoppedCompletions; });
+  stopped->stop();
+  auto crash = hit->play();
+  auto sub = crash->soundComplete.connect([&] {
+    ++completions;
+    deliveredOn = std::this_thread::get_id();
+  });
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       completions == 0 && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    mixer.deliverCompletions();
+  }
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(deliveredOn, gameThread);
+  EXPECT_EQ(stoppedCompletions, 0);
+}
+
+// A window run: the device opens after the first frame, and the music still
+// starts with the title screen; a level started from the command line asks
+// for its sounds before any frame and has them at once.
+TEST(WindowSound, TheMusicStartsWithTheTitleAfterTheDeviceOpenedBehindTheFirstFrame) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("tightspot-window-sound-" + std::to_string(::getpid()));
+  for (int level : {0, 1}) {
+    fs::remove_all(dir);
+    AppOptions o;
+    o.seed = 1;
+    o.dataDir = dir.string();
+    o.level = level;
+    App app(o);
+    app.runTicks(1);
+    nlohmann::json sound = app.dumpState()["sound"];
+    EXPECT_EQ(sound["mixer"], level == 0 ? "opening" : "sdl-mixer") << "level " << level;
+    if (level == 0) app.runTicks(176);  // the preloader's last tick: the title comes up
+    sound = app.dumpState()["sound"];
+    EXPECT_EQ(sound["mixer"], "sdl-mixer") << "level " << level;
+    EXPECT_EQ(sound["soundisplaying"], true) << "level " << level;
+    EXPECT_EQ(sound["musicCh"]["playing"], true) << "level " << level;
+    EXPECT_EQ(app.dumpState()["flow"]["screens"].dump(), level == 0 ? R"(["titleScreen"])" : "[]");
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

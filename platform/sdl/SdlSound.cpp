@@ -333,7 +333,7 @@ class EffectSound : public SdlSoundBase {
 
 }  // namespace
 
-std::unique_ptr<SdlSound> SdlSound::open(std::string& error) {
+std::unique_ptr<SdlSound> SdlSound::open(std::string& error, std::thread::id gameThread) {
   if (activeMixer.load()) {
     error = "the audio device is already open";
     return nullptr;
@@ -350,6 +350,7 @@ std::unique_ptr<SdlSound> SdlSound::open(std::string& error) {
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
+  impl->gameThread = gameThread;
   Mix_QuerySpec(&impl->frequency, &impl->format, &impl->channels);
   impl->frameBytes = SDL_AUDIO_BITSIZE(impl->format) / 8 * impl->channels;
   Mix_AllocateChannels(CHANNEL_COUNT);
@@ -451,9 +452,9 @@ std::vector<SoundMixer::PlaybackInfo> SdlSound::playbacks() const {
   return out;
 }
 
-std::unique_ptr<SoundMixer> openSoundMixer(const std::function<std::int64_t()>& clock) {
+std::unique_ptr<SoundMixer> openSoundMixer(const std::function<std::int64_t()>& clock, std::thread::id gameThread) {
   std::string error;
-  if (auto mixer = SdlSound::open(error)) return mixer;
+  if (auto mixer = SdlSound::open(error, gameThread)) return mixer;
   std::cerr << "tightspot: no audio device (" << error << "); playing without sound\n";
   return std::make_unique<HeadlessSound>(clock);
 }

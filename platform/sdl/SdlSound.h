@@ -10,6 +10,7 @@
 // empties it on the game's thread between frames and runs the handlers there.
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "../Sound.h"
 
@@ -18,8 +19,9 @@ namespace ts {
 class SdlSound : public SoundMixer {
  public:
   // Opens the audio device (SDL's audio subsystem, 44.1 kHz stereo). Returns
-  // null, with the reason in `error`, when there is no usable device.
-  static std::unique_ptr<SdlSound> open(std::string& error);
+  // null, with the reason in `error`, when there is no usable device. The
+  // mixer is then used on `gameThread` (which may open it from another).
+  static std::unique_ptr<SdlSound> open(std::string& error, std::thread::id gameThread = std::this_thread::get_id());
   ~SdlSound() override;
 
   std::unique_ptr<Sound> createSound(const std::string& className, Kind kind) override;
@@ -38,6 +40,7 @@ class SdlSound : public SoundMixer {
 // The mixer of a window run: SDL_mixer when an audio device opens; otherwise
 // the simulated mixer on `clock`, so the game runs the same, silent, after one
 // line on standard error.
-std::unique_ptr<SoundMixer> openSoundMixer(const std::function<std::int64_t()>& clock);
+std::unique_ptr<SoundMixer> openSoundMixer(const std::function<std::int64_t()>& clock,
+                                           std::thread::id gameThread = std::this_thread::get_id());
 
 }  // namespace ts
