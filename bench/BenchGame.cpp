@@ -1,5 +1,7 @@
 #include "BenchGame.h"
 
+#include <sys/resource.h>
+
 #include <charconv>
 #include <fstream>
 #include <iostream>
@@ -86,6 +88,13 @@ std::unique_ptr<App> startWindowedGame(int level, int width, int height) {
   options.seed = 1;
   options.level = level;
   return std::make_unique<App>(options);
+}
+
+double processCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 std::unique_ptr<ts::SdlRenderer> softwareRenderer() {

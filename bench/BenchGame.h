@@ -33,6 +33,9 @@ std::unique_ptr<App> startGame(int level);
 // environment: x11 under Xvfb for a real window), every tick presented.
 std::unique_ptr<App> startWindowedGame(int level, int width, int height);
 
+// The process's CPU time so far (user and system, every thread), in seconds.
+double processCpuSeconds();
+
 // The software renderer of the benchmarks: an offscreen surface of the screen
 // size, batching on.
 std::unique_ptr<ts::SdlRenderer> softwareRenderer();

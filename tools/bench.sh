@@ -3,10 +3,13 @@
 # one table: each figure, its budget, and whether it is inside it.
 #   tools/bench.sh [BUILD_DIR]   (default: build)
 # The raw results stay in BUILD_DIR/bench-results/ (Google Benchmark JSON).
-# Takes a few minutes: the frame benchmark draws ~20 s of the reference
+# Takes about ten minutes: the frame benchmark draws ~20 s of the reference
 # drives, the background one waits 10 s in a window (under Xvfb), the peak
-# memory one replays a minute of game in a window, and callgrind plays every
-# reference drive once (about a minute).
+# memory one replays a minute of game in a window, callgrind plays every
+# reference drive once (about a minute), and in a real window under Xvfb the
+# start-up runs a few dozen times, the CPU is taken over 10 s of a menu and
+# of driving, and every reference drive is played at 1280 x 720 and at
+# 2560 x 1440 for the peak memory (about four minutes).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
@@ -28,7 +31,7 @@ run replay 'BM_Replay$' --benchmark_min_time=2
 run start 'BM_LevelStart/'
 run frame 'BM_LevelFrame' --benchmark_min_time=20
 run allocations 'BM_Allocations(PerTick|InDrives)$' --benchmark_min_time=2
-run startup 'BM_StartUp' --benchmark_min_time=2
+run startup 'BM_StartUp/' --benchmark_min_time=2
 TIGHTSPOT_REPLAY_SECONDS=60 run memory 'BM_PeakMemory/'
 TIGHTSPOT_REPLAY_SECONDS=60 run memory-large 'BM_PeakMemoryLarge'
 echo "== background (a window under Xvfb)" >&2
@@ -38,6 +41,15 @@ TIGHTSPOT_BACKGROUND_SECONDS=10 SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 12
 echo "== frames in a window under Xvfb" >&2
 SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 2560x1440x24" \
   "$bench" --benchmark_filter='BM_WindowFrame' --benchmark_min_time=10 --benchmark_out="$results/window.json" \
+  --benchmark_out_format=json >&2
+echo "== start-up, CPU and memory in a window under Xvfb" >&2
+SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 2560x1440x24" \
+  "$bench" --benchmark_filter='BM_StartUpWindow' --benchmark_min_time=3 --benchmark_out="$results/startup-window.json" \
+  --benchmark_out_format=json >&2
+TIGHTSPOT_CPU_SECONDS=10 SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 2560x1440x24" \
+  "$bench" --benchmark_filter='BM_WindowCpu' --benchmark_out="$results/cpu-window.json" --benchmark_out_format=json >&2
+TIGHTSPOT_MEMORY_DRIVES=all SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 2560x1440x24" \
+  "$bench" --benchmark_filter='BM_DriveMemory' --benchmark_out="$results/memory-window.json" \
   --benchmark_out_format=json >&2
 echo "== callgrind" >&2
 "$root/tools/callgrind-ratio.sh" "$build" | tee "$results/callgrind.txt" >&2
@@ -71,10 +83,16 @@ row "window frame 1280 x 720 (tick + present), median" "$(field window BM_Window
 row "window frame 1280 x 720, 99th percentile" "$(field window BM_WindowFrame/1280/720 p99_ms)" "ms" "<=" 3
 row "window frame 2560 x 1440, median" "$(field window BM_WindowFrame/2560/1440 median_ms)" "ms" "<=" 4
 row "window frame 2560 x 1440, 99th percentile" "$(field window BM_WindowFrame/2560/1440 p99_ms)" "ms" "<=" 8
-row "start-up to the first frame" "$(field startup BM_StartUp first_frame_ms)" "ms" "<=" 250
+row "start to first frame, real window (X11)" "$(field startup-window BM_StartUpWindow/0 first_frame_ms)" "ms" "<=" 200
+row "the same, the machine's own audio" "$(field startup-window BM_StartUpWindow/1 first_frame_ms)" "ms" "<=" 200
+row "start-up to the first frame (dummy video)" "$(field startup BM_StartUp first_frame_ms)" "ms" "<=" 200
 row "peak memory, start-up" "$(field startup BM_StartUp peak_mb)" "MB" "<=" 64
+row "peak memory, real window, drives, 1280 x 720" "$(field memory-window BM_DriveMemory/1280/720 peak_mb)" "MB" "<=" 64
+row "peak memory, real window, drives, 2560 x 1440" "$(field memory-window BM_DriveMemory/2560/1440 peak_mb)" "MB" "<=" 128
 row "peak memory, level start + one minute" "$(field memory BM_PeakMemory peak_mb)" "MB" "<=" 64
-row "peak memory, the same at 2560 x 1440" "$(field memory-large BM_PeakMemoryLarge peak_mb)" "MB" "<=" 160
+row "peak memory, the same at 2560 x 1440" "$(field memory-large BM_PeakMemoryLarge peak_mb)" "MB" "<=" 128
+row "CPU, a menu at rest, real window 720p" "$(field cpu-window BM_WindowCpu/0 cpu_percent)" "%" "<=" 2
+row "CPU, driving, real window 720p" "$(field cpu-window BM_WindowCpu/1 cpu_percent)" "%" "<=" 15
 row "heap allocations per tick, steady drive" "$(field allocations BM_AllocationsPerTick mallocs_per_tick)" "" "<=" 0
 row "heap allocations per tick, drives" "$(field allocations BM_AllocationsInDrives mallocs_per_tick)" "" "<=" 0
 row "background: frames in 10 s" "$(field background BM_Background frames)" "" "<=" 0
