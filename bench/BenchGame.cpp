@@ -1,8 +1,10 @@
 #include "BenchGame.h"
 
+#include <SDL2/SDL.h>
 #include <sys/resource.h>
 
 #include <charconv>
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include "code/Car.h"
 #include "code/LevelStore.h"
 #include "code/ScriptRunner.h"
+#include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlRenderer.h"
 
 namespace bench {
@@ -95,6 +98,32 @@ double processCpuSeconds() {
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+namespace {
+
+Uint32 postQuit(Uint32, void*) {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  return 0;
+}
+
+}  // namespace
+
+LoopFigures runWindowLoop(App& app, double seconds) {
+  auto& window = dynamic_cast<ts::SdlPlatform&>(app.platform());
+  LoopFigures figures;
+  const int framesBefore = window.renderer().framesPresented();
+  const double cpuBefore = processCpuSeconds();
+  const auto t0 = std::chrono::steady_clock::now();
+  SDL_TimerID timer = SDL_AddTimer(static_cast<Uint32>(seconds * 1000), postQuit, nullptr);
+  window.runLoop();
+  SDL_RemoveTimer(timer);
+  figures.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  figures.cpuSeconds = processCpuSeconds() - cpuBefore;
+  figures.frames = window.renderer().framesPresented() - framesBefore;
+  return figures;
 }
 
 std::unique_ptr<ts::SdlRenderer> softwareRenderer() {

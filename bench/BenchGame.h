@@ -36,6 +36,15 @@ std::unique_ptr<App> startWindowedGame(int level, int width, int height);
 // The process's CPU time so far (user and system, every thread), in seconds.
 double processCpuSeconds();
 
+// The window's own loop (SdlPlatform::runLoop) for `seconds` of real time,
+// until an SDL timer asks it to quit (SDL's timer subsystem must be started):
+// its wall time, the process's CPU time and the frames presented meanwhile.
+struct LoopFigures {
+  double wallSeconds = 0, cpuSeconds = 0;
+  int frames = 0;
+};
+LoopFigures runWindowLoop(App& app, double seconds);
+
 // The software renderer of the benchmarks: an offscreen surface of the screen
 // size, batching on.
 std::unique_ptr<ts::SdlRenderer> softwareRenderer();

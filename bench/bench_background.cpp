@@ -9,7 +9,6 @@
 //                  dummy video driver it measures SDL's own waiting.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,20 +17,6 @@
 #include "platform/sdl/SdlPlatform.h"
 
 namespace {
-
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-Uint32 quit(Uint32, void*) {
-  SDL_Event e{};
-  e.type = SDL_QUIT;
-  SDL_PushEvent(&e);
-  return 0;
-}
 
 void BM_Background(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
@@ -60,15 +45,10 @@ void BM_Background(benchmark::State& state) {
     SDL_Delay(10);
   }
   for (auto _ : state) {
-    const int framesBefore = window.renderer().framesPresented();
-    const double cpuBefore = cpuSeconds();
-    const auto t0 = Clock::now();
-    SDL_TimerID timer = SDL_AddTimer(static_cast<Uint32>(seconds * 1000), quit, nullptr);
-    window.runLoop();
-    SDL_RemoveTimer(timer);
-    wall += std::chrono::duration<double>(Clock::now() - t0).count();
-    cpu += cpuSeconds() - cpuBefore;
-    frames += window.renderer().framesPresented() - framesBefore;
+    const bench::LoopFigures run = bench::runWindowLoop(app, seconds);
+    wall += run.wallSeconds;
+    cpu += run.cpuSeconds;
+    frames += run.frames;
   }
   state.counters["frames"] = frames;
   state.counters["cpu_percent"] = wall > 0 ? 100 * cpu / wall : 0;

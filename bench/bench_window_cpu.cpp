@@ -23,7 +23,6 @@
 #include <thread>
 
 #include "BenchGame.h"
-#include "platform/sdl/SdlPlatform.h"
 
 namespace {
 
@@ -32,13 +31,6 @@ constexpr int FRAME_RATE = 30;
 double secondsToRun() {
   const char* env = std::getenv("TIGHTSPOT_CPU_SECONDS");
   return env ? std::atof(env) : 1.0;
-}
-
-Uint32 quit(Uint32, void*) {
-  SDL_Event e{};
-  e.type = SDL_QUIT;
-  SDL_PushEvent(&e);
-  return 0;
 }
 
 void menuAtRest(benchmark::State& state) {
@@ -55,19 +47,13 @@ void menuAtRest(benchmark::State& state) {
   options.seed = 1;
   options.dataDir = dir.string();
   App app(options);
-  auto& window = dynamic_cast<ts::SdlPlatform&>(app.platform());
   app.runTicks(200);  // the preloader, then the title screen with its music
   double cpu = 0, wall = 0, frames = 0;
   for (auto _ : state) {
-    const int framesBefore = window.renderer().framesPresented();
-    const double cpuBefore = bench::processCpuSeconds();
-    const auto t0 = std::chrono::steady_clock::now();
-    SDL_TimerID timer = SDL_AddTimer(static_cast<Uint32>(secondsToRun() * 1000), quit, nullptr);
-    window.runLoop();
-    SDL_RemoveTimer(timer);
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    cpu += bench::processCpuSeconds() - cpuBefore;
-    frames += window.renderer().framesPresented() - framesBefore;
+    const bench::LoopFigures run = bench::runWindowLoop(app, secondsToRun());
+    wall += run.wallSeconds;
+    cpu += run.cpuSeconds;
+    frames += run.frames;
   }
   state.counters["cpu_percent"] = wall > 0 ? 100 * cpu / wall : 0;
   state.counters["frames"] = frames;

@@ -14,7 +14,6 @@
 //                  window, as tools/bench.sh does; with the dummy driver (CI)
 //                  it only shows that it runs.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,13 +22,6 @@
 #include "BenchGame.h"
 
 namespace {
-
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 double percentile(const std::vector<double>& sorted, double p) {
   if (sorted.empty()) return 0;
@@ -53,11 +45,11 @@ void BM_WindowFrame(benchmark::State& state) {
       startedDrive = drives.drivesStarted();
       drives.tick();
     }
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = bench::processCpuSeconds();
     const auto t0 = Clock::now();
     drives.tick();
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    cpu += cpuSeconds() - cpu0;
+    cpu += bench::processCpuSeconds() - cpu0;
     wall += seconds;
     state.SetIterationTime(seconds);
     frames.push_back(seconds * 1e3);
