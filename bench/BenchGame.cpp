@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <fstream>
@@ -91,6 +92,12 @@ std::unique_ptr<App> startWindowedGame(int level, int width, int height) {
   options.seed = 1;
   options.level = level;
   return std::make_unique<App>(options);
+}
+
+double percentile(const std::vector<double>& sorted, double p) {
+  if (sorted.empty()) return 0;
+  const std::size_t i = std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())));
+  return sorted[i];
 }
 
 double processCpuSeconds() {

@@ -33,6 +33,9 @@ std::unique_ptr<App> startGame(int level);
 // environment: x11 under Xvfb for a real window), every tick presented.
 std::unique_ptr<App> startWindowedGame(int level, int width, int height);
 
+// The value at fraction p (0 to 1) of sorted values; 0 for none.
+double percentile(const std::vector<double>& sorted, double p);
+
 // The process's CPU time so far (user and system, every thread), in seconds.
 double processCpuSeconds();
 

@@ -19,12 +19,6 @@
 
 namespace {
 
-double percentile(const std::vector<double>& sorted, double p) {
-  if (sorted.empty()) return 0;
-  const std::size_t i = std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())));
-  return sorted[i];
-}
-
 void BM_LevelFrame(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   bench::DriveCycle drives;
@@ -52,9 +46,9 @@ void BM_LevelFrame(benchmark::State& state) {
     ++measured;
   }
   std::sort(frames.begin(), frames.end());
-  state.counters["median_ms"] = percentile(frames, 0.5);
-  state.counters["p99_ms"] = percentile(frames, 0.99);
-  state.counters["max_ms"] = percentile(frames, 1.0);
+  state.counters["median_ms"] = bench::percentile(frames, 0.5);
+  state.counters["p99_ms"] = bench::percentile(frames, 0.99);
+  state.counters["max_ms"] = bench::percentile(frames, 1.0);
   state.counters["rasterised"] = measured ? static_cast<double>(rasterised) / static_cast<double>(measured) : 0;
   state.counters["drives"] = drives.drivesStarted();
 }

@@ -191,7 +191,7 @@ void BM_StartUpWindow(benchmark::State& state) {
     peak = std::max(peak, run.peakMegabytes);
   }
   std::sort(firsts.begin(), firsts.end());
-  state.counters["first_frame_ms"] = firsts[firsts.size() / 2];
+  state.counters["first_frame_ms"] = bench::percentile(firsts, 0.5);
   state.counters["first_frame_max_ms"] = firsts.back();
   state.counters["peak_mb"] = peak;
 }

@@ -23,12 +23,6 @@
 
 namespace {
 
-double percentile(const std::vector<double>& sorted, double p) {
-  if (sorted.empty()) return 0;
-  const std::size_t i = std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size())));
-  return sorted[i];
-}
-
 void BM_WindowFrame(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
@@ -55,9 +49,9 @@ void BM_WindowFrame(benchmark::State& state) {
     frames.push_back(seconds * 1e3);
   }
   std::sort(frames.begin(), frames.end());
-  state.counters["median_ms"] = percentile(frames, 0.5);
-  state.counters["p99_ms"] = percentile(frames, 0.99);
-  state.counters["max_ms"] = percentile(frames, 1.0);
+  state.counters["median_ms"] = bench::percentile(frames, 0.5);
+  state.counters["p99_ms"] = bench::percentile(frames, 0.99);
+  state.counters["max_ms"] = bench::percentile(frames, 1.0);
   state.counters["cpu_percent"] = wall > 0 ? 100 * cpu / wall : 0;
   state.counters["drives"] = drives.drivesStarted();
 }
