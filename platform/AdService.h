@@ -13,9 +13,8 @@
 // Services of the desktop build: NoAdService (does not work on this device,
 // the default) and HouseAdService (draws the game's own banner and
 // interstitial, `--ads house`). A phone port adds the network's service.
+#include <array>
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -83,6 +82,7 @@ class AdService {
 
  protected:
   enum class Notice { Received, Presented, Dismissed, LeftApplication };
+  static constexpr std::size_t NOTICE_KINDS = 4;
   // Queues a notice for the next delivery.
   void post(Notice notice);
   // Delivers the notices queued before the call, in order. Services call it
@@ -100,16 +100,26 @@ class AdService {
   virtual void dumpOwn(nlohmann::json&) const {}
 
  private:
-  // Logs the request; true when the service should act on it.
-  bool take(const char* request);
+  enum class Request { SetAdUnitIds, ShowBanner, HideBanner, LoadInterstitial, ShowInterstitial, Release };
+  static constexpr std::size_t REQUEST_KINDS = 6;
+  // Logs the request; true when the service should act on it. Takes no memory
+  // from the heap: the level update asks for the banner to go at every frame.
+  bool take(Request request);
+
+  // A run of the same request, oldest first from logStart_ on, in a ring.
+  struct LogRun {
+    Request request;
+    int times;
+  };
 
   bool released_ = false;
   std::string bannerUnit_, interstitialUnit_;
-  std::map<std::string, int> counts_;
-  std::deque<std::pair<std::string, int>> log_;
+  std::array<int, REQUEST_KINDS> counts_{};
+  std::array<LogRun, LOG_RUNS> log_{};
+  std::size_t logStart_ = 0, logSize_ = 0;
   std::uint64_t logDropped_ = 0;
-  std::vector<Notice> pending_;
-  std::map<std::string, int> delivered_;
+  std::vector<Notice> pending_, delivering_;
+  std::array<int, NOTICE_KINDS> delivered_{};
 };
 
 // The service of a device without an ad network: it does not work here, and

@@ -81,13 +81,15 @@ class HeadlessSound::SimSound : public Sound {
   double length() const override { return length_; }
   std::shared_ptr<SoundChannel> play(double startMs, int loops) override {
     assert(loops >= 0);
-    auto ch = std::make_shared<Channel>();
+    std::shared_ptr<Channel> ch = mixer_.freeChannel();
     ch->clock = mixer_.clock_;
     ch->sound = className();
     ch->length = length_;
     ch->start = std::clamp(startMs, 0.0, length_);
     ch->loops = std::max(0, loops);
     ch->startedAt = mixer_.clock_();
+    ch->stopped = false;
+    ch->stoppedAt = 0;
     mixer_.live_.push_back(ch);
     return ch;
   }
@@ -97,9 +99,32 @@ class HeadlessSound::SimSound : public Sound {
   double length_;
 };
 
-HeadlessSound::HeadlessSound(std::function<std::int64_t()> clock) : clock_(std::move(clock)) {}
+HeadlessSound::HeadlessSound(std::function<std::int64_t()> clock) : clock_(std::move(clock)) {
+  // Room for every playback a level has going at once (music, engine, crash,
+  // and the ones they replace), made before any level runs.
+  live_.reserve(POOLED_CHANNELS);
+  done_.reserve(POOLED_CHANNELS);
+  pool_.reserve(POOLED_CHANNELS);
+  for (std::size_t i = 0; i < READY_CHANNELS; ++i) {
+    pool_.push_back(std::make_shared<Channel>());
+    pool_.back()->soundComplete.reserve(2);
+  }
+}
 
 HeadlessSound::~HeadlessSound() = default;
+
+std::shared_ptr<HeadlessSound::Channel> HeadlessSound::freeChannel() {
+  // A channel only the pool holds has ended or stopped, and nobody can reach
+  // it any more: it is as good as new once its old handlers are gone.
+  for (const std::shared_ptr<Channel>& ch : pool_)
+    if (ch.use_count() == 1) {
+      ch->soundComplete.disconnectAll();
+      return ch;
+    }
+  auto ch = std::make_shared<Channel>();
+  if (pool_.size() < POOLED_CHANNELS) pool_.push_back(ch);
+  return ch;
+}
 
 std::unique_ptr<Sound> HeadlessSound::createSound(const std::string& className, Kind) {
   const std::string file = soundFile(className);
@@ -122,7 +147,9 @@ void HeadlessSound::stopAll() {
 }
 
 void HeadlessSound::deliverCompletions() {
-  std::vector<std::shared_ptr<Channel>> done;
+  // The list of ended playbacks keeps its room from one frame to the next.
+  std::vector<std::shared_ptr<Channel>> done = std::move(done_);
+  done.clear();
   std::erase_if(live_, [&done](const std::shared_ptr<Channel>& ch) {
     if (ch->stopped) return true;
     if (!ch->ended()) return false;
@@ -131,6 +158,8 @@ void HeadlessSound::deliverCompletions() {
   });
   // Playbacks started by these handlers begin now and are looked at next time.
   for (auto& ch : done) ch->soundComplete.emit();
+  done.clear();
+  done_ = std::move(done);
 }
 
 std::vector<SoundMixer::PlaybackInfo> HeadlessSound::playbacks() const {

@@ -37,8 +37,16 @@ class HeadlessSound : public SoundMixer {
 
  private:
   class SimSound;
+  // Channels are reused once nobody but the mixer holds them, so that
+  // starting a playback in a running level takes no memory from the heap.
+  static constexpr std::size_t POOLED_CHANNELS = 16;
+  static constexpr std::size_t READY_CHANNELS = 8;  // made with the mixer
+  std::shared_ptr<Channel> freeChannel();
+
   std::function<std::int64_t()> clock_;
   std::vector<std::shared_ptr<Channel>> live_;  // playing or ended and not yet delivered
+  std::vector<std::shared_ptr<Channel>> pool_;  // every channel kept for reuse
+  std::vector<std::shared_ptr<Channel>> done_;  // room for the ended ones of a delivery
 };
 
 }  // namespace ts

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 namespace ts {
 
@@ -43,10 +45,15 @@ KeyEvent Stage::pressKey(const std::string& key) {
   // Handlers after one that stopped propagation are skipped.
   keyDown.emitWhile([&e] { return !e.propagationStopped; }, e);
   if (!e.propagationStopped) {
-    static const std::map<std::string, std::string> actions = {
+    // A table of its own, not a map: a key press takes nothing from the heap.
+    static constexpr std::pair<std::string_view, const char*> actions[] = {
         {"Up", "up"},        {"Down", "down"},          {"Left", "left"},  {"Right", "right"},
         {"Return", "press"}, {"Keypad Enter", "press"}, {"Space", "press"}};
-    if (auto it = actions.find(key); it != actions.end()) navigate(it->second);
+    for (const auto& [name, action] : actions)
+      if (key == name) {
+        navigate(action);
+        break;
+      }
   }
   return e;
 }

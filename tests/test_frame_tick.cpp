@@ -2,6 +2,8 @@
 // later in it; handlers added during a tick first run in the next one.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/Stage.h"
 
 namespace {
@@ -69,6 +71,33 @@ TEST(FrameTick, SubscriptionOutlivingItsSignalIsHarmless) {
   }
   s.reset();  // must not touch the destroyed signal
   SUCCEED();
+}
+
+TEST(FrameTick, ASignalDestroyedByItsOwnHandlerEndsItsDispatch) {
+  auto sig = std::make_unique<ts::Signal<>>();
+  int ran = 0;
+  auto first = sig->connect([&] {
+    ++ran;
+    sig.reset();
+  });
+  auto second = sig->connect([&] { ++ran; });
+  sig->emit();
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(sig, nullptr);
+  first.reset();  // the signal is gone: nothing to remove
+  second.reset();
+}
+
+TEST(FrameTick, DisconnectAllLeavesOldSubscriptionsHarmlessToNewHandlers) {
+  ts::Signal<int> sig;
+  std::vector<int> seen;
+  auto old = sig.connect([&](int v) { seen.push_back(-v); });
+  sig.disconnectAll();
+  auto fresh = sig.connect([&](int v) { seen.push_back(v); });
+  old.reset();
+  sig.emit(7);
+  EXPECT_EQ(seen, (std::vector<int>{7}));
+  EXPECT_EQ(sig.size(), 1u);
 }
 
 TEST(KeyEvents, StoppedPropagationSkipsLaterHandlers) {

@@ -118,6 +118,34 @@ TEST_F(SimulatedMixer, APlayStartedByACompletionHandlerStartsThenAndRunsOn) {
   EXPECT_EQ(restarts, 2);
 }
 
+// The mixer reuses a channel once nobody holds it: the new playback neither
+// runs the old one's handlers nor is disturbed by its old subscription.
+TEST_F(SimulatedMixer, AChannelReusedRunsOnlyItsNewPlaybacksHandlers) {
+  auto sound = mixer.createSoundOfLength("acc", 100);
+  int oldDone = 0, newDone = 0;
+  const ts::SoundChannel* first = nullptr;
+  ts::Subscription oldSub;
+  {
+    auto ch = sound->play();
+    first = ch.get();
+    oldSub = ch->soundComplete.connect([&] { ++oldDone; });
+    ch->stop();
+  }
+  mixer.deliverCompletions();  // the stopped playback leaves the live list
+  auto held = sound->play();
+  EXPECT_EQ(held.get(), first) << "the unheld channel is used again";
+  auto other = sound->play();
+  EXPECT_NE(other.get(), held.get()) << "a held channel is never handed out twice";
+  auto newSub = held->soundComplete.connect([&] { ++newDone; });
+  oldSub.reset();  // names a handler that is gone: removes nothing
+  EXPECT_TRUE(held->playing());
+  EXPECT_DOUBLE_EQ(held->position(), 0);
+  now = 100;
+  mixer.deliverCompletions();
+  EXPECT_EQ(oldDone, 0);
+  EXPECT_EQ(newDone, 1);
+}
+
 TEST(SoundFiles, TheGamesSoundsHaveTheirLengths) {
   auto length = [](const char* className) {
     return ts::oggVorbisLengthMs(ts::dataFiles().read(ts::SoundMixer::soundFile(className)).value_or(""));
