@@ -323,8 +323,28 @@ class Main : public ts::Graphic, public GameState {
   ts::ChildRef hudInfo_{"topinfo"}, hudLife_{"life"}, hudLevel_{"level"}, hudTime_{"time"};
   ts::ChildRef hudGoalInfo_{"goalinfo"}, hudGoal_{"goal"};
   ts::ChildRef praise_{"loctext"}, praiseInside_{"interior"};
+
+ public:
+  // What the HUD last wrote into a field that follows a number (life, level,
+  // goal), so that an unchanged number is not written out again.
+  struct HudShown {
+    const ts::Graphic* field = nullptr;
+    std::weak_ptr<const int> alive;
+    std::uint64_t version = 0;
+    long long value = 0;
+  };
+
+ private:
+  std::array<HudShown, 3> hudShown_;
   ts::ChildRef bay_, arrows_, finishLine_{"finishline"};
   int bayNumber_ = 0, arrowsNumber_ = 0;  // the numbers in bay_'s and arrows_'s names
+  // The finish line's box in the level container's coordinates: the level's
+  // art never moves inside the container, so it is worked out once per line.
+  bool carOverlapsFinish(const ts::Graphic& line);
+  const ts::Graphic* finishBoxOf_ = nullptr;
+  std::weak_ptr<const int> finishBoxAlive_;
+  ts::Rect finishBox_{};
+  bool finishInLevel_ = false;  // the line lies in the level container
 
  public:
   // -- camera

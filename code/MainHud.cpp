@@ -17,11 +17,25 @@ namespace {
 template <typename Write>
 void show(ts::Graphic* field, std::string_view prefix, Write write) {
   if (!field) return;
-  char text[96];
+  char text[16 + GameState::RACE_TIME_CHARS];
   char* end = std::copy(prefix.begin(), prefix.end(), text);
   end = write(end);
   const std::string_view now(text, static_cast<std::size_t>(end - text));
   if (field->text() != now) field->setText(std::string(now));
+}
+
+// As show(), for a field whose text follows one number: nothing is written
+// again while the number and the field's text stay as they were last shown.
+template <typename Write>
+void showFor(ts::Graphic* field, Main::HudShown& shown, long long value, std::string_view prefix, Write write) {
+  if (!field) return;
+  if (shown.field == field && !shown.alive.expired() && shown.version == field->textVersion() && shown.value == value)
+    return;
+  show(field, prefix, write);
+  shown.field = field;
+  shown.alive = field->lifeToken();
+  shown.version = field->textVersion();
+  shown.value = value;
 }
 
 char* writeNumber(char* out, long long value) {
@@ -43,26 +57,27 @@ void Main::updateInterface() {
   if (info) {
     // Below -0.5 the level is lost this very update; the last life shown stays.
     const double shownLife = roundHalfUp(Car::life);
-    if (shownLife >= 0)
-      show(hudLife_.in(info), "Life: ", [&](char* out) { return writeNumber(out, static_cast<long long>(shownLife)); });
-    show(hudLevel_.in(info), "", [&](char* out) { return writeNumber(out, currentLevel); });
+    if (shownLife >= 0) {
+      const auto life = static_cast<long long>(shownLife);
+      showFor(hudLife_.in(info), hudShown_[0], life, "Life: ", [&](char* out) { return writeNumber(out, life); });
+    }
+    showFor(hudLevel_.in(info), hudShown_[1], currentLevel, "",
+            [&](char* out) { return writeNumber(out, currentLevel); });
   }
 
   const std::int64_t now = platform_.millis();
   gameTime += static_cast<double>(now - initialTime);
   initialTime = now;
   if (info) {
-    show(hudTime_.in(info), "Time: ", [&](char* out) {
-      const std::string clock = raceTime(gameTime);  // short enough to need no heap
-      return std::copy(clock.begin(), clock.end(), out);
-    });
+    show(hudTime_.in(info), "Time: ", [&](char* out) { return writeRaceTime(out, gameTime); });
   }
 
   if (ts::Graphic* goal = hudGoal_.in(hudGoalInfo_.in(interfata))) {
     const int bays = currentLevel >= 1 && currentLevel <= totalLevels
                          ? nrParcari[static_cast<std::size_t>(currentLevel)]
                          : nrParcari[1];
-    show(goal, "", [&](char* out) { return writeGoal(out, parkingNumber, bays); });
+    showFor(goal, hudShown_[2], parkingNumber * 1000LL + bays, "",
+            [&](char* out) { return writeGoal(out, parkingNumber, bays); });
   }
 
   // The praise rests, hidden, on the first frame of its animation.

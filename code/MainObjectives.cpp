@@ -84,8 +84,7 @@ bool Main::checkFinish() {
   }
   ts::Graphic* line = finishLine_.in(arrows_.in(levelGraphics));
   if (!line) return false;
-  // On screen, with all of the car's art (its shadow too).
-  if (!playerCar->getBounds(nullptr).intersects(line->getBounds(nullptr))) return false;
+  if (!carOverlapsFinish(*line)) return false;
   timeBeforEndScreen -= 1;
   if (timeBeforEndScreen != 0 || !canShowResults) return false;
   canShowResults = false;
@@ -93,6 +92,28 @@ bool Main::checkFinish() {
   armInterstitial();
   showInterstitial();
   return true;
+}
+
+// Whether the car's box (all of its art, its shadow too) overlaps the finish
+// line's box on the screen.
+bool Main::carOverlapsFinish(const ts::Graphic& line) {
+  // While the level container and everything above it only move and stretch
+  // (no turn, no mirror), boxes that overlap in the container's coordinates
+  // overlap on the screen: both are compared there, the line's box kept.
+  bool upright = playerCar->parent() == levelContainer;
+  for (const ts::Graphic* g = levelContainer; g && upright; g = g->parent())
+    upright = g->rotation() == 0 && g->scaleX > 0 && g->scaleY > 0;
+  if (upright && (finishBoxOf_ != &line || finishBoxAlive_.expired())) {
+    ts::Matrix toLevel = line.localMatrix();
+    const ts::Graphic* up = line.parent();
+    for (; up && up != levelContainer; up = up->parent()) toLevel = up->localMatrix() * toLevel;
+    finishInLevel_ = up == levelContainer;
+    if (finishInLevel_) finishBox_ = line.boundsThrough(toLevel);
+    finishBoxOf_ = &line;
+    finishBoxAlive_ = line.lifeToken();
+  }
+  if (!upright || !finishInLevel_) return playerCar->getBounds(nullptr).intersects(line.getBounds(nullptr));
+  return playerCar->boundsThrough(playerCar->localMatrix()).intersects(finishBox_);
 }
 
 void Main::changeVisibleThings(int n) {

@@ -71,6 +71,8 @@ struct Matrix {
 
 // Brings an angle in degrees into [-180, 180].
 inline double normalizeDegrees(double deg) {
+  // Already in range (most turns of a frame): what fmod would give back.
+  if (deg >= -180.0 && deg <= 180.0) return deg;
   if (!std::isfinite(deg)) return deg;
   double r = std::fmod(deg, 360.0);
   if (r > 180.0) r -= 360.0;

@@ -309,12 +309,19 @@ Rect Graphic::contentBounds() const {
 }
 
 namespace {
+bool hasArea(const Rect& r) {
+  return r.width > 0 || r.height > 0;
+}
+
 void accumulate(const Graphic& g, const Matrix& toSpace, BoundsBuilder& bb) {
   Rect own = g.contentBounds();
-  if (own.width > 0 || own.height > 0) bb.add(toSpace.apply(own));
+  if (hasArea(own)) bb.add(toSpace.apply(own));
   for (std::size_t i = 0; i < g.numChildren(); ++i) {
     const Graphic* c = g.childAt(i);
-    if (c->visible) accumulate(*c, toSpace * c->localMatrix(), bb);
+    if (!c->visible) continue;
+    // A marker (no drawing, no children) adds nothing: its matrix is not needed.
+    if (c->numChildren() == 0 && !hasArea(c->contentBounds())) continue;
+    accumulate(*c, toSpace * c->localMatrix(), bb);
   }
 }
 }  // namespace
@@ -322,6 +329,10 @@ void accumulate(const Graphic& g, const Matrix& toSpace, BoundsBuilder& bb) {
 Rect Graphic::getBounds(const Graphic* space) const {
   Matrix toSpace = concatenatedMatrix();
   if (space) toSpace = space->concatenatedMatrix().inverse() * toSpace;
+  return boundsThrough(toSpace);
+}
+
+Rect Graphic::boundsThrough(const Matrix& toSpace) const {
   BoundsBuilder bb;
   accumulate(*this, toSpace, bb);
   if (bb.empty()) {

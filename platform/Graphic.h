@@ -100,6 +100,9 @@ class Graphic {
   // Axis-aligned bounds of this graphic and its visible descendants, in the
   // coordinates of `space` (nullptr: screen coordinates).
   Rect getBounds(const Graphic* space = nullptr) const;
+  // The same through `toSpace`, this graphic's own matrix into the space
+  // wanted (its localMatrix() for its parent's coordinates).
+  Rect boundsThrough(const Matrix& toSpace) const;
   // Point (screen pixels) inside the screen-space bounding box.
   bool hitTestPoint(double screenX, double screenY) const;
   // Topmost graphic that takes a click at the screen point, or nullptr.

@@ -52,7 +52,10 @@ struct HeadlessSound::Channel : SoundChannel {
   double passLength() const { return std::max(0.0, length - start); }
   double elapsed() const { return static_cast<double>(clock() - startedAt); }
   // True once the last pass has reached the end (delivery may still be due).
-  bool ended() const { return length > 0 && elapsed() >= passLength() * (loops + 1); }
+  bool ended() const { return endedAt(clock()); }
+  bool endedAt(std::int64_t now) const {
+    return length > 0 && static_cast<double>(now - startedAt) >= passLength() * (loops + 1);
+  }
 
   double position() const override {
     if (stopped) return stoppedAt;
@@ -147,12 +150,14 @@ void HeadlessSound::stopAll() {
 }
 
 void HeadlessSound::deliverCompletions() {
+  if (live_.empty()) return;
   // The list of ended playbacks keeps its room from one frame to the next.
   std::vector<std::shared_ptr<Channel>> done = std::move(done_);
   done.clear();
-  std::erase_if(live_, [&done](const std::shared_ptr<Channel>& ch) {
+  const std::int64_t now = clock_();  // one clock for every playback
+  std::erase_if(live_, [&done, now](const std::shared_ptr<Channel>& ch) {
     if (ch->stopped) return true;
-    if (!ch->ended()) return false;
+    if (!ch->endedAt(now)) return false;
     done.push_back(ch);
     return true;
   });

@@ -92,7 +92,9 @@ class Signal {
     }
     // Outside a dispatch: the removed handlers go, the added ones join.
     void compact() {
-      if (dispatching != 0) return;
+      if (dispatching == 0 && (dirty || !added.empty())) compactNow();
+    }
+    void compactNow() {
       if (dirty) {
         std::erase_if(slots, [](const Slot& s) { return !s.alive; });
         dirty = false;

@@ -1,5 +1,6 @@
 #include "GameState.h"
 
+#include <charconv>
 #include <cmath>
 
 int GameState::STAGEWIDTHScale = 700;
@@ -49,23 +50,26 @@ void GameState::resetGameState() {
 namespace {
 
 // Two digits at least.
-void appendPadded(std::string& out, long long value) {
-  if (value < 10) out += '0';
-  out += std::to_string(value);
+char* writePadded(char* out, long long value) {
+  if (value < 10) *out++ = '0';
+  return std::to_chars(out, out + 24, value).ptr;
 }
 
 }  // namespace
 
-std::string GameState::raceTime(double milliseconds) {
+char* GameState::writeRaceTime(char* out, double milliseconds) {
   const double s = std::floor(milliseconds / 1000);
   const double m = std::floor(s / 60);
   // Hundredths are cut, not rounded, so 999 ms never shows as "100".
   const double hundredths = std::floor((milliseconds - 1000 * s) / 10);
-  std::string out;
-  appendPadded(out, static_cast<long long>(m));
-  out += ':';
-  appendPadded(out, static_cast<long long>(s - 60 * m));
-  out += ':';
-  appendPadded(out, static_cast<long long>(hundredths));
-  return out;
+  out = writePadded(out, static_cast<long long>(m));
+  *out++ = ':';
+  out = writePadded(out, static_cast<long long>(s - 60 * m));
+  *out++ = ':';
+  return writePadded(out, static_cast<long long>(hundredths));
+}
+
+std::string GameState::raceTime(double milliseconds) {
+  char text[RACE_TIME_CHARS];
+  return std::string(text, writeRaceTime(text, milliseconds));
 }

@@ -7,6 +7,7 @@
 // the camera, the widgets) include this header and never Main.h.
 //
 // Everything here runs on the game's one thread. Pointers are non-owning.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,10 @@ struct GameState {
   // milliseconds: the level clock's form on the HUD, the result screens and
   // the level picker.
   static std::string raceTime(double milliseconds);
+  // The same written at `out`, which has room for RACE_TIME_CHARS; returns
+  // the end. Takes nothing from the heap (the HUD's clock, every frame).
+  static constexpr std::size_t RACE_TIME_CHARS = 3 * 26;
+  static char* writeRaceTime(char* out, double milliseconds);
 
   // Every variable above back to its value at program load.
   static void resetGameState();
