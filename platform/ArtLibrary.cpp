@@ -404,6 +404,7 @@ void ArtLibrary::loadText(const std::string& textIn, const std::string& origin, 
         }
       }
     }
+    for (const ChildSpec& c : cls->children) cls->focusLook = cls->focusLook || c.state == ChildSpec::State::Focus;
     for (int f = 1; f <= cls->frames; ++f) {
       BoundsBuilder bb;
       // A new run of shapes starts where a shape starts or has just ended.

@@ -115,6 +115,7 @@ struct ArtClass {
   bool primary = false;        // the button the keyboard and the pad start on, on its screen
   std::vector<Shape> shapes;
   std::vector<ChildSpec> children;
+  bool focusLook = false;         // some child shows only in the focus state (a focus ring)
   std::vector<Rect> frameBounds;  // per frame (index f-1): bounds of the shapes drawn in it
   // Per frame (index f-1): the first frame of the run of frames that draw the
   // very same shapes, so a picture held over many frames is drawn once.

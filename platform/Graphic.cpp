@@ -164,7 +164,8 @@ void Graphic::showStateChildren() {
 }
 
 bool Graphic::hasFocusLook() const {
-  if (!art_) return false;
+  // Most art has no focus ring at all: its children are not looked through.
+  if (!art_ || !art_->focusLook) return false;
   for (const ChildSpec& spec : art_->children)
     if (spec.state == ChildSpec::State::Focus && spec.inFrame(frame_)) return true;
   return false;
