@@ -189,7 +189,7 @@ TEST_F(RendererTest, CachedTexturesAreReusedUntilTheArtChanges) {
   EXPECT_EQ(first, 3u) << "paper, its text and one red box";
   renderer_->render(stage_);
   EXPECT_EQ(renderer_->rasterisations(), first) << "an identical frame rasterises nothing";
-  EXPECT_EQ(renderer_->framesPresented(), 2);
+  EXPECT_EQ(renderer_->framesPresented(), 1) << "nor is it presented again";
 
   box.x += 33.5;
   box.scaleX = box.scaleY = 1.01;

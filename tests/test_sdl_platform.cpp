@@ -172,16 +172,27 @@ TEST_F(SdlPlatformTest, LifeCycleEventsActivateAndDeactivate) {
   EXPECT_TRUE(platform->exitRequested()) << "the window's close button";
 }
 
-TEST_F(SdlPlatformTest, LoopRunsOneTickAndOneDrawingPerFrame) {
+// An unchanging stage is presented once, and again when the window is exposed.
+TEST_F(SdlPlatformTest, LoopRunsOneTickAFrameAndPresentsWhatChanged) {
+  platform->pumpEvents();  // the window's own first events
   int ticks = 0;
   Subscription t = stage.enterFrame.connect([&] { ++ticks; });
+  std::vector<int> presented;
   int after = 0;
   platform->runLoop([&] {
-    if (++after == 3) platform->exitApplication();
+    presented.push_back(platform->renderer().framesPresented());
+    if (++after == 2) {
+      SDL_Event exposed{};
+      exposed.type = SDL_WINDOWEVENT;
+      exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+      SDL_PushEvent(&exposed);
+    }
+    if (after == 4) platform->exitApplication();
   });
-  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(ticks, 4);
+  EXPECT_EQ(presented, (std::vector<int>{0, 1, 1, 2})) << "drawn first, not again until exposed";
   EXPECT_EQ(platform->renderer().framesPresented(), 2) << "the tick that asks to leave is not drawn";
-  EXPECT_GE(platform->millis(), 2 * 1000 / 30) << "frames are paced at the frame rate";
+  EXPECT_GE(platform->millis(), 3 * 1000 / 30) << "frames are paced at the frame rate";
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ struct Bitmap {
   Matrix toTexture;                                   // local coordinates to texture pixels
   std::vector<ink::Span> spans;                       // where the ink is
   std::uint64_t lastUsed = 0;                         // frame number
+  std::uint64_t serial = 0;                           // its renderer's number for it, new for every bitmap made
   Image pixels;                                       // premultiplied
   bool empty() const { return !texture && !pixels; }  // nothing to draw
 };

@@ -165,6 +165,21 @@ void SdlPlatform::Impl::handleKey(const SDL_KeyboardEvent& k, bool down) {
 }
 
 void SdlPlatform::Impl::handleWindow(const SDL_WindowEvent& w) {
+  // The window's pixels were lost or must be shown again: the next frame is
+  // drawn and presented whole, whether or not the game changed it.
+  switch (w.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      renderer->invalidate();
+      break;
+    default:
+      break;
+  }
   switch (w.event) {
     // Losing the focus or being minimised sends the game to the background.
     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -284,7 +299,12 @@ void SdlPlatform::Impl::handle(const SDL_Event& e) {
       stage->deactivated.emit();
       break;
     case SDL_APP_DIDENTERFOREGROUND:
+      renderer->invalidate();
       stage->activated.emit();
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      renderer->invalidate();
       break;
     default:
       break;

@@ -1,5 +1,7 @@
 #include "SdlRenderer.h"
 
+#include <atomic>
+
 #include "SdlRendererImpl.h"
 
 namespace ts {
@@ -7,6 +9,7 @@ namespace ts {
 Bitmap SdlRenderer::Impl::rasterise(const raster::Drawing& draw, const Matrix& toRaster, bool keepPixels, int fade) {
   ++rasterised;
   Bitmap b = raster::rasterise(draw, toRaster, maxSide, fade);
+  b.serial = ++serials;
   upload(b, keepPixels);
   return b;
 }
@@ -14,6 +17,7 @@ Bitmap SdlRenderer::Impl::rasterise(const raster::Drawing& draw, const Matrix& t
 Bitmap SdlRenderer::Impl::turned(const Bitmap& upright, int turn) {
   ++rasterised;
   Bitmap b = raster::turned(upright, turn);
+  b.serial = ++serials;
   upload(b, false);
   return b;
 }
@@ -76,28 +80,34 @@ void SdlRenderer::Impl::drawSpans(Bitmap& b, int x, int y, Uint8 alpha) {
     }
   }
   const bool direct = screen && b.pixels;
-  if (!direct) {
-    if (!ensureTexture(b)) return;
-    runPending();
-    SDL_SetTextureAlphaMod(b.texture.get(), alpha);
-  }
+  if (!direct && !ensureTexture(b)) return;
   const SDL_Rect bounds{0, 0, width, height};
   for (const ink::Span& s : b.spans) {
     const SDL_Rect d{x + s.rect.x, y + s.rect.y, s.rect.w, s.rect.h};
     SDL_Rect v;
     if (!SDL_IntersectRect(&d, &bounds, &v)) continue;
     const SDL_Rect src{s.rect.x + v.x - d.x, s.rect.y + v.y - d.y, v.w, v.h};
-    if (direct) {
-      const bool copy = s.opaque && alpha == 255;
-      if (copy && s.uniform)
-        pending.push_back(Piece{Image{}, nullptr, 0, s.colour, src, v, true, 255});
-      else
-        pending.push_back(Piece{share(b.pixels.get()), cairo_image_surface_get_data(b.pixels.get()),
-                                cairo_image_surface_get_stride(b.pixels.get()), 0, src, v, copy, alpha});
-      continue;
+    FrameOp& op = ops.emplace_back();
+    op.copy = s.opaque && alpha == 255;
+    op.alpha = alpha;
+    op.from = src;
+    op.to = v;
+    if (direct && op.copy && s.uniform) {
+      op.kind = FrameOp::Kind::Fill;
+      op.colour = s.colour;
+    } else if (direct) {
+      op.kind = FrameOp::Kind::Pixels;
+      op.bitmap = b.serial;
+      op.image = share(b.pixels.get());
+      op.pixels = cairo_image_surface_get_data(b.pixels.get());
+      op.stride = cairo_image_surface_get_stride(b.pixels.get());
+    } else {
+      op.kind = FrameOp::Kind::Copy;
+      op.bitmap = b.serial;
+      op.texture = b.texture.get();
+      op.dst =
+          SDL_FRect{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.w), static_cast<float>(v.h)};
     }
-    SDL_SetTextureBlendMode(b.texture.get(), s.opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_RenderCopy(sdl, b.texture.get(), &src, &v);
   }
 }
 
@@ -124,16 +134,17 @@ void SdlRenderer::Impl::drawBitmap(Bitmap& b, const Matrix& m, double alpha, boo
   }
   if (!ensureTexture(b)) return;
   if (clearPending) clear();
-  runPending();
-  const SDL_FRect dst{static_cast<float>(c.x - dw / 2), static_cast<float>(c.y - dh / 2), static_cast<float>(dw),
-                      static_cast<float>(dh)};
-  SDL_SetTextureBlendMode(b.texture.get(), SDL_BLENDMODE_BLEND);
-  SDL_SetTextureAlphaMod(b.texture.get(), mod);
-  if (upright)
-    SDL_RenderCopyF(sdl, b.texture.get(), nullptr, &dst);
-  else
-    SDL_RenderCopyExF(sdl, b.texture.get(), nullptr, &dst, angle, nullptr,
-                      pose.sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+  FrameOp& op = ops.emplace_back();
+  op.kind = FrameOp::Kind::Copy;
+  op.bitmap = b.serial;
+  op.texture = b.texture.get();
+  op.alpha = mod;
+  op.from = SDL_Rect{0, 0, 0, 0};  // the whole texture
+  op.dst = SDL_FRect{static_cast<float>(c.x - dw / 2), static_cast<float>(c.y - dh / 2), static_cast<float>(dw),
+                     static_cast<float>(dh)};
+  op.turned = !upright;
+  op.angle = angle;
+  op.flip = pose.sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
 }
 
 Bitmap& SdlRenderer::Impl::textBitmap(const Graphic& g, double sx, double sy) {
@@ -216,7 +227,7 @@ void SdlRenderer::Impl::drawOwn(const Graphic& g, const Matrix& m, double alpha)
   // blends a faded texture much more slowly); while the alpha changes (a fade),
   // the plain bitmap is faded as it is copied.
   if (!g.renderCache) g.renderCache = std::make_shared<GraphicMemory>();
-  auto& memory = *static_cast<GraphicMemory*>(g.renderCache.get());
+  auto& memory = static_cast<GraphicMemory*>(g.renderCache.get())->of(number);
   const double a = std::clamp(alpha, 0.0, 1.0);
   const bool steady = memory.alpha == a;
   memory.alpha = a;
@@ -248,15 +259,18 @@ void SdlRenderer::Impl::drawStage(const Stage& stage) {
   clearPending = true;
   const bool uncleared = mayLeaveUncleared();
   screen = uncleared ? writableScreen() : nullptr;
+  ops.clear();
   if (!uncleared) clear();
   drawTree(stage, Matrix{viewScale, 0, 0, viewScale, 0, 0}, 1);
   if (clearPending) clear();
-  runPending();
+  carryOut();
   screen = nullptr;
   if (frameNo % SWEEP_EVERY == 0) cache.sweep(frameNo);
 }
 
 SdlRenderer::SdlRenderer(SDL_Renderer* sdl, int width, int height) : impl_(std::make_unique<Impl>()) {
+  static std::atomic<std::uint64_t> renderers{0};
+  impl_->number = ++renderers;
   impl_->sdl = sdl;
   impl_->width = impl_->stageW = width;
   impl_->height = impl_->stageH = height;

@@ -49,14 +49,29 @@ class SdlRenderer : public Renderer {
   SdlRenderer(const SdlRenderer&) = delete;
   SdlRenderer& operator=(const SdlRenderer&) = delete;
 
+  // Draws one frame of the stage and presents it, as far as it differs from
+  // the frame the output shows: a frame whose drawings are all the same as the
+  // last one's (the same bitmaps at the same places, with the same alpha) is
+  // neither composed nor presented; on a software window of the stage's size
+  // only the boxes that changed are composed and presented.
   void render(const Stage& stage) override;
   // Draws one frame of the stage, all the way to the output's pixels, without
-  // presenting it (benchmarks).
+  // presenting it (benchmarks); the next render presents it.
   void draw(const Stage& stage);
+  // The output no longer shows the last frame, or must be shown again (a
+  // window exposed, resized or restored): the next frame is drawn and
+  // presented whole.
+  void invalidate();
   // Offscreen: the surface after drawing the stage. In a window: the stage
   // drawn by an offscreen renderer of the logical size.
   bool screenshot(const Stage& stage, const std::string& pngPath, std::string& error) override;
+  // Frames presented: those that changed something, and those after invalidate().
   int framesPresented() const override;
+  // Frames composed, whole or in part (render, draw or a screenshot), not
+  // counting those that found nothing changed.
+  std::uint64_t framesComposed() const;
+  // Of those, the frames composed in part (boxes of the screen, not all of it).
+  std::uint64_t framesComposedInPart() const;
   // Output pixels per screen pixel of the stage, as of the last frame.
   double density() const;
   // An output pixel position in the stage's screen pixels, as of the last frame.

@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -20,6 +21,7 @@
 #include "ArtPainter.h"
 #include "BitmapCache.h"
 #include "Compose.h"
+#include "FrameOps.h"
 #include "Ink.h"
 #include "Owners.h"
 #include "RasterSteps.h"
@@ -39,11 +41,27 @@ using steps::turnStep;
 constexpr int DEFAULT_MAX_SIDE = 4096;     // largest texture side (64 MB), or the driver's limit if lower
 constexpr std::uint64_t SWEEP_EVERY = 30;  // frames between releases of unused textures
 constexpr int BAND = 32;                   // rows of a software screen composed together
+constexpr std::size_t DAMAGE_BOXES = 8;    // boxes of a frame composed and presented again, at most
 
-// What the renderer remembers of a graphic between frames (its renderCache).
+// What the renderers remember of a graphic between frames (its renderCache),
+// each its own: a window's renderer and the one that takes its screenshots do
+// not disturb each other's.
 struct GraphicMemory {
-  double alpha = -1;  // the alpha it was last drawn with
-  int turn = -1;      // the turn step it was last drawn at
+  struct Seen {
+    std::uint64_t renderer = 0;  // the renderer's number (0: none)
+    double alpha = -1;           // the alpha it was last drawn with
+    int turn = -1;               // the turn step it was last drawn at
+  };
+  std::array<Seen, 2> seen;
+  // The renderer's memory of the graphic; a third renderer takes the second's
+  // place, remembering nothing.
+  Seen& of(std::uint64_t renderer) {
+    for (Seen& s : seen)
+      if (s.renderer == renderer) return s;
+    Seen& taken = seen[0].renderer == 0 ? seen[0] : seen[1];
+    taken = Seen{renderer};
+    return taken;
+  }
 };
 
 }  // namespace
@@ -56,21 +74,30 @@ struct SdlRenderer::Impl {
   SDL_Renderer* sdl = nullptr;  // drawn with
   bool software = false;
   SDL_Surface* screen = nullptr;  // the software output written straight into this frame, if any
-  // Pieces of bitmaps (or, without pixels, black) waiting to be composed into
-  // `screen`, in drawing order. They are composed a band of rows at a time,
-  // so that the screen's rows stay in the cache while every piece over them
-  // is copied or blended. A piece holds a share of its bitmap's pixels, so a
-  // bitmap released before the pieces are composed leaves them readable.
-  struct Piece {
-    Image image;                  // empty: filled with `colour`
-    const unsigned char* pixels;  // the image's
-    int stride;
-    std::uint32_t colour;
-    SDL_Rect from, to;  // bitmap pixels, screen pixels (same size)
-    bool copy;          // opaque and unfaded
-    Uint8 alpha;
-  };
-  std::vector<Piece> pending;
+  // The frame's drawings in order (FrameOps.h), carried out once the tree is
+  // walked, and those of the frame the output shows. The pixels of a software
+  // screen are composed a band of rows at a time, so that the screen's rows
+  // stay in the cache while every piece over them is copied or blended.
+  std::vector<FrameOp> ops, shown;
+  // What the output shows: the frame `shown` drawn on this screen (nullptr:
+  // drawn through SDL) with this view, unless `showWhole` asks for all of it
+  // to be drawn again (the first frame, a window exposed or resized).
+  struct Shown {
+    SDL_Surface* screen = nullptr;
+    int width = 0, height = 0, viewX = 0, viewY = 0;
+    double viewScale = 0;
+    bool operator==(const Shown&) const = default;
+  } showing;
+  bool showWhole = true;
+  // What the last drawing did: nothing (the same frame), some boxes of the
+  // screen (`damage`), or all of it; and whether it is still to be presented.
+  enum class Drawn { Nothing, Part, Whole } drawn = Drawn::Nothing;
+  std::vector<SDL_Rect> damage;
+  bool unpresented = false;
+  std::uint64_t serials = 0;   // bitmaps numbered as they are made
+  std::uint64_t number = 0;    // this renderer's, one of its own among the renderers
+  std::uint64_t composed = 0;  // frames composed (whole or in part)
+  std::uint64_t composedInPart = 0;
   // The output's pixels the stage is drawn into (the view, below).
   int width = 0, height = 0;
   // The view: the stage's own size, scaled by `viewScale` to fit the output
@@ -103,7 +130,11 @@ struct SdlRenderer::Impl {
   bool ensureTexture(Bitmap& b);
   SDL_Surface* writableScreen() const;
   void fill(const SDL_Rect& r);
-  void runPending();
+  void carryOut();
+  void composeInto(const SDL_Rect& box);
+  void composeRun(std::size_t first, std::size_t last, const SDL_Rect& box);
+  void drawThroughSdl(const FrameOp& op);
+  void present();
   bool onScreen(const Matrix& m, const Rect& local) const;
   void drawBitmap(Bitmap& b, const Matrix& m, double alpha, bool turnedAlready);
   void drawSpans(Bitmap& b, int x, int y, Uint8 alpha);

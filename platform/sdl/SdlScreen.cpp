@@ -16,46 +16,156 @@ SDL_Surface* SdlRenderer::Impl::writableScreen() const {
   return f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888 ? s : nullptr;
 }
 
-// Composes the pending pieces into the software screen, band by band, and
-// what SDL has queued before them first.
-void SdlRenderer::Impl::runPending() {
-  if (pending.empty()) return;
-  SDL_RenderFlush(sdl);
+// Carries out the frame's drawings, as far as they change what the output
+// shows. On a software screen that still holds the last frame, only the boxes
+// where the drawings differ from that frame's are composed again (each drawing
+// clipped to them: every box is drawn from its opaque bottom up, so the pixels
+// are those of a whole composition); through SDL (a letterboxed or GPU
+// output), a frame that differs is drawn whole.
+void SdlRenderer::Impl::carryOut() {
+  const Shown now{screen, width, height, viewX, viewY, viewScale};
+  const SDL_Rect whole{0, 0, width, height};
+  bool changed = true;
+  if (showWhole || !(now == showing)) {
+    damage.assign(1, whole);
+  } else if (screen) {
+    damage = damage::between(shown, ops, width, height);
+    changed = !damage.empty();
+    damage::join(damage, DAMAGE_BOXES, width, height);
+    damage::takeInCopies(damage, ops, DAMAGE_BOXES, width, height);
+  } else {
+    changed =
+        shown.size() != ops.size() || !std::equal(shown.begin(), shown.end(), ops.begin(),
+                                                  [](const FrameOp& a, const FrameOp& b) { return a.sameDrawing(b); });
+    damage.assign(changed ? 1 : 0, whole);
+  }
+  drawn = damage.empty()                                                        ? Drawn::Nothing
+          : damage.size() == 1 && damage[0].w == width && damage[0].h == height ? Drawn::Whole
+                                                                                : Drawn::Part;
+  if (drawn != Drawn::Nothing) {
+    ++composed;
+    if (drawn == Drawn::Part) ++composedInPart;
+    if (screen) {
+      for (const SDL_Rect& box : damage) composeInto(box);
+    } else {
+      for (const FrameOp& op : ops) drawThroughSdl(op);
+    }
+  }
+  if (changed) {
+    std::swap(shown, ops);
+    // Only what the drawings are is kept of them: their pixels may go.
+    for (FrameOp& op : shown) op.image.reset(), op.texture = nullptr, op.pixels = nullptr;
+  }
+  ops.clear();
+  showing = now;
+  showWhole = false;
+}
+
+// The frame's drawings within the box of the software screen: runs of pixels
+// composed band by band, SDL's copies (wholly inside the box, or not reaching
+// it) between them.
+void SdlRenderer::Impl::composeInto(const SDL_Rect& box) {
+  bool queued = false;  // SDL has drawings queued that the pixels must wait for
+  for (std::size_t i = 0; i < ops.size();) {
+    const FrameOp& op = ops[i];
+    if (op.kind == FrameOp::Kind::Copy || op.kind == FrameOp::Kind::Clear) {
+      const SDL_Rect r = op.reach(width, height);
+      if (SDL_HasIntersection(&r, &box)) {
+        drawThroughSdl(op);
+        queued = true;
+      }
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < ops.size() && (ops[end].kind == FrameOp::Kind::Pixels || ops[end].kind == FrameOp::Kind::Fill)) ++end;
+    if (queued) SDL_RenderFlush(sdl);
+    queued = false;
+    composeRun(i, end, box);
+    i = end;
+  }
+}
+
+void SdlRenderer::Impl::composeRun(std::size_t first, std::size_t last, const SDL_Rect& box) {
   auto* dst = static_cast<unsigned char*>(screen->pixels);
-  for (int top = 0; top < height; top += BAND) {
-    const int bottom = std::min(height, top + BAND);
-    for (const Piece& p : pending) {
+  const int boxRight = box.x + box.w, boxBottom = box.y + box.h;
+  for (int top = box.y; top < boxBottom; top += BAND) {
+    const int bottom = std::min(boxBottom, top + BAND);
+    for (std::size_t i = first; i < last; ++i) {
+      const FrameOp& p = ops[i];
       const int y0 = std::max(top, p.to.y), y1 = std::min(bottom, p.to.y + p.to.h);
+      const int x0 = std::max(box.x, p.to.x), x1 = std::min(boxRight, p.to.x + p.to.w);
+      if (y0 >= y1 || x0 >= x1) continue;
+      const auto count = static_cast<std::size_t>(x1 - x0);
       for (int y = y0; y < y1; ++y) {
-        auto* d = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * screen->pitch) + p.to.x;
-        if (!p.pixels) {
+        auto* d = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * screen->pitch) + x0;
+        if (p.kind == FrameOp::Kind::Fill) {
           // wchar_t is 32 bits here: the C library's fastest 32-bit fill.
-          std::wmemset(reinterpret_cast<wchar_t*>(d), static_cast<wchar_t>(p.colour), static_cast<std::size_t>(p.to.w));
+          std::wmemset(reinterpret_cast<wchar_t*>(d), static_cast<wchar_t>(p.colour), count);
           continue;
         }
         const auto* s = reinterpret_cast<const std::uint32_t*>(
                             p.pixels + static_cast<std::ptrdiff_t>(p.from.y + y - p.to.y) * p.stride) +
-                        p.from.x;
+                        (p.from.x + x0 - p.to.x);
         if (p.copy)
-          std::memcpy(d, s, static_cast<std::size_t>(p.to.w) * 4);
+          std::memcpy(d, s, count * 4);
         else
-          compose::blendRow(d, s, p.to.w, p.alpha);
+          compose::blendRow(d, s, static_cast<int>(count), p.alpha);
       }
     }
   }
-  pending.clear();
+}
+
+// A drawing SDL does: a clear, a black fill, or a copy of a texture.
+void SdlRenderer::Impl::drawThroughSdl(const FrameOp& op) {
+  switch (op.kind) {
+    case FrameOp::Kind::Clear:
+      SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+      SDL_RenderClear(sdl);
+      return;
+    case FrameOp::Kind::Fill:
+      SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+      SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+      SDL_RenderFillRect(sdl, &op.to);
+      return;
+    case FrameOp::Kind::Pixels:
+      return;
+    case FrameOp::Kind::Copy:
+      break;
+  }
+  SDL_SetTextureBlendMode(op.texture, op.copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureAlphaMod(op.texture, op.alpha);
+  const SDL_Rect* from = op.from.w > 0 ? &op.from : nullptr;
+  if (op.turned)
+    SDL_RenderCopyExF(sdl, op.texture, from, &op.dst, op.angle, nullptr, static_cast<SDL_RendererFlip>(op.flip));
+  else
+    SDL_RenderCopyF(sdl, op.texture, from, &op.dst);
+}
+
+// Shows what the last drawing changed: nothing when it changed nothing (and
+// all of it has been shown), the changed boxes of a window's own framebuffer,
+// or the whole frame.
+void SdlRenderer::Impl::present() {
+  if (drawn == Drawn::Nothing && !unpresented) return;
+  SDL_Window* window = surface ? nullptr : SDL_RenderGetWindow(sdl);
+  if (drawn == Drawn::Part && !unpresented && window && showing.screen == SDL_GetWindowSurface(window)) {
+    SDL_RenderFlush(sdl);
+    SDL_UpdateWindowSurfaceRects(window, damage.data(), static_cast<int>(damage.size()));
+  } else {
+    SDL_RenderPresent(sdl);
+  }
+  unpresented = false;
+  ++frames;
 }
 
 // Opaque black over the screen rectangle.
 void SdlRenderer::Impl::fill(const SDL_Rect& r) {
   if (r.w <= 0 || r.h <= 0) return;
-  if (screen) {
-    pending.push_back(Piece{Image{}, nullptr, 0, 0xff000000u, r, r, true, 255});
-    return;
-  }
-  SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-  SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
-  SDL_RenderFillRect(sdl, &r);
+  FrameOp& op = ops.emplace_back();
+  op.kind = FrameOp::Kind::Fill;
+  op.copy = true;
+  op.colour = 0xff000000u;
+  op.from = op.to = r;
 }
 
 // Whether the local rectangle, with a margin for ink past it, may reach the
@@ -72,8 +182,7 @@ void SdlRenderer::Impl::clear() {
     fill(SDL_Rect{0, 0, width, height});
     return;
   }
-  SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-  SDL_RenderClear(sdl);
+  ops.emplace_back().kind = FrameOp::Kind::Clear;
 }
 
 // Clears the screen except the rectangle, which is drawn over with opaque
@@ -127,13 +236,17 @@ SdlRenderer::~SdlRenderer() = default;
 
 void SdlRenderer::render(const Stage& stage) {
   impl_->drawStage(stage);
-  SDL_RenderPresent(impl_->sdl);
-  ++impl_->frames;
+  impl_->present();
 }
 
 void SdlRenderer::draw(const Stage& stage) {
   impl_->drawStage(stage);
   SDL_RenderFlush(impl_->sdl);
+  if (impl_->drawn != Impl::Drawn::Nothing) impl_->unpresented = true;
+}
+
+void SdlRenderer::invalidate() {
+  impl_->showWhole = true;
 }
 
 bool SdlRenderer::screenshot(const Stage& stage, const std::string& pngPath, std::string& error) {
@@ -160,6 +273,12 @@ bool SdlRenderer::screenshot(const Stage& stage, const std::string& pngPath, std
 
 int SdlRenderer::framesPresented() const {
   return impl_->frames;
+}
+std::uint64_t SdlRenderer::framesComposed() const {
+  return impl_->composed;
+}
+std::uint64_t SdlRenderer::framesComposedInPart() const {
+  return impl_->composedInPart;
 }
 std::uint64_t SdlRenderer::rasterisations() const {
   return impl_->rasterised;

@@ -33,6 +33,8 @@ const char* FIXTURE_ART = R"({
                                                            "color": "$ink", "text": "HELLO"}}]},
     "Cover": {"draw": [{"rect": [0, 0, 300, 200], "fill": "$red"}]},
     "Stack": {"draw": [{"rect": [0, 0, 40, 40], "fill": "$blue"}, {"rect": [0, 0, 40, 40], "fill": "$red"}]},
+    "Button": {"draw": [{"rect": [0, 0, 60, 30], "fill": "$blue"}],
+               "children": [{"name": "glow", "class": "Ring", "state": "over", "at": [30, 15]}]},
     "Backdrop": {"cache": true, "draw": [{"rect": [0, 0, 100, 50], "fill": "$green"}],
                  "children": [{"name": "spot", "class": "RedBox"}]}
   }
