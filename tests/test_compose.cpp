@@ -38,14 +38,17 @@ TEST(Compose, OverGivesTheColoursOfTheSourceOverTheScreen) {
 
 TEST(Compose, EveryPathMatchesTheReferenceAtEveryLengthAndFade) {
   std::mt19937 random(7);
+  // Premultiplied: no channel above the alpha; clear, opaque and translucent
+  // ones in runs of 1 to 12 of a kind, as art has them.
+  std::uint32_t kind = 0;
+  int left = 0;
   auto pixel = [&] {
-    // Premultiplied: no channel above the alpha; many clear and opaque ones.
-    const std::uint32_t kind = random() % 4;
+    if (left-- <= 0) kind = random() % 4, left = static_cast<int>(random() % 12);
     const std::uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : random() % 256;
     return argb(a, random() % (a + 1), random() % (a + 1), random() % (a + 1));
   };
   for (Path path : {Path::Sse2, Path::Avx2}) {
-    for (int count : {0, 1, 3, 4, 7, 8, 9, 16, 31, 100}) {
+    for (int count : {0, 1, 3, 4, 7, 8, 9, 16, 31, 100, 1000}) {
       for (std::uint8_t mod : {255, 204, 128, 1, 0}) {
         std::vector<std::uint32_t> src(count), screen(count);
         for (auto& p : src) p = pixel();

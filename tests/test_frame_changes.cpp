@@ -20,8 +20,8 @@ using namespace rendertest;
     for (int x = 0; x < a.width(); ++x) {
       const Rgb p = a.at(x, y), q = b.at(x, y);
       if (p.r != q.r || p.g != q.g || p.b != q.b)
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << "): " << p.r << "," << p.g << ","
-                                             << p.b << " against " << q.r << "," << q.g << "," << q.b;
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << "): " << p.r << "," << p.g << "," << p.b
+                                             << " against " << q.r << "," << q.g << "," << q.b;
     }
   return ::testing::AssertionSuccess();
 }

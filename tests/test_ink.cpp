@@ -153,13 +153,49 @@ TEST(Ink, ASmallBitmapIsOneSpanOpaqueOnlyWhenEveryPixelIs) {
   EXPECT_FALSE(spans[0].opaque);
 }
 
-TEST(Ink, TheLargestOpaqueSpanIsTheFirstOfTheGreatestArea) {
-  auto span = [](int w, int h, bool opaque) { return Span{ts::ink::PixelRect{0, 0, w, h}, opaque}; };
-  const std::vector<Span> spans{span(10, 10, true), span(50, 50, false), span(20, 5, true), span(5, 20, true)};
-  EXPECT_EQ(ts::ink::largestOpaque(spans), &spans[0]);
-  const std::vector<Span> ties{span(20, 5, true), span(5, 20, true)};
-  EXPECT_EQ(ts::ink::largestOpaque(ties), &ties[0]);
-  EXPECT_EQ(ts::ink::largestOpaque({span(50, 50, false)}), nullptr);
+// The first drawing of a frame (the level's floor) spares the clearing
+// where its opaque spans land: every other pixel of the screen is cleared, once,
+// and a cell of the bitmap's grid that opaque spans cover whole is not.
+TEST(Ink, TheScreenIsClearedWhereTheOpaqueSpansLeaveItUncovered) {
+  Picture p(300, 200);  // clear border, opaque floor with a translucent patch and a clear hole
+  p.fill(3, 5, 290, 196, OPAQUE_GREY);
+  p.fill(100, 70, 140, 90, HALF_RED);
+  p.fill(200, 40, 230, 120, 0);
+  const std::vector<Span> spans = ts::ink::spansOfPixels(p.data(), p.w, p.h, p.stride());
+  std::vector<std::uint8_t> scratch;
+  std::vector<ts::ink::PixelRect> out;
+  struct Place {
+    int x, y, w, h;
+  } places[] = {{0, 0, 300, 200}, {-37, -21, 160, 120}, {13, 7, 320, 240}, {-250, -150, 100, 80}, {400, 0, 90, 60}};
+  for (const Place& at : places) {
+    ts::ink::uncovered(spans, at.x, at.y, at.w, at.h, scratch, out);
+    std::vector<int> cleared(static_cast<std::size_t>(at.w) * at.h, 0), opaque(cleared.size(), 0);
+    for (const auto& r : out)
+      for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) {
+          ASSERT_TRUE(x >= 0 && y >= 0 && x < at.w && y < at.h) << "cleared off the screen";
+          ++cleared[static_cast<std::size_t>(y) * at.w + x];
+        }
+    for (const Span& s : spans)
+      if (s.opaque)
+        for (int y = std::max(0, at.y + s.rect.y); y < std::min(at.h, at.y + s.rect.y + s.rect.h); ++y)
+          for (int x = std::max(0, at.x + s.rect.x); x < std::min(at.w, at.x + s.rect.x + s.rect.w); ++x)
+            opaque[static_cast<std::size_t>(y) * at.w + x] = 1;
+    int missed = 0, twice = 0, spared = 0;
+    for (std::size_t i = 0; i < cleared.size(); ++i) {
+      missed += !opaque[i] && cleared[i] == 0;
+      twice += cleared[i] > 1;
+      spared += opaque[i] && cleared[i] == 0;
+    }
+    EXPECT_EQ(missed, 0) << "uncovered pixels left as they were, at " << at.x << ", " << at.y;
+    EXPECT_EQ(twice, 0) << "pixels cleared twice";
+    long opaqueOnScreen = 0;
+    for (int o : opaque) opaqueOnScreen += o;
+    // All but the opaque spans' edge cells are spared.
+    EXPECT_GE(spared, opaqueOnScreen - 4L * CELL * (at.w + at.h)) << at.x << ", " << at.y;
+  }
+  ts::ink::uncovered(spans, -32, -32, 64, 160, scratch, out);
+  EXPECT_TRUE(out.empty()) << "a screen inside the floor is not cleared at all";
 }
 
 }  // namespace

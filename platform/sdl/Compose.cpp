@@ -48,11 +48,17 @@ int blendSse2(std::uint32_t* dst, const std::uint32_t* src, int count, std::uint
   const __m128i zero = _mm_setzero_si128();
   const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128), c257 = _mm_set1_epi16(257);
   const __m128i vmod = _mm_set1_epi16(mod);
+  const __m128i opaque = _mm_set1_epi32(255);
   auto div255v = [&](__m128i v) { return _mm_mulhi_epu16(_mm_add_epi16(v, c128), c257); };
   int i = 0;
   for (; i + 4 <= count; i += 4) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero)) == 0xffff) continue;  // all clear
+    const __m128i a = _mm_srli_epi32(s, 24);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xffff) continue;  // all clear
+    if (mod == 255 && _mm_movemask_epi8(_mm_cmpeq_epi32(a, opaque)) == 0xffff) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);  // all opaque: the source itself
+      continue;
+    }
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
     __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
     if (mod != 255) {
@@ -78,6 +84,7 @@ __attribute__((target("avx2"))) int blendAvx2(std::uint32_t* dst, const std::uin
   const __m256i zero = _mm256_setzero_si256();
   const __m256i c255 = _mm256_set1_epi16(255);
   const __m256i vmod = _mm256_set1_epi16(mod);
+  const __m256i opaque = _mm256_set1_epi32(255);
   // Each pixel's alpha copied into its four 16-bit channels.
   const __m256i alphas = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,  //
                                           6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
@@ -86,6 +93,10 @@ __attribute__((target("avx2"))) int blendAvx2(std::uint32_t* dst, const std::uin
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
     const __m256i a = _mm256_srli_epi32(s, 24);
     if (_mm256_testz_si256(a, a)) continue;  // all clear
+    if (mod == 255 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, opaque)) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);  // all opaque: the source itself
+      continue;
+    }
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
     __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
     if (mod != 255) {

@@ -66,9 +66,7 @@ std::vector<SDL_Rect> between(const std::vector<FrameOp>& before, const std::vec
   while (head < shorter && before[head].sameDrawing(now[head])) ++head;
   if (head == before.size() && head == now.size()) return boxes;
   std::size_t tail = 0;
-  while (tail < shorter - head &&
-         before[before.size() - 1 - tail].sameDrawing(now[now.size() - 1 - tail]))
-    ++tail;
+  while (tail < shorter - head && before[before.size() - 1 - tail].sameDrawing(now[now.size() - 1 - tail])) ++tail;
   const std::size_t beforeEnd = before.size() - tail, nowEnd = now.size() - tail;
   const SDL_Rect screen{0, 0, w, h};
   auto add = [&](const FrameOp& op) {

@@ -22,12 +22,12 @@ struct FrameOp {
     Clear    // SDL clears the whole output to black
   };
   Kind kind = Kind::Fill;
-  bool copy = false;  // Pixels: opaque and unfaded, copied; Copy: drawn without blending
+  bool copy = false;    // Pixels: opaque and unfaded, copied; Copy: drawn without blending
   bool turned = false;  // Copy: drawn with SDL_RenderCopyExF (an angle or a flip)
   std::uint8_t alpha = 255;
-  std::uint8_t flip = 0;    // Copy: SDL_RendererFlip
-  std::uint32_t colour = 0;  // Fill
-  std::uint64_t bitmap = 0;  // the serial of the bitmap drawn (0: none)
+  std::uint8_t flip = 0;      // Copy: SDL_RendererFlip
+  std::uint32_t colour = 0;   // Fill
+  std::uint64_t bitmap = 0;   // the serial of the bitmap drawn (0: none)
   SDL_Rect from{0, 0, 0, 0};  // Pixels: bitmap pixels; Copy: texture pixels (w == 0: the whole texture)
   SDL_Rect to{0, 0, 0, 0};    // Pixels, Fill: screen pixels (the same size as `from`)
   SDL_FRect dst{0, 0, 0, 0};  // Copy: where SDL draws it

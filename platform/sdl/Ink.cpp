@@ -95,11 +95,57 @@ std::vector<Span> spansOfPixels(const unsigned char* data, int w, int h, int str
   return spansOf(cells, cellsX, w, h);
 }
 
-const Span* largestOpaque(const std::vector<Span>& spans) {
-  const Span* best = nullptr;
-  for (const Span& s : spans)
-    if (s.opaque && (!best || s.rect.area() > best->rect.area())) best = &s;
-  return best;
+void uncovered(const std::vector<Span>& spans, int x, int y, int w, int h, std::vector<std::uint8_t>& cells,
+               std::vector<PixelRect>& out) {
+  out.clear();
+  if (w <= 0 || h <= 0) return;
+  // Cell column i covers [left + i * CELL, left + (i + 1) * CELL) of the
+  // screen, cut to it; the same for rows.
+  const int ox = ((x % CELL) + CELL) % CELL, oy = ((y % CELL) + CELL) % CELL;
+  const int left = ox > 0 ? ox - CELL : 0, top = oy > 0 ? oy - CELL : 0;
+  const int cols = (w - left + CELL - 1) / CELL, rows = (h - top + CELL - 1) / CELL;
+  auto colFrom = [&](int i) { return std::max(0, left + i * CELL); };
+  auto colTo = [&](int i) { return std::min(w, left + (i + 1) * CELL); };
+  auto rowFrom = [&](int j) { return std::max(0, top + j * CELL); };
+  auto rowTo = [&](int j) { return std::min(h, top + (j + 1) * CELL); };
+  cells.assign(static_cast<std::size_t>(cols) * rows, 0);
+  for (const Span& s : spans) {
+    if (!s.opaque) continue;
+    const int l = std::max(0, x + s.rect.x), t = std::max(0, y + s.rect.y);
+    const int r = std::min(w, x + s.rect.x + s.rect.w), b = std::min(h, y + s.rect.y + s.rect.h);
+    if (l >= r || t >= b) continue;
+    for (int j = (t - top) / CELL; j <= (b - 1 - top) / CELL; ++j) {
+      if (rowFrom(j) < t || rowTo(j) > b) continue;
+      for (int i = (l - left) / CELL; i <= (r - 1 - left) / CELL; ++i)
+        if (colFrom(i) >= l && colTo(i) <= r) cells[static_cast<std::size_t>(j) * cols + i] = 1;
+    }
+  }
+  // Runs of uncovered cells along each row, joined with the same run of the
+  // row above.
+  std::vector<std::size_t> above, here;  // rectangles reaching the row's top, its bottom
+  for (int j = 0; j < rows; ++j) {
+    here.clear();
+    for (int i = 0; i < cols;) {
+      if (cells[static_cast<std::size_t>(j) * cols + i]) {
+        ++i;
+        continue;
+      }
+      int end = i + 1;
+      while (end < cols && !cells[static_cast<std::size_t>(j) * cols + end]) ++end;
+      const PixelRect run{colFrom(i), rowFrom(j), colTo(end - 1) - colFrom(i), rowTo(j) - rowFrom(j)};
+      auto same = std::find_if(above.begin(), above.end(),
+                               [&](std::size_t k) { return out[k].x == run.x && out[k].w == run.w; });
+      if (same != above.end()) {
+        out[*same].h += run.h;
+        here.push_back(*same);
+      } else {
+        out.push_back(run);
+        here.push_back(out.size() - 1);
+      }
+      i = end;
+    }
+    std::swap(above, here);
+  }
 }
 
 }  // namespace ts::ink

@@ -51,7 +51,11 @@ std::vector<Span> spansOf(const std::vector<Cell>& cells, int cellsX, int w, int
 // joined.
 std::vector<Span> spansOfPixels(const unsigned char* data, int w, int h, int stride);
 
-// The opaque span of the largest area (the first of equals), or nullptr.
-const Span* largestOpaque(const std::vector<Span>& spans);
+// The pixels of a w x h screen that the opaque spans of a bitmap drawn with
+// its top-left corner at (x, y) leave uncovered, as rectangles (into `out`;
+// `cells` is scratch): the screen is taken in cells on the bitmap's own grid,
+// and a cell that its opaque spans do not cover whole is uncovered.
+void uncovered(const std::vector<Span>& spans, int x, int y, int w, int h, std::vector<std::uint8_t>& cells,
+               std::vector<PixelRect>& out);
 
 }  // namespace ts::ink

@@ -64,19 +64,14 @@ bool SdlRenderer::Impl::onScreen(const Matrix& m, const Rect& local) const {
 
 void SdlRenderer::Impl::drawSpans(Bitmap& b, int x, int y, Uint8 alpha) {
   if (clearPending) {
-    // The first drawing of the frame: where its largest opaque part lands
-    // (most of the screen, for the level background), nothing needs clearing.
-    const ink::Span* opaque = alpha == 255 ? ink::largestOpaque(b.spans) : nullptr;
-    const SDL_Rect screen{0, 0, width, height};
-    SDL_Rect kept;
-    if (opaque) {
-      const SDL_Rect d{x + opaque->rect.x, y + opaque->rect.y, opaque->rect.w, opaque->rect.h};
-      if (SDL_IntersectRect(&d, &screen, &kept))
-        clearAround(kept);
-      else
-        clear();
-    } else {
+    // The first drawing of the frame (the level background): where its
+    // opaque spans land, nothing needs clearing.
+    clearPending = false;
+    if (alpha != 255) {
       clear();
+    } else {
+      ink::uncovered(b.spans, x, y, width, height, cellScratch, uncoveredScratch);
+      for (const ink::PixelRect& r : uncoveredScratch) fill(SDL_Rect{r.x, r.y, r.w, r.h});
     }
   }
   const bool direct = screen && b.pixels;

@@ -94,6 +94,8 @@ struct SdlRenderer::Impl {
   enum class Drawn { Nothing, Part, Whole } drawn = Drawn::Nothing;
   std::vector<SDL_Rect> damage;
   bool unpresented = false;
+  std::vector<std::uint8_t> cellScratch;  // the first drawing's cover of the screen
+  std::vector<ink::PixelRect> uncoveredScratch;
   std::uint64_t serials = 0;   // bitmaps numbered as they are made
   std::uint64_t number = 0;    // this renderer's, one of its own among the renderers
   std::uint64_t composed = 0;  // frames composed (whole or in part)
@@ -118,7 +120,6 @@ struct SdlRenderer::Impl {
   void fitView();
   bool mayLeaveUncleared() const;
   void clear();
-  void clearAround(const SDL_Rect& kept);
   void drawTree(const Graphic& g, const Matrix& parent, double parentAlpha);
   void drawOwn(const Graphic& g, const Matrix& m, double alpha);
   Bitmap* artBitmap(const Graphic& g, const Matrix& m, const ScreenPose& pose, int alpha, bool turning);

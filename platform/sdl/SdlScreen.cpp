@@ -185,19 +185,6 @@ void SdlRenderer::Impl::clear() {
   ops.emplace_back().kind = FrameOp::Kind::Clear;
 }
 
-// Clears the screen except the rectangle, which is drawn over with opaque
-// pixels next.
-void SdlRenderer::Impl::clearAround(const SDL_Rect& kept) {
-  clearPending = false;
-  const SDL_Rect bands[] = {{0, 0, width, kept.y},
-                            {0, kept.y + kept.h, width, height - kept.y - kept.h},
-                            {0, kept.y, kept.x, kept.h},
-                            {kept.x + kept.w, kept.y, width - kept.x - kept.w, kept.h}};
-  for (const SDL_Rect& r : bands) fill(r);
-}
-
-// Pixel for pixel, with the bitmap's top-left corner at screen (x, y): its
-// opaque parts are copied, the rest blended, what lies off screen skipped.
 void SdlRenderer::Impl::fitView() {
   int ow = stageW, oh = stageH, lw = 0, lh = 0;
   SDL_RenderGetLogicalSize(sdl, &lw, &lh);
