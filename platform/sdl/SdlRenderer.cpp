@@ -63,19 +63,15 @@ bool SdlRenderer::Impl::onScreen(const Matrix& m, const Rect& local) const {
 }
 
 void SdlRenderer::Impl::drawSpans(Bitmap& b, int x, int y, Uint8 alpha) {
-  if (clearPending) {
-    // The first drawing of the frame (the level background): where its
-    // opaque spans land, nothing needs clearing.
-    clearPending = false;
-    if (alpha != 255) {
-      clear();
-    } else {
-      ink::uncovered(b.spans, x, y, width, height, cellScratch, uncoveredScratch);
-      for (const ink::PixelRect& r : uncoveredScratch) fill(SDL_Rect{r.x, r.y, r.w, r.h});
-    }
-  }
   const bool direct = screen && b.pixels;
   if (!direct && !ensureTexture(b)) return;
+  if (direct && alpha == 255) {
+    // The floor: the opaque drawing that reaches most of the screen.
+    SDL_Rect on;
+    const SDL_Rect whole{x, y, b.w, b.h}, bounds{0, 0, width, height};
+    if (SDL_IntersectRect(&whole, &bounds, &on) && static_cast<long>(on.w) * on.h > floor.area)
+      floor = Floor{&b.spans, x, y, static_cast<long>(on.w) * on.h};
+  }
   const SDL_Rect bounds{0, 0, width, height};
   for (const ink::Span& s : b.spans) {
     const SDL_Rect d{x + s.rect.x, y + s.rect.y, s.rect.w, s.rect.h};
@@ -128,7 +124,6 @@ void SdlRenderer::Impl::drawBitmap(Bitmap& b, const Matrix& m, double alpha, boo
     return;
   }
   if (!ensureTexture(b)) return;
-  if (clearPending) clear();
   FrameOp& op = ops.emplace_back();
   op.kind = FrameOp::Kind::Copy;
   op.bitmap = b.serial;
@@ -249,15 +244,15 @@ void SdlRenderer::Impl::drawTree(const Graphic& g, const Matrix& parent, double 
 void SdlRenderer::Impl::drawStage(const Stage& stage) {
   fitView();
   ++frameNo;
-  // A software frame is cleared only where its first drawing does not cover
-  // the screen with opaque pixels (the level background).
-  clearPending = true;
-  const bool uncleared = mayLeaveUncleared();
-  screen = uncleared ? writableScreen() : nullptr;
+  // A software screen is cleared only where the floor (the level
+  // background) does not cover it with opaque pixels; an output drawn through
+  // SDL is cleared whole.
+  screen = mayLeaveUncleared() ? writableScreen() : nullptr;
   ops.clear();
-  if (!uncleared) clear();
+  floor = Floor{};
+  if (!screen) clear();
   drawTree(stage, Matrix{viewScale, 0, 0, viewScale, 0, 0}, 1);
-  if (clearPending) clear();
+  if (screen) clearUnderFloor();
   carryOut();
   screen = nullptr;
   if (frameNo % SWEEP_EVERY == 0) cache.sweep(frameNo);

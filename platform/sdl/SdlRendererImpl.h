@@ -111,7 +111,13 @@ struct SdlRenderer::Impl {
   int frames = 0;
   std::uint64_t frameNo = 0;
   std::uint64_t rasterised = 0;
-  bool clearPending = false;
+  // The opaque drawing of the frame that reaches most of the screen (the
+  // level background): the screen is cleared only where it leaves it bare.
+  struct Floor {
+    const std::vector<ink::Span>* spans = nullptr;
+    int x = 0, y = 0;
+    long area = 0;
+  } floor;
   ArtPainter painter;
   BitmapCache cache;
   std::unique_ptr<SdlRenderer> shooter;  // window screenshots
@@ -130,7 +136,7 @@ struct SdlRenderer::Impl {
   void upload(Bitmap& b, bool keepPixels);
   bool ensureTexture(Bitmap& b);
   SDL_Surface* writableScreen() const;
-  void fill(const SDL_Rect& r);
+  void clearUnderFloor();
   void carryOut();
   void composeInto(const SDL_Rect& box);
   void composeRun(std::size_t first, std::size_t last, const SDL_Rect& box);

@@ -158,16 +158,6 @@ void SdlRenderer::Impl::present() {
   ++frames;
 }
 
-// Opaque black over the screen rectangle.
-void SdlRenderer::Impl::fill(const SDL_Rect& r) {
-  if (r.w <= 0 || r.h <= 0) return;
-  FrameOp& op = ops.emplace_back();
-  op.kind = FrameOp::Kind::Fill;
-  op.copy = true;
-  op.colour = 0xff000000u;
-  op.from = op.to = r;
-}
-
 // Whether the local rectangle, with a margin for ink past it, may reach the
 // screen.
 bool SdlRenderer::Impl::mayLeaveUncleared() const {
@@ -177,12 +167,29 @@ bool SdlRenderer::Impl::mayLeaveUncleared() const {
 }
 
 void SdlRenderer::Impl::clear() {
-  clearPending = false;
-  if (screen) {
-    fill(SDL_Rect{0, 0, width, height});
-    return;
-  }
   ops.emplace_back().kind = FrameOp::Kind::Clear;
+}
+
+// Clears, before every drawing of the frame, what the floor's opaque cells
+// leave uncovered (all of the screen without a floor): whatever lies under
+// them is drawn over by them.
+void SdlRenderer::Impl::clearUnderFloor() {
+  if (floor.spans) {
+    ink::uncovered(*floor.spans, floor.x, floor.y, width, height, cellScratch, uncoveredScratch);
+  } else {
+    uncoveredScratch.assign(1, ink::PixelRect{0, 0, width, height});
+  }
+  const std::size_t n = uncoveredScratch.size();
+  ops.resize(ops.size() + n);
+  std::rotate(ops.begin(), ops.end() - static_cast<std::ptrdiff_t>(n), ops.end());
+  for (std::size_t i = 0; i < n; ++i) {
+    const ink::PixelRect& r = uncoveredScratch[i];
+    FrameOp& op = ops[i];
+    op.kind = FrameOp::Kind::Fill;
+    op.copy = true;
+    op.colour = 0xff000000u;
+    op.from = op.to = SDL_Rect{r.x, r.y, r.w, r.h};
+  }
 }
 
 void SdlRenderer::Impl::fitView() {
