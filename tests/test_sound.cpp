@@ -386,6 +386,14 @@ TEST(WindowSound, TheMusicStartsWithTheTitleAfterTheDeviceOpenedBehindTheFirstFr
     EXPECT_EQ(sound["musicCh"]["playing"], true) << "level " << level;
     EXPECT_EQ(app.dumpState()["flow"]["screens"].dump(), level == 0 ? R"(["titleScreen"])" : "[]");
   }
+  {
+    // Closed while the device is still opening: the closing waits for it.
+    AppOptions o;
+    o.seed = 1;
+    o.dataDir = dir.string();
+    App app(o);
+    app.runTicks(2);
+  }
   fs::remove_all(dir);
 }
 
