@@ -242,6 +242,10 @@ void Graphic::setStage(Stage* stage) {
   if (stage_ == stage) return;
   Stage* old = stage_;
   stage_ = stage;
+  if (art_ && art_->focusLook) {
+    if (old) old->noteFocusLook(-1);
+    if (stage) stage->noteFocusLook(+1);
+  }
   // Notify parents before children, as a display list does; a handler may
   // change the tree, so walk a snapshot of raw pointers checked for presence.
   if (stage && !old) addedToStage.emit();

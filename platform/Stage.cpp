@@ -151,7 +151,7 @@ void Stage::refreshFocus(bool force) {
   treeChanged_ = false;
   if (!force) return;
   std::vector<Graphic*> all;
-  collectFocusable(*this, all);
+  if (focusLooks_ > 0) collectFocusable(*this, all);
   Graphic* pick = all.empty() ? nullptr : all.front();
   for (Graphic* g : all)
     if (g->art() && g->art()->primary) {

@@ -101,6 +101,9 @@ class Stage : public Graphic {
   void refreshFocus(bool force = false);
   // A graphic was added to or removed from the stage's tree.
   void noteTreeChange() { treeChanged_ = true; }
+  // A graphic whose art has a focus look joined (+1) or left (-1) the tree:
+  // with none on the stage, nothing can take the focus and no key looks.
+  void noteFocusLook(int delta) { focusLooks_ += delta; }
 
   // --- modal overlay ------------------------------------------------------
   // While a modal graphic is on stage, only it and its descendants take clicks,
@@ -152,6 +155,7 @@ class Stage : public Graphic {
   bool mouseInside_ = false;
   double mouseX_ = 0, mouseY_ = 0;
   bool treeChanged_ = true;
+  int focusLooks_ = 0;  // graphics on the stage whose art has a focus look (at most: see noteFocusLook)
   std::map<int, Press> presses_;
   Graphic* modal_ = nullptr;  // non-owning; see modal()
   std::weak_ptr<const int> modalAlive_;

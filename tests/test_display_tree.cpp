@@ -434,6 +434,20 @@ TEST_F(Focus, TheFocusGoesBackToThePrimaryWhenItsGraphicGoesAndStaysInsideTheMod
   EXPECT_FALSE(stage.pressFocused());
 }
 
+// The stage counts what could take the focus as graphics come and go: a
+// screen taken off and put back beneath another graphic is found again.
+TEST_F(Focus, AScreenTakenOffAndPutBackBeneathAnotherIsFocusedAgain) {
+  std::unique_ptr<Graphic> off = stage.removeChild(*menu);
+  stage.tick();
+  EXPECT_EQ(stage.focused(), nullptr);
+  Graphic& holder = stage.addChild(std::make_unique<Graphic>());
+  menu = &holder.addChild(std::move(off));
+  stage.tick();
+  EXPECT_EQ(focused(), "play");
+  stage.pressKey("Up");
+  EXPECT_EQ(focused(), "a");
+}
+
 TEST_F(Focus, HoverAndPressLooksFollowThePointer) {
   Graphic* a = menu->child("a");
   auto shown = [&](const char* part) { return a->child(part)->visible; };
