@@ -120,7 +120,9 @@ class Signal {
   }
 
   // Room for `count` handlers, so that connecting them takes no memory then.
+  // Not while a dispatch runs (its list must not move).
   void reserve(std::size_t count) {
+    if (state_->dispatching > 0) return;
     state_->slots.reserve(count);
     state_->added.reserve(count);
   }
