@@ -2,10 +2,12 @@
 
 #include <SDL2/SDL.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -84,9 +86,24 @@ std::unique_ptr<App> startGame(int level) {
   return std::make_unique<App>(options);
 }
 
+const std::string& scratchDataDir() {
+  struct Dir {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("tightspot-bench-" + std::to_string(::getpid()));
+    ~Dir() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  };
+  static const Dir dir;
+  static const std::string text = dir.path.string();
+  return text;
+}
+
 std::unique_ptr<App> startWindowedGame(int level, int width, int height) {
   Main::resetClassState();
   AppOptions options;
+  options.dataDir = scratchDataDir();
   options.width = width;
   options.height = height;
   options.seed = 1;

@@ -25,6 +25,11 @@ std::vector<int> levelsWithDrives();
 // The drive's script text; empty when the level has none.
 std::string referenceDrive(int level);
 
+// Where the benchmarks' games keep their saved progress: a folder of this
+// run's own under the temporary directory, removed when the run ends, so a
+// benchmark never reads or writes the player's own save.
+const std::string& scratchDataDir();
+
 // A headless game started on `level` as `tightspot --headless --level N
 // --seed 1` starts it: the class-level state fresh, the title screen shown,
 // then the level.

@@ -27,6 +27,7 @@ void BM_Background(benchmark::State& state) {
     return;
   }
   AppOptions options;
+  options.dataDir = bench::scratchDataDir();
   options.width = bench::SCREEN_WIDTH;
   options.height = bench::SCREEN_HEIGHT;
   options.seed = 1;

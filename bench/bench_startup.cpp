@@ -78,8 +78,8 @@ Run runGame(const std::vector<std::string>& args, const std::string& script, boo
   posix_spawn_file_actions_addclose(&actions, out[0]);
   const std::string memoryFile =
       (std::filesystem::temp_directory_path() / ("tightspot_bench_rss_" + std::to_string(getpid()))).string();
-  std::vector<std::string> all{TIME_PROGRAM,     "-f",       "%M", "-o",     memoryFile,
-                               TIGHTSPOT_BINARY, "--script", "-",  "--seed", "1"};
+  std::vector<std::string> all{TIME_PROGRAM, "-f", "%M",     "-o", memoryFile,   TIGHTSPOT_BINARY,
+                               "--script",   "-",  "--seed", "1",  "--data-dir", bench::scratchDataDir()};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());

@@ -34,18 +34,16 @@ double secondsToRun() {
 }
 
 void menuAtRest(benchmark::State& state) {
-  namespace fs = std::filesystem;
   if (SDL_InitSubSystem(SDL_INIT_TIMER) != 0) {
     state.SkipWithError(SDL_GetError());
     return;
   }
-  const fs::path dir = fs::temp_directory_path() / ("tightspot-bench-cpu-" + std::to_string(::getpid()));
   Main::resetClassState();
   AppOptions options;
   options.width = bench::SCREEN_WIDTH;
   options.height = bench::SCREEN_HEIGHT;
   options.seed = 1;
-  options.dataDir = dir.string();
+  options.dataDir = bench::scratchDataDir();
   App app(options);
   app.runTicks(200);  // the preloader, then the title screen with its music
   double cpu = 0, wall = 0, frames = 0;
@@ -58,8 +56,6 @@ void menuAtRest(benchmark::State& state) {
   state.counters["cpu_percent"] = wall > 0 ? 100 * cpu / wall : 0;
   state.counters["frames"] = frames;
   state.counters["seconds"] = wall;
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 void driving(benchmark::State& state) {
