@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Stage.h"
+#include "platform/sdl/BitmapCache.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlRenderer.h"
 
@@ -410,4 +411,30 @@ TEST_F(RendererTest, ALargerOutputLetterboxesTheStageAtItsRealPixels) {
   }
   SDL_DestroyRenderer(sdl);
   SDL_FreeSurface(surface);
+}
+
+// The art bitmaps kept beyond what the last two frames drew stay within a
+// number of bytes: the least recently drawn go first, and the sweep takes
+// what goes unused for long.
+TEST(ArtBudget, ArtBeyondItsBytesGoesLeastRecentlyDrawnFirstButNeverWhatTheLastTwoFramesDrew) {
+  BitmapCache cache;
+  ArtClass art;
+  auto keyOf = [&](int frame) { return ArtKey{&art, frame, 0, 0, false, 255, 0}; };
+  for (int used = 1; used <= 6; ++used) {
+    Bitmap b;
+    b.w = 50, b.h = 50;  // 10,000 bytes
+    b.pixels.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.w, b.h));
+    b.lastUsed = static_cast<std::uint64_t>(used);
+    cache.addArt(keyOf(used), std::move(b));
+  }
+  EXPECT_EQ(cache.artBytes(), 60000u);
+  cache.keepArtWithin(35000, 7);
+  EXPECT_EQ(cache.artBytes(), 30000u);
+  for (int used = 1; used <= 6; ++used)
+    EXPECT_EQ(cache.findArt(keyOf(used)) != nullptr, used >= 4) << "the bitmap last drawn in frame " << used;
+  cache.keepArtWithin(0, 7);
+  EXPECT_EQ(cache.artBytes(), 10000u) << "what frame 6 drew stays in frame 7";
+  EXPECT_NE(cache.findArt(keyOf(6)), nullptr);
+  cache.sweep(6 + BitmapCache::KEEP_UNUSED + 1);
+  EXPECT_EQ(cache.artBytes(), 0u);
 }

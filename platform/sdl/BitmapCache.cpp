@@ -16,8 +16,34 @@ Bitmap* BitmapCache::findArt(const ArtKey& key) {
   return it == art_.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+std::size_t bytesOf(const Bitmap& b) {
+  return b.empty() ? 0 : static_cast<std::size_t>(b.w) * static_cast<std::size_t>(b.h) * 4;
+}
+
+}  // namespace
+
 Bitmap& BitmapCache::addArt(const ArtKey& key, Bitmap b) {
-  return art_.emplace(key, std::move(b)).first->second;
+  auto [it, added] = art_.emplace(key, std::move(b));
+  if (added) artBytes_ += bytesOf(it->second);
+  return it->second;
+}
+
+BitmapCache::ArtMap::iterator BitmapCache::eraseArt(ArtMap::iterator it) {
+  artBytes_ -= bytesOf(it->second);
+  return art_.erase(it);
+}
+
+void BitmapCache::keepArtWithin(std::size_t bytes, std::uint64_t frameNo) {
+  while (artBytes_ > bytes) {
+    auto oldest = art_.end();
+    for (auto it = art_.begin(); it != art_.end(); ++it)
+      if (it->second.lastUsed + 1 < frameNo && (oldest == art_.end() || it->second.lastUsed < oldest->second.lastUsed))
+        oldest = it;
+    if (oldest == art_.end()) return;
+    eraseArt(oldest);
+  }
 }
 
 void BitmapCache::dropUnusedVariants(const ArtKey& key, std::uint64_t frameNo) {
@@ -30,7 +56,7 @@ void BitmapCache::dropUnusedVariants(const ArtKey& key, std::uint64_t frameNo) {
       if (it->second.lastUsed + 1 < frameNo && (oldest == art_.end() || it->second.lastUsed < oldest->second.lastUsed))
         oldest = it;
     if (oldest == art_.end()) return;
-    art_.erase(oldest);
+    eraseArt(oldest);
     --count;
   }
 }
@@ -42,7 +68,7 @@ OwnBitmap* BitmapCache::findSubtree(const Graphic& g) {
 
 void BitmapCache::sweep(std::uint64_t frameNo) {
   auto stale = [frameNo](const Bitmap& b) { return b.lastUsed + KEEP_UNUSED < frameNo; };
-  std::erase_if(art_, [&](const auto& entry) { return stale(entry.second); });
+  for (auto it = art_.begin(); it != art_.end();) it = stale(it->second) ? eraseArt(it) : std::next(it);
   std::erase_if(text_, [&](const auto& entry) { return stale(entry.second.bitmap) || entry.second.life.expired(); });
   // A cached subtree is kept as long as its graphic lives.
   std::erase_if(subtrees_, [](const auto& entry) { return entry.second.life.expired(); });

@@ -9,7 +9,9 @@
 //     the graphic lives.
 // A bitmap owns its pixels and its texture; whatever still reads them (the
 // compositor's queue) holds a share of the pixels. Art and text not drawn for
-// KEEP_UNUSED frames go at the next sweep.
+// KEEP_UNUSED frames go at the next sweep; art beyond a budget of bytes (the
+// renderer's: a screen and a half of pixels) goes as soon as the last two
+// frames did not draw it, least recently drawn first.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -87,6 +89,15 @@ class BitmapCache {
   OwnBitmap* findSubtree(const Graphic& g);
   OwnBitmap& subtree(const Graphic& g) { return subtrees_[&g]; }
 
+  // Releases art bitmaps, least recently drawn first, until those kept take
+  // at most `bytes`; never one drawn in frame `frameNo` or the one before
+  // (a graphic's turns and fades, a one-off animation's frames, art no longer
+  // shown: what a high-resolution screen would otherwise pile up).
+  void keepArtWithin(std::size_t bytes, std::uint64_t frameNo);
+  // The bytes of the art bitmaps kept (four a pixel, whether as pixels or as
+  // a texture).
+  std::size_t artBytes() const { return artBytes_; }
+
   // Releases art and text unused since before frameNo - KEEP_UNUSED, and the
   // bitmaps of graphics that are gone.
   void sweep(std::uint64_t frameNo);
@@ -94,7 +105,10 @@ class BitmapCache {
   std::size_t held() const;
 
  private:
-  std::map<ArtKey, Bitmap> art_;
+  using ArtMap = std::map<ArtKey, Bitmap>;
+  ArtMap::iterator eraseArt(ArtMap::iterator it);
+  ArtMap art_;
+  std::size_t artBytes_ = 0;
   std::unordered_map<const Graphic*, OwnBitmap> text_;
   std::unordered_map<const Graphic*, OwnBitmap> subtrees_;
 };

@@ -201,6 +201,7 @@ Bitmap* SdlRenderer::Impl::artBitmap(const Graphic& g, const Matrix& m, const Sc
   b.lastUsed = frameNo;
   Bitmap& kept = cache.addArt(key, std::move(b));
   cache.dropUnusedVariants(key, frameNo);
+  cache.keepArtWithin(static_cast<std::size_t>(ART_SCREENS * width * height * 4), frameNo);
   return &kept;
 }
 

@@ -42,6 +42,7 @@ constexpr int DEFAULT_MAX_SIDE = 4096;     // largest texture side (64 MB), or t
 constexpr std::uint64_t SWEEP_EVERY = 30;  // frames between releases of unused textures
 constexpr int BAND = 32;                   // rows of a software screen composed together
 constexpr std::size_t DAMAGE_BOXES = 8;    // boxes of a frame composed and presented again, at most
+constexpr double ART_SCREENS = 1.5;  // art bitmaps kept, in screens' worth of pixels (beyond what two frames draw)
 
 // What the renderers remember of a graphic between frames (its renderCache),
 // each its own: a window's renderer and the one that takes its screenshots do
