@@ -260,6 +260,18 @@ TEST_F(RendererTest, TexturesOfArtNoLongerShownAreReleased) {
   EXPECT_EQ(renderer_->bitmapsHeld(), 0u);
 }
 
+// A cached subtree (a level's background) goes with its graphic at the next
+// frame, before whatever replaces it is made.
+TEST_F(RendererTest, ACachedSubtreeGoesAtTheFrameAfterItsGraphic) {
+  add("Backdrop", 0, 0);
+  renderer_->render(stage_);
+  ASSERT_EQ(renderer_->bitmapsHeld(), 1u) << "the backdrop with its red box";
+  stage_.removeChildAt(0);
+  add("Backdrop", 10, 10);
+  renderer_->render(stage_);
+  EXPECT_EQ(renderer_->bitmapsHeld(), 1u) << "the new backdrop's bitmap, not beside the old one's";
+}
+
 TEST_F(RendererTest, FramesOfTheTimelineAreDrawn) {
   Graphic& blinker = add("Blinker", 100, 100);
   EXPECT_TRUE(near(shoot()->at(110, 110), RED));

@@ -66,12 +66,16 @@ OwnBitmap* BitmapCache::findSubtree(const Graphic& g) {
   return it != subtrees_.end() && it->second.madeFor(g) ? &it->second : nullptr;
 }
 
+void BitmapCache::dropGoneSubtrees() {
+  std::erase_if(subtrees_, [](const auto& entry) { return entry.second.life.expired(); });
+}
+
 void BitmapCache::sweep(std::uint64_t frameNo) {
   auto stale = [frameNo](const Bitmap& b) { return b.lastUsed + KEEP_UNUSED < frameNo; };
   for (auto it = art_.begin(); it != art_.end();) it = stale(it->second) ? eraseArt(it) : std::next(it);
   std::erase_if(text_, [&](const auto& entry) { return stale(entry.second.bitmap) || entry.second.life.expired(); });
   // A cached subtree is kept as long as its graphic lives.
-  std::erase_if(subtrees_, [](const auto& entry) { return entry.second.life.expired(); });
+  dropGoneSubtrees();
 }
 
 std::size_t BitmapCache::held() const {

@@ -98,6 +98,9 @@ class BitmapCache {
   // a texture).
   std::size_t artBytes() const { return artBytes_; }
 
+  // Releases the cached subtrees of graphics that are gone (a level's
+  // background, before the next level's is made).
+  void dropGoneSubtrees();
   // Releases art and text unused since before frameNo - KEEP_UNUSED, and the
   // bitmaps of graphics that are gone.
   void sweep(std::uint64_t frameNo);

@@ -251,6 +251,7 @@ void SdlRenderer::Impl::drawStage(const Stage& stage) {
   screen = mayLeaveUncleared() ? writableScreen() : nullptr;
   ops.clear();
   floor = Floor{};
+  cache.dropGoneSubtrees();  // a new level's background is not made beside the last one's
   if (!screen) clear();
   drawTree(stage, Matrix{viewScale, 0, 0, viewScale, 0, 0}, 1);
   if (screen) clearUnderFloor();
