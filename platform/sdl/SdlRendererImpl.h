@@ -42,7 +42,8 @@ constexpr int DEFAULT_MAX_SIDE = 4096;     // largest texture side (64 MB), or t
 constexpr std::uint64_t SWEEP_EVERY = 30;  // frames between releases of unused textures
 constexpr int BAND = 32;                   // rows of a software screen composed together
 constexpr std::size_t DAMAGE_BOXES = 8;    // boxes of a frame composed and presented again, at most
-constexpr double ART_SCREENS = 1.5;  // art bitmaps kept, in screens' worth of pixels (beyond what two frames draw)
+constexpr std::size_t MAX_CLEARS = 256;  // rectangles of a frame's clear, past which no more drawings are cut out of it
+constexpr double ART_SCREENS = 1.5;      // art bitmaps kept, in screens' worth of pixels (beyond what two frames draw)
 
 // What the renderers remember of a graphic between frames (its renderCache),
 // each its own: a window's renderer and the one that takes its screenshots do
@@ -96,7 +97,7 @@ struct SdlRenderer::Impl {
   std::vector<SDL_Rect> damage;
   bool unpresented = false;
   std::vector<std::uint8_t> cellScratch;  // the first drawing's cover of the screen
-  std::vector<ink::PixelRect> uncoveredScratch;
+  std::vector<ink::PixelRect> uncoveredScratch, clearScratch;
   std::uint64_t serials = 0;   // bitmaps numbered as they are made
   std::uint64_t number = 0;    // this renderer's, one of its own among the renderers
   std::uint64_t composed = 0;  // frames composed (whole or in part)

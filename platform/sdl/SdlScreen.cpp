@@ -171,13 +171,35 @@ void SdlRenderer::Impl::clear() {
 }
 
 // Clears, before every drawing of the frame, what the floor's opaque cells
-// leave uncovered (all of the screen without a floor): whatever lies under
-// them is drawn over by them.
+// and the other large opaque drawings leave uncovered (all of the screen
+// without them): whatever lies under them is drawn over by them.
 void SdlRenderer::Impl::clearUnderFloor() {
   if (floor.spans) {
     ink::uncovered(*floor.spans, floor.x, floor.y, width, height, cellScratch, uncoveredScratch);
   } else {
     uncoveredScratch.assign(1, ink::PixelRect{0, 0, width, height});
+  }
+  // Nor where any other opaque drawing lands (the surroundings' tiles).
+  for (const FrameOp& op : ops) {
+    const bool opaque = op.kind == FrameOp::Kind::Fill || (op.kind == FrameOp::Kind::Pixels && op.copy);
+    if (!opaque || static_cast<long>(op.to.w) * op.to.h < ink::CELL * ink::CELL) continue;
+    if (uncoveredScratch.empty() || uncoveredScratch.size() > MAX_CLEARS) break;
+    const int ox0 = op.to.x, oy0 = op.to.y, ox1 = op.to.x + op.to.w, oy1 = op.to.y + op.to.h;
+    clearScratch.clear();
+    for (const ink::PixelRect& c : uncoveredScratch) {
+      const int cx1 = c.x + c.w, cy1 = c.y + c.h;
+      if (ox0 >= cx1 || ox1 <= c.x || oy0 >= cy1 || oy1 <= c.y) {
+        clearScratch.push_back(c);
+        continue;
+      }
+      // What the drawing leaves of the rectangle: above, below, left, right.
+      const int top = std::max(c.y, oy0), bottom = std::min(cy1, oy1);
+      if (oy0 > c.y) clearScratch.push_back(ink::PixelRect{c.x, c.y, c.w, oy0 - c.y});
+      if (oy1 < cy1) clearScratch.push_back(ink::PixelRect{c.x, oy1, c.w, cy1 - oy1});
+      if (ox0 > c.x) clearScratch.push_back(ink::PixelRect{c.x, top, ox0 - c.x, bottom - top});
+      if (ox1 < cx1) clearScratch.push_back(ink::PixelRect{ox1, top, cx1 - ox1, bottom - top});
+    }
+    std::swap(uncoveredScratch, clearScratch);
   }
   const std::size_t n = uncoveredScratch.size();
   ops.resize(ops.size() + n);
