@@ -20,6 +20,14 @@ results="$build/bench-results"
 mkdir -p "$results"
 bench="$build/bench/tightspot_bench"
 
+# A real X window: Xvfb with a screen of WxHxD, the command run inside it. The
+# display number starts at a random one, so that two runs started at the same
+# moment on one machine do not both take the first free number.
+xvfb() {  # SCREEN COMMAND...
+  local screen="$1"
+  shift
+  xvfb-run -a -n "$((100 + RANDOM % 800))" -s "-screen 0 $screen" "$@"
+}
 run() {  # NAME FILTER [ARGS...]: one benchmark run into results/NAME.json
   local name="$1" filter="$2"
   shift 2
@@ -35,20 +43,20 @@ run startup 'BM_StartUp/' --benchmark_min_time=2
 TIGHTSPOT_REPLAY_SECONDS=60 run memory 'BM_PeakMemory/'
 TIGHTSPOT_REPLAY_SECONDS=60 run memory-large 'BM_PeakMemoryLarge'
 echo "== background (a window under Xvfb)" >&2
-TIGHTSPOT_BACKGROUND_SECONDS=10 SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 1280x720x24" \
+TIGHTSPOT_BACKGROUND_SECONDS=10 SDL_VIDEODRIVER=x11 xvfb 1280x720x24 \
   "$bench" --benchmark_filter='BM_Background' --benchmark_out="$results/background.json" \
   --benchmark_out_format=json >&2
 echo "== frames in a window under Xvfb" >&2
-SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 2560x1440x24" \
+SDL_VIDEODRIVER=x11 xvfb 2560x1440x24 \
   "$bench" --benchmark_filter='BM_WindowFrame' --benchmark_min_time=10 --benchmark_out="$results/window.json" \
   --benchmark_out_format=json >&2
 echo "== start-up, CPU and memory in a window under Xvfb" >&2
-SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 2560x1440x24" \
+SDL_VIDEODRIVER=x11 xvfb 2560x1440x24 \
   "$bench" --benchmark_filter='BM_StartUpWindow' --benchmark_min_time=3 --benchmark_out="$results/startup-window.json" \
   --benchmark_out_format=json >&2
-TIGHTSPOT_CPU_SECONDS=10 SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 2560x1440x24" \
+TIGHTSPOT_CPU_SECONDS=10 SDL_VIDEODRIVER=x11 xvfb 2560x1440x24 \
   "$bench" --benchmark_filter='BM_WindowCpu' --benchmark_out="$results/cpu-window.json" --benchmark_out_format=json >&2
-TIGHTSPOT_MEMORY_DRIVES=all SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 2560x1440x24" \
+TIGHTSPOT_MEMORY_DRIVES=all SDL_VIDEODRIVER=x11 xvfb 2560x1440x24 \
   "$bench" --benchmark_filter='BM_DriveMemory' --benchmark_out="$results/memory-window.json" \
   --benchmark_out_format=json >&2
 echo "== callgrind" >&2
