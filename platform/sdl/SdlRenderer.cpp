@@ -191,6 +191,7 @@ Bitmap* SdlRenderer::Impl::artBitmap(const Graphic& g, const Matrix& m, const Sc
       u.lastUsed = frameNo;
       up = &cache.addArt(uprightKey, std::move(u));
     }
+    up->lastUsed = frameNo;  // turned from: kept while the turning goes on
     if (up->pixels) b = turned(*up, key.turn);
   }
   if (b.empty()) {
