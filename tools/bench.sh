@@ -22,11 +22,13 @@ bench="$build/bench/tightspot_bench"
 
 # A real X window: Xvfb with a screen of WxHxD, the command run inside it. The
 # display number starts at a random one, so that two runs started at the same
-# moment on one machine do not both take the first free number.
+# moment on one machine do not both take the first free number. -noreset: an X
+# server resets itself when its last client leaves, and a benchmark that opens
+# its next window during that reset is refused ("x11 not available").
 xvfb() {  # SCREEN COMMAND...
   local screen="$1"
   shift
-  xvfb-run -a -n "$((100 + RANDOM % 800))" -s "-screen 0 $screen" "$@"
+  xvfb-run -a -n "$((100 + RANDOM % 800))" -s "-noreset -screen 0 $screen" "$@"
 }
 run() {  # NAME FILTER [ARGS...]: one benchmark run into results/NAME.json
   local name="$1" filter="$2"
