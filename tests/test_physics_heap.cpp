@@ -10,6 +10,7 @@
 #include "app/App.h"
 #include "code/LevelStore.h"
 #include "platform/box2d/PhysicsHeap.h"
+#include "support/ReferenceDrive.h"
 
 namespace heap = ts::physics_heap;
 
@@ -63,16 +64,9 @@ TEST(PhysicsHeap, ServesBox2DAndKeepsWhatAWorldGivesBack) {
 TEST(PhysicsHeap, RunningLevelsTakeNothingFromTheSystem) {
   for (int n = 1; n <= 20; ++n) {
     SCOPED_TRACE("level " + std::to_string(n));
-    std::ifstream in(std::filesystem::path(TIGHTSPOT_LEVELS_DIR) / "drives" / ("level" + std::to_string(n) + ".txt"));
-    ASSERT_TRUE(in) << "no reference drive";
-    std::stringstream drive;
-    drive << in.rdbuf();
-    Main::resetClassState();
-    AppOptions options;
-    options.headless = true;
-    options.seed = 1;
-    options.level = n;
-    App app(options);
+    std::istringstream drive(referenceDrive(n));
+    ASSERT_FALSE(drive.str().empty()) << "no reference drive";
+    App app(referenceDriveOptions(n));
     ASSERT_NE(Main::_world, nullptr);
     const std::size_t taken = heap::stats().fromSystem;
     std::ostream nowhere(nullptr);

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/App.h"
+#include "support/ReferenceDrive.h"
 
 namespace {
 
@@ -89,16 +90,9 @@ class CountingHost : public ScriptHost {
 TEST(TickAllocations, EveryReferenceDriveRunsWithoutTakingFromTheHeap) {
   for (int n = 1; n <= 20; ++n) {
     SCOPED_TRACE("level " + std::to_string(n));
-    std::ifstream in(std::filesystem::path(TIGHTSPOT_LEVELS_DIR) / "drives" / ("level" + std::to_string(n) + ".txt"));
-    ASSERT_TRUE(in) << "no reference drive";
-    std::stringstream drive;
-    drive << in.rdbuf();
-    Main::resetClassState();
-    AppOptions options;
-    options.headless = true;
-    options.seed = 1;
-    options.level = n;
-    App app(options);
+    std::istringstream drive(referenceDrive(n));
+    ASSERT_FALSE(drive.str().empty()) << "no reference drive";
+    App app(referenceDriveOptions(n));
     ASSERT_NE(Main::_world, nullptr);
     CountingHost host(app);
     std::ostream nowhere(nullptr);
