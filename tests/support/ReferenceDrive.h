@@ -10,8 +10,7 @@
 
 // The drive's script text; empty when the level has none.
 inline std::string referenceDrive(int level) {
-  std::ifstream in(std::filesystem::path(TIGHTSPOT_LEVELS_DIR) / "drives" /
-                   ("level" + std::to_string(level) + ".txt"));
+  std::ifstream in(std::filesystem::path(TIGHTSPOT_LEVELS_DIR) / "drives" / ("level" + std::to_string(level) + ".txt"));
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
