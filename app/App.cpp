@@ -166,11 +166,13 @@ void App::tickOnce() {
 
 void App::runTicks(int count) {
   for (int i = 0; i < count && !platform_->exitRequested(); ++i) {
+    if (tickWatch_.before) tickWatch_.before();
     tickOnce();
     if (window_) {
       window_->pumpEvents();
       if (stage_.frameRate > 0) window_->renderer().render(stage_);
     }
+    if (tickWatch_.after) tickWatch_.after();
   }
 }
 

@@ -62,6 +62,14 @@ class App : public ScriptHost {
   void deactivate() override { stage_.deactivated.emit(); }
   bool finished() const override { return platform_->exitRequested(); }
 
+  // Watches each tick that runTicks runs, for the tests, benchmarks and tools
+  // that look at the game tick by tick: `before` just before the tick, `after`
+  // once the tick (and, in a window, its frame) is done. Either may be empty.
+  struct TickWatch {
+    std::function<void()> before, after;
+  };
+  void watchTicks(TickWatch watch) { tickWatch_ = std::move(watch); }
+
   // Adds the script commands of the game's own concerns.
   void addGameCommands(ScriptRunner& runner);
   // The pads: the window's, or in a headless run SDL's game-controller layer
@@ -74,6 +82,7 @@ class App : public ScriptHost {
   void prepareLoading();
   void openSoundAfterFirstFrame(const std::function<std::int64_t()>& clock);
   ts::Subscription soundOpenSub_;
+  TickWatch tickWatch_;
 
   // What the game loads while the preloader shows, one step a frame, each
   // reported on the stage's load progress, counted in files.

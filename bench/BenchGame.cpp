@@ -27,31 +27,6 @@ std::filesystem::path drivePath(int level) {
   return std::filesystem::path(TIGHTSPOT_LEVELS_DIR) / "drives" / ("level" + std::to_string(level) + ".txt");
 }
 
-// The App as a script host, running one tick at a time with a hook after each.
-class HookedHost : public ScriptHost {
- public:
-  HookedHost(App& app, const std::function<void()>& afterTick) : app_(app), afterTick_(afterTick) {}
-  void runTicks(int count) override {
-    for (int i = 0; i < count && !app_.finished(); ++i) {
-      app_.runTicks(1);
-      if (afterTick_) afterTick_();
-    }
-  }
-  ts::Stage& scriptStage() override { return app_.scriptStage(); }
-  nlohmann::json dumpState() override { return app_.dumpState(); }
-  bool screenshot(const std::string& pngPath, std::string& error) override { return app_.screenshot(pngPath, error); }
-  void keyDown(const std::string& key) override { app_.keyDown(key); }
-  void keyUp(const std::string& key) override { app_.keyUp(key); }
-  void loadProgress(double loaded, double total) override { app_.loadProgress(loaded, total); }
-  void activate() override { app_.activate(); }
-  void deactivate() override { app_.deactivate(); }
-  bool finished() const override { return app_.finished(); }
-
- private:
-  App& app_;
-  const std::function<void()>& afterTick_;
-};
-
 }  // namespace
 
 int levelWithMostWalls() {
@@ -155,12 +130,14 @@ std::unique_ptr<ts::SdlRenderer> softwareRenderer() {
 }
 
 int replay(App& app, const std::string& script, const std::function<void()>& afterTick) {
-  HookedHost host(app, afterTick);
+  app.watchTicks({{}, afterTick});
   std::ostream nowhere(nullptr);
-  ScriptRunner runner(host, nowhere, std::cerr);
+  ScriptRunner runner(app, nowhere, std::cerr);
   app.addGameCommands(runner);
   std::istringstream in(script);
-  return runner.run(in);
+  const int status = runner.run(in);
+  app.watchTicks({});
+  return status;
 }
 
 // ---- a car driving a circle ---------------------------------------------------

@@ -65,21 +65,14 @@ double coveredShare(const ts::Rect& car, const ts::Rect& screen, const std::vect
   return static_cast<double>(under) / (N * N);
 }
 
-class MeasuredApp : public App {
+// Looks at the view after each of the game's ticks.
+class ViewMeasure {
  public:
-  MeasuredApp(const AppOptions& o, DriveView& view, std::string shot)
-      : App(o), view_(view), shot_(std::move(shot)), w_(o.width), h_(o.height) {}
+  ViewMeasure(App& app, DriveView& view, std::string shot, int width, int height)
+      : app_(app), view_(view), shot_(std::move(shot)), w_(width), h_(height) {}
 
-  void runTicks(int count) override {
-    for (int i = 0; i < count && !finished(); ++i) {
-      App::runTicks(1);
-      measure();
-    }
-  }
-
- private:
   void measure() {
-    Main& main = game();
+    Main& main = app_.game();
     if (!main.levelContainer || !main.playerCar) return;
     const int frame = ++view_.frames;
     const ts::Rect screen{0, 0, static_cast<double>(w_), static_cast<double>(h_)};
@@ -105,7 +98,7 @@ class MeasuredApp : public App {
       view_.fullyVisibleFrame = frame;
     if (frame == OPENING_FRAMES && !shot_.empty()) {
       std::string error;
-      if (!screenshot(shot_, error)) view_.error = error;
+      if (!app_.screenshot(shot_, error)) view_.error = error;
     }
     if (frame <= OPENING_FRAMES) return;
     std::string most;
@@ -117,6 +110,8 @@ class MeasuredApp : public App {
     }
   }
 
+ private:
+  App& app_;
   DriveView& view_;
   std::string shot_;
   int w_, h_;
@@ -133,7 +128,9 @@ DriveView measureDrive(int level, int width, int height, const std::string& driv
   o.seed = 1;
   o.width = width;
   o.height = height;
-  MeasuredApp app(o, view, startShot);
+  App app(o);
+  ViewMeasure measure(app, view, startShot, width, height);
+  app.watchTicks({{}, [&measure] { measure.measure(); }});
   std::ostringstream out, err;
   ScriptRunner runner(app, out, err);
   app.addGameCommands(runner);
