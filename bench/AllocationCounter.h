@@ -3,8 +3,9 @@
 // realloc are replaced by counting versions that hand over to the C library's
 // own allocator, so everything is counted: the game's operator new (which
 // calls malloc), Box2D's b2Alloc, and the C libraries (SDL, cairo). The
-// global operator new is replaced too, and counted on its own, for the
-// allocations made by C++ code.
+// global operator new is replaced too (tests/support/AllocationCounter, the
+// counter the heap tests use), and counted on its own, for the allocations
+// made by C++ code.
 #include <cstdint>
 
 namespace bench {
