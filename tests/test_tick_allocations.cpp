@@ -1,11 +1,15 @@
 // A running level's tick takes nothing from the heap: every reference drive,
 // tick by tick, counted by this binary's own operator new (the physics heap's
-// test covers Box2D's memory, which does not come through operator new).
+// test covers Box2D's memory, which does not come through operator new). Nor
+// does a window's sound: the SDL mixer's plays, stops and completions.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "app/App.h"
+#include "platform/sdl/SdlSound.h"
 #include "support/AllocationCounter.h"
 #include "support/ReferenceDrive.h"
 
@@ -58,6 +62,78 @@ TEST(TickAllocations, EveryReferenceDriveRunsWithoutTakingFromTheHeap) {
     EXPECT_EQ(counts.inRunningTicks, 0u) << "first allocating tick: " << counts.firstAllocatingTick;
     EXPECT_GT(counts.inEndingTicks, 0u) << "the result screen was built without one allocation counted";
   }
+}
+
+// The real mixer on SDL's dummy audio driver (set for every test run), used as
+// a level uses it: the engine's start-up then its steady part, a crash, the
+// music played on from its start by its completion, and stops. Each sound
+// plays near its end, so that its completion comes within a few frames.
+class SdlMixerRound {
+ public:
+  SdlMixerRound() {
+    std::string error;
+    mixer_ = ts::SdlSound::open(error);
+    if (!mixer_) return;
+    acc_ = mixer_->createSound("acc", ts::SoundMixer::Kind::Effect);
+    hit_ = mixer_->createSound("hit", ts::SoundMixer::Kind::Effect);
+    music_ = mixer_->createSound("Music", ts::SoundMixer::Kind::Music);
+  }
+  bool open() const { return mixer_ && acc_->length() > 0 && hit_->length() > 0 && music_->length() > 0; }
+
+  // One round; returns whether every completion came and was handled.
+  bool run() {
+    completions_ = 0;
+    accCh_ = acc_->play(acc_->length() - 40);
+    sub_ = accCh_->soundComplete.connect([this] { engineStartedUp(); });
+    hitCh_ = hit_->play(hit_->length() - 40);
+    if (!awaitCompletions(1)) return false;
+    accCh_->stop();
+    sub_.reset();
+    hitCh_.reset();
+
+    musicCh_ = music_->play(music_->length() - 100);
+    sub_ = musicCh_->soundComplete.connect([this] { musicPlayedThrough(); });
+    if (!awaitCompletions(2)) return false;
+    musicCh_->stop();
+    sub_.reset();
+    musicCh_.reset();
+    return mixer_->playbacks().empty();
+  }
+
+ private:
+  void engineStartedUp() {
+    ++completions_;
+    accCh_ = acc_->play(1200, 999);
+  }
+  void musicPlayedThrough() {
+    ++completions_;
+    musicCh_ = music_->play(0);
+  }
+  bool awaitCompletions(int count) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (completions_ < count && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      mixer_->deliverCompletions();
+    }
+    return completions_ >= count;
+  }
+
+  std::unique_ptr<ts::SdlSound> mixer_;
+  std::unique_ptr<ts::Sound> acc_, hit_, music_;
+  std::shared_ptr<ts::SoundChannel> accCh_, hitCh_, musicCh_;
+  ts::Subscription sub_;
+  int completions_ = 0;
+};
+
+TEST(SoundAllocations, TheSdlMixersPlaysStopsAndCompletionsTakeNothingFromTheHeap) {
+  SdlMixerRound round;
+  ASSERT_TRUE(round.open());
+  // The first round makes what is made once: the parts played from a
+  // position, SDL's and the stream's own first use.
+  ASSERT_TRUE(round.run());
+  const std::uint64_t before = allocations::news();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(round.run()) << "round " << i;
+  EXPECT_EQ(allocations::news() - before, 0u);
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ constexpr int FREQUENCY = 44100;
 constexpr int CHANNEL_COUNT = 16;
 constexpr int BUFFER_FRAMES = 1024;  // about 23 ms at 44.1 kHz
 constexpr int MUSIC_EVENT = -1;      // queue entry for the music stream
+// Playback records kept for reuse: every channel and the music busy at once,
+// their successors, and the ended ones the game still holds.
+constexpr std::size_t POOLED_CHANNELS = 2 * CHANNEL_COUNT;
 
 struct SdlChannel;
 
@@ -51,6 +54,14 @@ struct SdlSound::Impl {
   double lastMusicPosition = 0;
   std::set<class SdlSoundBase*> sounds;  // live sounds, released when the mixer closes
 
+  // Every playback record, made with the mixer; one that only the pool holds
+  // has ended or stopped and is handed out again, so a play takes nothing
+  // from the heap.
+  std::array<std::shared_ptr<SdlChannel>, POOLED_CHANNELS> pool;
+  std::vector<std::shared_ptr<SdlChannel>> done;  // room for the ended ones of a delivery
+  // A record for a new playback of `sound` (by `owner`), as good as new.
+  std::shared_ptr<SdlChannel> freeChannel(const void* owner, const std::string& sound);
+
   // Completions from the audio thread: one producer (the audio thread), one
   // consumer (the game thread).
   static constexpr unsigned RING = 256;
@@ -63,13 +74,13 @@ struct SdlSound::Impl {
     ring[h % RING].store(event, std::memory_order_relaxed);
     head.store(h + 1, std::memory_order_release);
   }
-  std::vector<int> drain() {
-    std::vector<int> out;
+  // Hands each queued completion to `each`, oldest first.
+  template <typename F>
+  void drain(F&& each) {
     unsigned t = tail.load(std::memory_order_relaxed);
     const unsigned h = head.load(std::memory_order_acquire);
-    for (; t != h; ++t) out.push_back(ring[t % RING].load(std::memory_order_relaxed));
+    for (; t != h; ++t) each(ring[t % RING].load(std::memory_order_relaxed));
     tail.store(t, std::memory_order_release);
-    return out;
   }
 
   void halt(SdlChannel& ch);
@@ -108,6 +119,15 @@ struct SdlChannel : SoundChannel {
   bool stopped = false, ended = false;
   double stoppedAt = 0;
 
+  // Taken from the pool for a new playback: everything above as new, its old handlers gone.
+  void reuse(SdlSound::Impl* m, const void* by, const std::string& name) {
+    soundComplete.disconnectAll();
+    mixer = m, owner = by, sound = name, index = MUSIC_EVENT, stream = nullptr;
+    start = length = passStartedAt = stoppedAt = 0;
+    loops = passesDone = 0;
+    stopped = ended = false;
+  }
+
   double passLength() const { return std::max(1.0, length - start); }
   double position() const override {
     if (stopped) return stoppedAt;
@@ -139,6 +159,14 @@ struct SdlChannel : SoundChannel {
 
 }  // namespace
 
+std::shared_ptr<SdlChannel> SdlSound::Impl::freeChannel(const void* owner, const std::string& sound) {
+  auto it = std::find_if(pool.begin(), pool.end(), [](const auto& c) { return c.use_count() == 1; });
+  // More held at once than the pool keeps: this one is made and let go.
+  std::shared_ptr<SdlChannel> ch = it != pool.end() ? *it : std::make_shared<SdlChannel>();
+  ch->reuse(this, owner, sound);
+  return ch;
+}
+
 void SdlSound::Impl::halt(SdlChannel& ch) {
   if (ch.index == MUSIC_EVENT) {
     if (music.get() != &ch) return;
@@ -157,10 +185,10 @@ void SdlSound::Impl::stopAll() {
     adoptable.reset();
     Mix_HaltMusic();
   }
-  std::vector<std::shared_ptr<SdlChannel>> all(occupant.begin(), occupant.end());
-  all.push_back(music);
-  for (auto& ch : all)
-    if (ch) ch->stop();
+  // Copies: a stop lets go of the slot's hold on the playback.
+  for (std::size_t i = 0; i < occupant.size(); ++i)
+    if (std::shared_ptr<SdlChannel> ch = occupant[i]) ch->stop();
+  if (std::shared_ptr<SdlChannel> ch = music) ch->stop();
 }
 
 // A sound made by this mixer; released (made silent) if the mixer closes first.
@@ -180,19 +208,24 @@ class SdlSoundBase : public Sound {
 
  protected:
   std::shared_ptr<SoundChannel> silent() {
-    auto ch = std::make_shared<SdlChannel>();
-    ch->mixer = mixer_;
-    ch->sound = className();
-    ch->stopped = true;  // never plays, never completes
+    std::shared_ptr<SdlChannel> ch;
+    if (mixer_) {
+      ch = mixer_->freeChannel(this, className());
+    } else {
+      ch = std::make_shared<SdlChannel>();
+      ch->sound = className();
+    }
+    ch->owner = nullptr;  // nothing of it to halt
+    ch->stopped = true;   // never plays, never completes
     return ch;
   }
   virtual void freeData() = 0;  // halts its playbacks and frees its samples
   void haltMine() {
     if (!mixer_) return;
-    std::vector<std::shared_ptr<SdlChannel>> all(mixer_->occupant.begin(), mixer_->occupant.end());
-    all.push_back(mixer_->music);
-    for (auto& ch : all)
-      if (ch && ch->owner == this) ch->stop();
+    // Copies: a stop lets go of the slot's hold on the playback.
+    for (std::size_t i = 0; i < mixer_->occupant.size(); ++i)
+      if (std::shared_ptr<SdlChannel> ch = mixer_->occupant[i]; ch && ch->owner == this) ch->stop();
+    if (std::shared_ptr<SdlChannel> ch = mixer_->music; ch && ch->owner == this) ch->stop();
   }
   SdlSound::Impl* mixer_;  // non-owning; null once the mixer has closed
 };
@@ -224,10 +257,7 @@ class MusicSound : public SdlSoundBase {
     }
     mixer_->adoptable.reset();
     if (mixer_->music) mixer_->music->stop();  // one stream at a time
-    auto ch = std::make_shared<SdlChannel>();
-    ch->mixer = mixer_;
-    ch->owner = this;
-    ch->sound = className();
+    std::shared_ptr<SdlChannel> ch = mixer_->freeChannel(this, className());
     ch->stream = music_;
     ch->length = length_;
     ch->start = std::clamp(startMs, 0.0, length_);
@@ -284,10 +314,7 @@ class EffectSound : public SdlSoundBase {
     Mix_Chunk* chunk = partFrom(start);
     const int index = freeChannel();
     if (!chunk || index < 0 || Mix_PlayChannel(index, chunk, std::max(0, loops)) < 0) return silent();
-    auto ch = std::make_shared<SdlChannel>();
-    ch->mixer = mixer_;
-    ch->owner = this;
-    ch->sound = className();
+    std::shared_ptr<SdlChannel> ch = mixer_->freeChannel(this, className());
     ch->index = index;
     ch->length = length_;
     ch->start = start;
@@ -354,6 +381,11 @@ std::unique_ptr<SdlSound> SdlSound::open(std::string& error, std::thread::id gam
   Mix_QuerySpec(&impl->frequency, &impl->format, &impl->channels);
   impl->frameBytes = SDL_AUDIO_BITSIZE(impl->format) / 8 * impl->channels;
   Mix_AllocateChannels(CHANNEL_COUNT);
+  for (auto& ch : impl->pool) {
+    ch = std::make_shared<SdlChannel>();
+    ch->soundComplete.reserve(2);
+  }
+  impl->done.reserve(CHANNEL_COUNT + 2);
   activeMixer.store(impl.get(), std::memory_order_release);
   Mix_ChannelFinished(channelFinished);
   Mix_HookMusicFinished(musicFinished);
@@ -395,10 +427,7 @@ static void musicWrapped(SdlSound::Impl& m, double position, std::vector<std::sh
     ch->passStartedAt = nowMs();
     return;
   }
-  auto next = std::make_shared<SdlChannel>();
-  next->mixer = ch->mixer;
-  next->owner = ch->owner;
-  next->sound = ch->sound;
+  std::shared_ptr<SdlChannel> next = m.freeChannel(ch->owner, ch->sound);
   next->stream = ch->stream;
   next->length = ch->length;
   next->passStartedAt = nowMs() - position;
@@ -410,7 +439,9 @@ static void musicWrapped(SdlSound::Impl& m, double position, std::vector<std::sh
 
 void SdlSound::deliverCompletions() {
   Impl& m = *impl_;
-  std::vector<std::shared_ptr<SdlChannel>> done;
+  // The list of ended playbacks keeps its room from one delivery to the next.
+  std::vector<std::shared_ptr<SdlChannel>> done = std::move(m.done);
+  done.clear();
   if (m.music && m.music->stream) {
     const double s = Mix_GetMusicPosition(m.music->stream);
     if (s >= 0) {
@@ -419,25 +450,27 @@ void SdlSound::deliverCompletions() {
       m.lastMusicPosition = position;
     }
   }
-  for (int event : m.drain()) {
+  m.drain([&m, &done](int event) {
     if (event == MUSIC_EVENT) {
       // The end of a stream halted before this drain, when another has
       // started since, finds the new one still playing.
       std::shared_ptr<SdlChannel> ch = m.music;
-      if (!ch || Mix_PlayingMusic()) continue;
+      if (!ch || Mix_PlayingMusic()) return;
       m.music.reset();
       ch->ended = true;
       done.push_back(std::move(ch));
     } else if (event >= 0 && event < CHANNEL_COUNT) {
       std::shared_ptr<SdlChannel> ch = std::move(m.occupant[event]);
-      if (!ch) continue;
+      if (!ch) return;
       ch->ended = true;
       done.push_back(std::move(ch));
     }
-  }
+  });
   // Every completion of a halted channel has been drained: it may be used again.
   m.halted.fill(false);
   for (auto& ch : done) ch->soundComplete.emit();
+  done.clear();
+  m.done = std::move(done);
   if (m.adoptable) {  // nobody played the music on
     m.adoptable.reset();
     if (!m.music) Mix_HaltMusic();
