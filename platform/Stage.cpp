@@ -125,14 +125,15 @@ bool Stage::isFocusable(const Graphic& g) const {
          b.y < fullScreenHeight;
 }
 
-void Stage::collectFocusable(Graphic& g, std::vector<Graphic*>& out) const {
-  if (!g.visible) return;
-  if (g.hasFocusLook() && g.useHandCursor) {
-    if (isFocusable(g)) out.push_back(&g);
-    return;
-  }
-  if (!g.mouseChildren) return;
-  for (std::size_t i = 0; i < g.numChildren(); ++i) collectFocusable(*g.childAt(i), out);
+// A walk, not a list: a key press that works the focus takes nothing from the heap.
+template <typename Visit>
+bool Stage::forEachFocusable(Graphic& g, Visit& visit) const {
+  if (!g.visible) return true;
+  if (g.hasFocusLook() && g.useHandCursor) return !isFocusable(g) || visit(g);
+  if (!g.mouseChildren) return true;
+  for (std::size_t i = 0; i < g.numChildren(); ++i)
+    if (!forEachFocusable(*g.childAt(i), visit)) return false;
+  return true;
 }
 
 void Stage::refreshFocus(bool force) {
@@ -150,14 +151,13 @@ void Stage::refreshFocus(bool force) {
   }
   treeChanged_ = false;
   if (!force) return;
-  std::vector<Graphic*> all;
-  if (focusLooks_ > 0) collectFocusable(*this, all);
-  Graphic* pick = all.empty() ? nullptr : all.front();
-  for (Graphic* g : all)
-    if (g->art() && g->art()->primary) {
-      pick = g;
-      break;
-    }
+  // The first one marked primary, else the first one.
+  Graphic* pick = nullptr;
+  auto visit = [&pick](Graphic& g) {
+    if (!pick || (g.art() && g.art()->primary)) pick = &g;
+    return !(g.art() && g.art()->primary);
+  };
+  if (focusLooks_ > 0) forEachFocusable(*this, visit);
   setFocus(pick);
 }
 
@@ -165,8 +165,6 @@ bool Stage::moveFocus(int dx, int dy) {
   refreshFocus(true);
   Graphic* from = focused();
   if (!from || (dx == 0 && dy == 0)) return false;
-  std::vector<Graphic*> all;
-  collectFocusable(*this, all);
   const Rect a = from->getBounds(nullptr);
   const double ax = a.x + a.width / 2, ay = a.y + a.height / 2;
   // The nearest one whose centre lies beyond the edge that way; what lies
@@ -174,20 +172,22 @@ bool Stage::moveFocus(int dx, int dy) {
   // sideways counts as straight ahead.
   Graphic* best = nullptr;
   double bestScore = 0;
-  for (Graphic* g : all) {
-    if (g == from) continue;
-    const Rect b = g->getBounds(nullptr);
+  auto visit = [&](Graphic& g) {
+    if (&g == from) return true;
+    const Rect b = g.getBounds(nullptr);
     const double bx = b.x + b.width / 2, by = b.y + b.height / 2;
     const double along = dx != 0 ? (bx - ax) * dx : (by - ay) * dy;
     // Only what lies beyond the focused graphic's edge that way.
     const double edge = dx != 0 ? a.width / 2 : a.height / 2;
-    if (along <= edge) continue;
+    if (along <= edge) return true;
     const double gap = dx != 0 ? std::max({0.0, b.y - a.bottom(), a.y - b.bottom()})
                                : std::max({0.0, b.x - a.right(), a.x - b.right()});
     const double offset = dx != 0 ? std::abs(by - ay) : std::abs(bx - ax);
     const double score = along + 2 * gap + 0.1 * offset;
-    if (!best || score < bestScore) best = g, bestScore = score;
-  }
+    if (!best || score < bestScore) best = &g, bestScore = score;
+    return true;
+  };
+  forEachFocusable(*this, visit);
   if (!best) return false;
   setFocus(best);
   return true;

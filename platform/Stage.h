@@ -137,7 +137,10 @@ class Stage : public Graphic {
   bool onModal(const Graphic* target) const;
   Graphic* buttonAt(double x, double y);
   void setHovered(Graphic* graphic);
-  void collectFocusable(Graphic& g, std::vector<Graphic*>& out) const;
+  // Calls visit(graphic) for each focusable graphic in g's subtree, in
+  // drawing order, while it returns true; false once a visit said stop.
+  template <typename Visit>
+  bool forEachFocusable(Graphic& g, Visit& visit) const;
   bool navigate(const std::string& action);
   std::map<std::string, double> padAxes_;
   std::set<std::string> padButtons_;

@@ -1,7 +1,8 @@
 // A running level's tick takes nothing from the heap: every reference drive,
 // tick by tick, counted by this binary's own operator new (the physics heap's
 // test covers Box2D's memory, which does not come through operator new). Nor
-// does a window's sound: the SDL mixer's plays, stops and completions.
+// does a window's sound (the SDL mixer's plays, stops and completions), nor a
+// key that walks a menu's focus.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -134,6 +135,32 @@ TEST(SoundAllocations, TheSdlMixersPlaysStopsAndCompletionsTakeNothingFromTheHea
   const std::uint64_t before = allocations::news();
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(round.run()) << "round " << i;
   EXPECT_EQ(allocations::news() - before, 0u);
+}
+
+// The arrows on the title screen move the focus between its buttons (and,
+// where nothing lies that way, leave it): a walk over the screen's graphics,
+// no list of them made.
+TEST(KeyAllocations, ArrowsWalkingTheTitleScreensFocusTakeNothingFromTheHeap) {
+  AppOptions options;
+  options.headless = true;
+  options.seed = 1;
+  App app(options);
+  app.runTicks(177);  // the preloader's last tick: the title comes up
+  const ts::Graphic* first = app.stage().focused();
+  ASSERT_NE(first, nullptr);
+  const char* keys[] = {"Down", "Right", "Up", "Left"};
+  for (const char* key : keys) app.keyDown(key), app.keyUp(key);  // whatever is made once
+  ASSERT_EQ(app.stage().focused(), first);
+  const std::string down = "Down", up = "Up";
+  const std::uint64_t before = allocations::news();
+  app.keyDown(down);
+  const ts::Graphic* moved = app.stage().focused();
+  app.keyUp(down);
+  app.keyDown(up);
+  app.keyUp(up);
+  EXPECT_EQ(allocations::news() - before, 0u);
+  EXPECT_NE(moved, first) << "Down moved the focus";
+  EXPECT_EQ(app.stage().focused(), first) << "Up moved it back";
 }
 
 }  // namespace
