@@ -12,6 +12,7 @@
 #include "platform/Http.h"
 #include "platform/curl/CurlHttpClient.h"
 #include "support/LocalHttpServer.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ void await(ts::HttpClient& http, Outcome& o, int boundMs = 30000) {
 }
 
 TEST(DirectoryHttpClient, ServesFilesBetweenFramesOnly) {
-  const auto dir = std::filesystem::temp_directory_path() / ("ts-http-" + std::to_string(::getpid()));
+  const TempDir tmp;
+  const auto& dir = tmp.path;
   std::filesystem::create_directories(dir / "reclm");
   std::ofstream(dir / "reclm" / "mobilegames.xml") << "<root/>";
   std::ofstream(dir / "big.bin") << std::string(ts::MAX_FEED_BYTES + 1, 'x');
@@ -65,7 +67,6 @@ TEST(DirectoryHttpClient, ServesFilesBetweenFramesOnly) {
   EXPECT_EQ(http.inFlight(), 0);
   // The refused address never reached the files.
   for (const auto& url : http.requested()) EXPECT_NE(url.rfind("file:", 0), 0u) << url;
-  std::filesystem::remove_all(dir);
 }
 
 // The hostile server: each path misbehaves in its own way.

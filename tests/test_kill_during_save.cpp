@@ -22,21 +22,14 @@
 #include <string>
 #include <thread>
 
+#include "support/TempDir.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tightspot-kill-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
 
 // The game, headless in a level, reading its script from a pipe line by line.
 class Game {

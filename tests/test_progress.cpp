@@ -14,6 +14,7 @@
 #include "platform/store/EncryptedFileStore.h"
 #include "support/GameFixture.h"
 #include "support/ScriptedGame.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -271,15 +272,6 @@ TEST(Wins, ReplaysUnlockNothingMore) {
 }
 
 // ---- the real program, headless, with its data directory ------------------
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tightspot-progress-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
 
 // Runs the game headless on `script` and returns the last dump.
 nlohmann::json run(const fs::path& dataDir, const std::string& args, const std::string& script) {

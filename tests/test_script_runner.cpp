@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/App.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -176,8 +177,8 @@ TEST(ScriptRunner, TheBackKeyNeverLeavesTheGameByItself) {
 }
 
 TEST(ScriptRunner, ScreenshotIsAPngOfTheScreenSizeWithTheArtVisible) {
-  auto dir = std::filesystem::temp_directory_path() / ("ts_shot_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const TempDir tmp;
+  const auto& dir = tmp.path;
   auto png = dir / "title.png";
   auto script = dir / "shot.txt";
   std::ofstream(script) << "tick 180\nscreenshot " << png.string() << "\n";
@@ -206,14 +207,13 @@ TEST(ScriptRunner, ScreenshotIsAPngOfTheScreenSizeWithTheArtVisible) {
   EXPECT_LT(corner[0] + corner[1] + corner[2], 200);
   EXPECT_GT(corner[0] + corner[1] + corner[2], 20);
   SDL_FreeSurface(s);
-  std::filesystem::remove_all(dir);
 }
 
 // The program's options are checked before anything starts: a usage error
 // is status 2, and a headless run always ends.
 TEST(CommandLine, BadOptionsAreRefusedAtOnce) {
-  const auto dir = std::filesystem::temp_directory_path() / ("ts_cli_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const TempDir tmp;
+  const auto& dir = tmp.path;
   const auto script = dir / "ok.txt";
   std::ofstream(script) << "tick\n";
   struct Case {
@@ -239,13 +239,12 @@ TEST(CommandLine, BadOptionsAreRefusedAtOnce) {
     ASSERT_TRUE(WIFEXITED(status)) << cmd;
     EXPECT_EQ(WEXITSTATUS(status), c.status) << cmd;
   }
-  std::filesystem::remove_all(dir);
 }
 
 // A window of a portrait size opens in landscape, the size the game measures.
 TEST(CommandLine, APortraitSizeOpensALandscapeWindow) {
-  const auto dir = std::filesystem::temp_directory_path() / ("ts_portrait_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const TempDir tmp;
+  const auto& dir = tmp.path;
   const auto png = dir / "window.png";
   const auto script = dir / "shot.txt";
   std::ofstream(script) << "tick 2\nexpect /main/STAGEWIDTHScale == 1280\nscreenshot " << png.string() << "\n";
@@ -258,7 +257,6 @@ TEST(CommandLine, APortraitSizeOpensALandscapeWindow) {
   EXPECT_EQ(shot->w, 1280);
   EXPECT_EQ(shot->h, 720);
   SDL_FreeSurface(shot);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // and stops as the real one does; the SDL_mixer one plays the game's files
 // and hands its completions to the game's thread.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +15,7 @@
 #include "platform/HeadlessSound.h"
 #include "platform/sdl/DeferredSound.h"
 #include "platform/sdl/SdlSound.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -367,13 +367,11 @@ TEST(DeferredMixer, TheDeviceOpenedOnAThreadOfItsOwnServesTheGameThread) {
 // starts with the title screen; a level started from the command line asks
 // for its sounds before any frame and has them at once.
 TEST(WindowSound, TheMusicStartsWithTheTitleAfterTheDeviceOpenedBehindTheFirstFrame) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("tightspot-window-sound-" + std::to_string(::getpid()));
+  const TempDir tmp;
   for (int level : {0, 1}) {
-    fs::remove_all(dir);
     AppOptions o;
     o.seed = 1;
-    o.dataDir = dir.string();
+    o.dataDir = (tmp.path / ("level" + std::to_string(level))).string();  // none saved yet
     o.level = level;
     App app(o);
     app.runTicks(1);
@@ -390,11 +388,10 @@ TEST(WindowSound, TheMusicStartsWithTheTitleAfterTheDeviceOpenedBehindTheFirstFr
     // Closed while the device is still opening: the closing waits for it.
     AppOptions o;
     o.seed = 1;
-    o.dataDir = dir.string();
+    o.dataDir = (tmp.path / "closed").string();
     App app(o);
     app.runTicks(2);
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -15,21 +15,13 @@
 #include <functional>
 
 #include "platform/store/EncryptedFileStore.h"
+#include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using ts::Bytes;
 using ts::EncryptedFileStore;
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tightspot-store-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
 
 Bytes readAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
