@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cassert>
 #include <cmath>
 #include <future>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -25,8 +25,7 @@ constexpr int FREQUENCY = 44100;
 constexpr int CHANNEL_COUNT = 16;
 constexpr int BUFFER_FRAMES = 1024;  // about 23 ms at 44.1 kHz
 constexpr int MUSIC_EVENT = -1;      // queue entry for the music stream
-// Playback records kept for reuse: every channel and the music busy at once,
-// their successors, and the ended ones the game still holds.
+// Playback records kept: every channel and the music busy, and the ended ones still held.
 constexpr std::size_t POOLED_CHANNELS = 2 * CHANNEL_COUNT;
 
 struct SdlChannel;
@@ -54,9 +53,8 @@ struct SdlSound::Impl {
   double lastMusicPosition = 0;
   std::set<class SdlSoundBase*> sounds;  // live sounds, released when the mixer closes
 
-  // Every playback record, made with the mixer; one that only the pool holds
-  // has ended or stopped and is handed out again, so a play takes nothing
-  // from the heap.
+  // Every playback record, made with the mixer; one only the pool holds has
+  // ended or stopped and is handed out again: a play takes nothing from the heap.
   std::array<std::shared_ptr<SdlChannel>, POOLED_CHANNELS> pool;
   std::vector<std::shared_ptr<SdlChannel>> done;  // room for the ended ones of a delivery
   // A record for a new playback of `sound` (by `owner`), as good as new.
@@ -90,6 +88,11 @@ struct SdlSound::Impl {
 namespace {
 
 std::atomic<SdlSound::Impl*> activeMixer{nullptr};
+
+// SDL_mixer readies its decoders on first use without a lock: two files read at
+// once (effects decode on threads of their own) could find none ("Unrecognized
+// audio format") and stay silent. One read at a time.
+std::mutex readingFiles;
 
 // SDL_mixer also calls these on the calling thread when a playback is halted;
 // those are stops, not completions, and are left out.
@@ -208,13 +211,8 @@ class SdlSoundBase : public Sound {
 
  protected:
   std::shared_ptr<SoundChannel> silent() {
-    std::shared_ptr<SdlChannel> ch;
-    if (mixer_) {
-      ch = mixer_->freeChannel(this, className());
-    } else {
-      ch = std::make_shared<SdlChannel>();
-      ch->sound = className();
-    }
+    std::shared_ptr<SdlChannel> ch = mixer_ ? mixer_->freeChannel(this, className()) : std::make_shared<SdlChannel>();
+    ch->sound = className();
     ch->owner = nullptr;  // nothing of it to halt
     ch->stopped = true;   // never plays, never completes
     return ch;
@@ -238,6 +236,7 @@ class MusicSound : public SdlSoundBase {
   MusicSound(SdlSound::Impl& mixer, std::string className, std::string bytes)
       : SdlSoundBase(mixer, std::move(className)), bytes_(std::move(bytes)) {
     if (bytes_.empty()) return;
+    std::lock_guard lock(readingFiles);
     music_ = Mix_LoadMUS_RW(SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size())), 1);
     if (!music_) std::cerr << "tightspot: sound '" << this->className() << "': " << Mix_GetError() << "\n";
     if (music_) length_ = std::max(0.0, Mix_MusicDuration(music_) * 1000.0);
@@ -289,6 +288,7 @@ class EffectSound : public SdlSoundBase {
       : SdlSoundBase(mixer, std::move(className)) {
     if (bytes.empty()) return;
     decoding_ = std::async(std::launch::async, [bytes = std::move(bytes), name = this->className()] {
+      std::lock_guard lock(readingFiles);
       Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
       if (!chunk) std::cerr << "tightspot: sound '" << name << "': " << Mix_GetError() << "\n";
       return chunk;
