@@ -64,15 +64,12 @@ TEST(PhysicsHeap, ServesBox2DAndKeepsWhatAWorldGivesBack) {
 TEST(PhysicsHeap, RunningLevelsTakeNothingFromTheSystem) {
   for (int n = 1; n <= 20; ++n) {
     SCOPED_TRACE("level " + std::to_string(n));
-    std::istringstream drive(referenceDrive(n));
-    ASSERT_FALSE(drive.str().empty()) << "no reference drive";
+    const std::string drive = referenceDrive(n);
+    ASSERT_FALSE(drive.empty()) << "no reference drive";
     App app(referenceDriveOptions(n));
     ASSERT_NE(Main::_world, nullptr);
     const std::size_t taken = heap::stats().fromSystem;
-    std::ostream nowhere(nullptr);
-    ScriptRunner runner(app, nowhere, nowhere);
-    app.addGameCommands(runner);
-    EXPECT_EQ(runner.run(drive), ScriptRunner::OK);
+    EXPECT_EQ(playDrive(app, drive), ScriptRunner::OK);
     EXPECT_EQ(Main::_world, nullptr) << "the drive ends the level";
     EXPECT_EQ(heap::stats().fromSystem, taken);
   }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <sstream>
 #include <thread>
 
 #include "app/App.h"
@@ -48,16 +47,13 @@ struct TickCounts {
 TEST(TickAllocations, EveryReferenceDriveRunsWithoutTakingFromTheHeap) {
   for (int n = 1; n <= 20; ++n) {
     SCOPED_TRACE("level " + std::to_string(n));
-    std::istringstream drive(referenceDrive(n));
-    ASSERT_FALSE(drive.str().empty()) << "no reference drive";
+    const std::string drive = referenceDrive(n);
+    ASSERT_FALSE(drive.empty()) << "no reference drive";
     App app(referenceDriveOptions(n));
     ASSERT_NE(Main::_world, nullptr);
     TickCounts counts;
     app.watchTicks({[&counts] { counts.begin(); }, [&counts] { counts.end(); }});
-    std::ostream nowhere(nullptr);
-    ScriptRunner runner(app, nowhere, nowhere);
-    app.addGameCommands(runner);
-    EXPECT_EQ(runner.run(drive), ScriptRunner::OK);
+    EXPECT_EQ(playDrive(app, drive), ScriptRunner::OK);
     EXPECT_EQ(Main::_world, nullptr) << "the drive ends the level";
     EXPECT_GT(counts.runningTicks, 100);
     EXPECT_EQ(counts.inRunningTicks, 0u) << "first allocating tick: " << counts.firstAllocatingTick;

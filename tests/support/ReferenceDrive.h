@@ -25,3 +25,13 @@ inline AppOptions referenceDriveOptions(int level) {
   options.level = level;
   return options;
 }
+
+// Plays a drive's script on the game, the script's output dropped; the
+// script runner's status (ScriptRunner::OK when it ran through and its checks held).
+inline int playDrive(App& app, const std::string& drive) {
+  std::istringstream in(drive);
+  std::ostream nowhere(nullptr);
+  ScriptRunner runner(app, nowhere, nowhere);
+  app.addGameCommands(runner);
+  return runner.run(in);
+}
