@@ -50,12 +50,12 @@ std::string referenceDrive(int level) {
   return text.str();
 }
 
-std::unique_ptr<App> startGame(int level) {
+std::unique_ptr<App> startGame(int level, int width, int height) {
   Main::resetClassState();
   AppOptions options;
   options.headless = true;
-  options.width = SCREEN_WIDTH;
-  options.height = SCREEN_HEIGHT;
+  options.width = width;
+  options.height = height;
   options.seed = 1;
   options.level = level;
   return std::make_unique<App>(options);
@@ -125,8 +125,8 @@ LoopFigures runWindowLoop(App& app, double seconds) {
   return figures;
 }
 
-std::unique_ptr<ts::SdlRenderer> softwareRenderer() {
-  return ts::SdlRenderer::createOffscreen(SCREEN_WIDTH, SCREEN_HEIGHT);
+std::unique_ptr<ts::SdlRenderer> softwareRenderer(int width, int height) {
+  return ts::SdlRenderer::createOffscreen(width, height);
 }
 
 int replay(App& app, const std::string& script, const std::function<void()>& afterTick) {
@@ -167,7 +167,10 @@ DriveCycle::DriveCycle(int windowWidth, int windowHeight)
   start(0);
 }
 
-DriveCycle::DriveCycle() : levels_(levelsWithDrives()) {
+DriveCycle::DriveCycle() : DriveCycle(Headless{SCREEN_WIDTH, SCREEN_HEIGHT}) {}
+
+DriveCycle::DriveCycle(Headless size)
+    : levels_(levelsWithDrives()), headlessWidth_(size.width), headlessHeight_(size.height) {
   if (levels_.empty())
     throw std::runtime_error("no reference drives under " + std::filesystem::path(TIGHTSPOT_LEVELS_DIR).string());
   start(0);
@@ -178,7 +181,8 @@ void DriveCycle::start(std::size_t index) {
   level_ = levels_[index];
   ++started_;
   app_.reset();  // the old game goes before the next one resets the class state
-  app_ = windowWidth_ > 0 ? startWindowedGame(level_, windowWidth_, windowHeight_) : startGame(level_);
+  app_ = windowWidth_ > 0 ? startWindowedGame(level_, windowWidth_, windowHeight_)
+                          : startGame(level_, headlessWidth_, headlessHeight_);
   steps_.clear();
   next_ = 0;
   ticksLeft_ = 0;

@@ -33,7 +33,7 @@ const std::string& scratchDataDir();
 // A headless game started on `level` as `tightspot --headless --level N
 // --seed 1` starts it: the class-level state fresh, the title screen shown,
 // then the level.
-std::unique_ptr<App> startGame(int level);
+std::unique_ptr<App> startGame(int level, int width = SCREEN_WIDTH, int height = SCREEN_HEIGHT);
 // The same in a window of width x height (SDL's video driver of the
 // environment: x11 under Xvfb for a real window), every tick presented.
 std::unique_ptr<App> startWindowedGame(int level, int width, int height);
@@ -54,8 +54,8 @@ struct LoopFigures {
 LoopFigures runWindowLoop(App& app, double seconds);
 
 // The software renderer of the benchmarks: an offscreen surface of the screen
-// size, batching on.
-std::unique_ptr<ts::SdlRenderer> softwareRenderer();
+// size (or of width x height), batching on.
+std::unique_ptr<ts::SdlRenderer> softwareRenderer(int width = SCREEN_WIDTH, int height = SCREEN_HEIGHT);
 
 // Runs a drive script on the app; `afterTick` runs after every single tick.
 // Returns the script runner's status (0 when the drive ran through and its
@@ -87,6 +87,11 @@ class DriveCycle {
   DriveCycle();
   // In a window of width x height: each tick is also a presented frame.
   DriveCycle(int windowWidth, int windowHeight);
+  // Headless, the stage width x height.
+  struct Headless {
+    int width, height;
+  };
+  explicit DriveCycle(Headless size);
   // One tick of the current drive. Returns false when the tick ended a drive
   // (the next call starts the following one).
   bool tick();
@@ -116,6 +121,7 @@ class DriveCycle {
   int ticksLeft_ = 0;
   int started_ = 0;
   int windowWidth_ = 0, windowHeight_ = 0;  // 0: headless
+  int headlessWidth_ = SCREEN_WIDTH, headlessHeight_ = SCREEN_HEIGHT;
 };
 
 }  // namespace bench

@@ -8,6 +8,9 @@
 //                  Counters: median_ms, p99_ms and max_ms over the frames of
 //                  the run; rasterised, bitmaps rasterised per frame (the
 //                  HUD's clock changes every frame).
+//   BM_LevelFrameLarge  the same with the game's stage at 2560 x 1440: the
+//                  CPU of composing a large frame, without a window's
+//                  present or an X server's share of the machine.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,10 +22,10 @@
 
 namespace {
 
-void BM_LevelFrame(benchmark::State& state) {
+void levelFrames(benchmark::State& state, int width, int height) {
   using Clock = std::chrono::steady_clock;
-  bench::DriveCycle drives;
-  auto renderer = bench::softwareRenderer();
+  bench::DriveCycle drives(bench::DriveCycle::Headless{width, height});
+  auto renderer = bench::softwareRenderer(width, height);
   std::vector<double> frames;
   frames.reserve(1 << 16);
   int drawnDrive = 0;
@@ -52,6 +55,13 @@ void BM_LevelFrame(benchmark::State& state) {
   state.counters["rasterised"] = measured ? static_cast<double>(rasterised) / static_cast<double>(measured) : 0;
   state.counters["drives"] = drives.drivesStarted();
 }
+void BM_LevelFrame(benchmark::State& state) {
+  levelFrames(state, bench::SCREEN_WIDTH, bench::SCREEN_HEIGHT);
+}
+void BM_LevelFrameLarge(benchmark::State& state) {
+  levelFrames(state, 2560, 1440);
+}
 BENCHMARK(BM_LevelFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelFrameLarge)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
