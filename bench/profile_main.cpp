@@ -7,6 +7,8 @@
 //                                         walls, the car driving a circle
 //   tightspot_profile frames N [WARMUP]   N level frames of the reference
 //                                         drives, software renderer, 1280 x 720
+//   tightspot_profile frames-large N [WARMUP]
+//                                         the same with the stage at 2560 x 1440
 //   tightspot_profile drives              every tick of every reference drive
 //                                         in which a level runs, once each (the
 //                                         level starts and result screens are
@@ -35,9 +37,9 @@ int ticks(int count, int warmup) {
   return 0;
 }
 
-int frames(int count, int warmup) {
-  bench::DriveCycle drives;
-  auto renderer = bench::softwareRenderer();
+int frames(int count, int warmup, int width, int height) {
+  bench::DriveCycle drives(bench::DriveCycle::Headless{width, height});
+  auto renderer = bench::softwareRenderer(width, height);
   for (int i = 0; i < warmup; ++i) {
     drives.tick();
     renderer->draw(drives.app().stage());
@@ -79,9 +81,11 @@ int main(int argc, char** argv) {
   const int count = argc > 2 ? std::atoi(argv[2]) : 0;
   const int warmup = argc > 3 ? std::atoi(argv[3]) : 300;
   if (mode == "drives") return drives();
-  if ((mode != "ticks" && mode != "frames") || count <= 0 || warmup < 0) {
-    std::cerr << "usage: tightspot_profile ticks|frames N [WARMUP] | drives\n";
+  if ((mode != "ticks" && mode != "frames" && mode != "frames-large") || count <= 0 || warmup < 0) {
+    std::cerr << "usage: tightspot_profile ticks|frames|frames-large N [WARMUP] | drives\n";
     return 2;
   }
-  return mode == "ticks" ? ticks(count, warmup) : frames(count, warmup);
+  if (mode == "ticks") return ticks(count, warmup);
+  return mode == "frames" ? frames(count, warmup, bench::SCREEN_WIDTH, bench::SCREEN_HEIGHT)
+                          : frames(count, warmup, 2560, 1440);
 }
