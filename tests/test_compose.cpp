@@ -1,12 +1,16 @@
 // Blending premultiplied rows into a software screen: every vector path gives
-// the reference's pixels, and the reference gives the colours of "over".
+// the reference's pixels, and the reference gives the colours of "over". The
+// threads that share a large frame's bands do every band once.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "platform/sdl/Compose.h"
+#include "platform/sdl/ComposeCrew.h"
 
 namespace {
 
@@ -98,10 +102,55 @@ TEST(Compose, ResamplingMatchesTheReferenceAndClearsWhatFallsOutside) {
       }
     }
   }
+  // Long rows at every kind of slant through a larger picture with clear
+  // holes: the stretches that the fast path takes four pixels at a time, and
+  // the pixels where it hands over to one at a time (a row leaving the
+  // picture, a clear neighbourhood), as the reference gives them.
+  constexpr int BW = 61, BH = 47;
+  std::vector<std::uint32_t> big(BW * BH, 0);
+  for (int y = 1; y < BH - 1; ++y)
+    for (int x = 1; x < BW - 1; ++x) {
+      const std::uint32_t a = (x / 7 + y / 5) % 4 == 0 ? 0 : random() % 256;
+      big[y * BW + x] = argb(a, random() % (a + 1), random() % (a + 1), random() % (a + 1));
+    }
+  for (double angle = 0; angle < 6.3; angle += 0.37) {
+    for (double v0 : {3.2, 23.7, 44.1}) {
+      const double du = std::cos(angle) * 0.93, dv = std::sin(angle) * 0.93;
+      ts::compose::RowWalk walk{std::llround(30.4 * ONE), std::llround(v0 * ONE), std::llround(du * ONE),
+                                std::llround(dv * ONE),   (BW - 1) * ONE,         (BH - 1) * ONE};
+      std::vector<std::uint32_t> expected(70, 0xdeadbeef), got(70, 0xdeadbeef);
+      ts::compose::resampleRowScalar(expected.data(), 70, big.data(), BW, walk);
+      ts::compose::resampleRow(got.data(), 70, big.data(), BW, walk);
+      EXPECT_EQ(got, expected) << "angle " << angle << ", from row " << v0;
+    }
+  }
   // Exactly on a pixel centre, the pixel itself.
   std::uint32_t one = 0;
   ts::compose::resampleRow(&one, 1, src.data(), W, {3 * ONE, 2 * ONE, 0, 0, (W - 1) * ONE, (H - 1) * ONE});
   EXPECT_EQ(one, src[2 * W + 3]);
+}
+
+TEST(Compose, ACrewDoesEveryIndexOnceInEveryRound) {
+  // Rounds of many short jobs, few jobs and none: the calls a round hands out
+  // are all made, once each, before it returns; and a crew with no helpers
+  // does them on the calling thread.
+  for (int helpers : {0, 1, 3}) {
+    ts::compose::Crew crew(helpers);
+    EXPECT_EQ(crew.helpers(), helpers);
+    std::vector<std::atomic<int>> done(500);
+    struct Round {
+      std::vector<std::atomic<int>>* done;
+    } round{&done};
+    for (int r = 0; r < 200; ++r) {
+      const int count = r % 3 == 0 ? 500 : r % 3 == 1 ? 2 : 0;
+      crew.run(
+          count, [](void* c, int i) { (*static_cast<Round*>(c)->done)[static_cast<std::size_t>(i)].fetch_add(1); },
+          &round);
+    }
+    // Rounds 0, 3, ... ran all 500; rounds 1, 4, ... the first two.
+    for (std::size_t i = 0; i < done.size(); ++i)
+      EXPECT_EQ(done[i].load(), i < 2 ? 134 : 67) << "index " << i << ", " << helpers << " helpers";
+  }
 }
 
 }  // namespace

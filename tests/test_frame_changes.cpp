@@ -160,4 +160,35 @@ TEST(GameFrames, ARestingMenuIsComposedOnceAndADriveAsAWholeDrawingShowsIt) {
   std::remove(b.c_str());
 }
 
+// A large frame is composed on several threads, a band of rows each; the
+// pixels are those of one thread composing it alone, through scrolled and
+// turning frames of a drive.
+TEST(GameFrames, ALargeFrameOnSeveralThreadsIsTheOneThreadsPicture) {
+  ScriptedGame level(13, 1);
+  auto shared = SdlRenderer::createOffscreen(1280, 720, 2);  // 2560 x 1440
+  auto alone = SdlRenderer::createOffscreen(1280, 720, 2);
+  shared->setComposeHelpers(3);
+  alone->setComposeHelpers(0);
+  const std::string a = (std::filesystem::temp_directory_path() / "tightspot_threads_a.png").string();
+  const std::string b = (std::filesystem::temp_directory_path() / "tightspot_threads_b.png").string();
+  int checked = 0;
+  for (int t = 0; t < 80; ++t) {
+    if (t == 0) level.app.keyDown("Up");
+    if (t == 20) level.app.keyDown("Left");
+    if (t == 60) level.app.keyUp("Left");
+    level.app.runTicks(1);
+    shared->render(level.app.stage());
+    alone->render(level.app.stage());
+    if (t % 20 != 19 && t != 25) continue;
+    std::string error;
+    ASSERT_TRUE(shared->screenshot(level.app.stage(), a, error)) << error;
+    ASSERT_TRUE(alone->screenshot(level.app.stage(), b, error)) << error;
+    EXPECT_TRUE(samePixels(Picture(a), Picture(b))) << "tick " << t;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 5);
+  std::remove(a.c_str());
+  std::remove(b.c_str());
+}
+
 }  // namespace

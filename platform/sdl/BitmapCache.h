@@ -52,6 +52,7 @@ struct ArtKey {
   int turn;   // turn step of the on-screen angle
   auto tied() const { return std::tie(art, frame, qx, qy, mirrored, alpha, turn); }
   bool operator<(const ArtKey& o) const { return tied() < o.tied(); }
+  bool operator==(const ArtKey& o) const { return tied() == o.tied(); }
   bool sameArt(const ArtKey& o) const {
     return art == o.art && frame == o.frame && qx == o.qx && qy == o.qy && mirrored == o.mirrored;
   }

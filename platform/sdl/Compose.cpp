@@ -113,6 +113,77 @@ __attribute__((target("avx2"))) int blendAvx2(std::uint32_t* dst, const std::uin
   return i;
 }
 
+// Weights (256 - t, t) for the two neighbours of a pair, four 16-bit lanes each.
+__attribute__((target("avx2"))) inline __m256i pairWeights(__m256i t) {
+  return _mm256_blend_epi16(_mm256_sub_epi16(_mm256_set1_epi16(256), t), t, 0xf0);
+}
+
+// Pairs of neighbours (16-bit channels) weighted and their halves added, then
+// shifted down by 8: one mixed pixel in the low half of each 128-bit lane.
+__attribute__((target("avx2"))) inline __m256i mixPairs(__m256i pairs, __m256i weights) {
+  const __m256i m = _mm256_mullo_epi16(pairs, weights);
+  return _mm256_srli_epi16(_mm256_add_epi16(m, _mm256_srli_si256(m, 8)), 8);
+}
+
+__attribute__((target("avx2"))) inline __m128i loadPair(const std::uint32_t* at) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+}
+
+// Four pixels of a resampled row at a time, while all four points lie inside
+// (the first and the last: the walk is a straight line, the inside a
+// rectangle): each pixel's two pairs of neighbours loaded as in resampleRow,
+// two pixels to a 128-bit lane, their weights picked from the fixed-point
+// walk's bytes. The same sums as the scalar mix. Returns the pixels done.
+__attribute__((target("avx2"))) int resampleAvx2(std::uint32_t* out, int count, const std::uint32_t* src, int srcStride,
+                                                 RowWalk& w) {
+  const __m256i zero = _mm256_setzero_si256();
+  // Byte 1 of a 64-bit lane's walk is its weight ((u >> 8) & 0xff), copied
+  // into eight 16-bit lanes: from the first walk of each 128-bit lane (lo)
+  // or the second (hi).
+  const __m256i weightLo = _mm256_setr_epi8(1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1,  //
+                                            1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1);
+  const __m256i weightHi = _mm256_setr_epi8(9, -1, 9, -1, 9, -1, 9, -1, 9, -1, 9, -1, 9, -1, 9, -1,  //
+                                            9, -1, 9, -1, 9, -1, 9, -1, 9, -1, 9, -1, 9, -1, 9, -1);
+  // Points 0 and 2 in the low halves of the lanes, 1 and 3 in the high ones.
+  __m256i us = _mm256_setr_epi64x(w.u, w.u + w.du, w.u + 2 * w.du, w.u + 3 * w.du);
+  __m256i vs = _mm256_setr_epi64x(w.v, w.v + w.dv, w.v + 2 * w.dv, w.v + 3 * w.dv);
+  const __m256i du4 = _mm256_set1_epi64x(4 * w.du), dv4 = _mm256_set1_epi64x(4 * w.dv);
+  auto inside = [&w](std::int64_t u, std::int64_t v) { return u >= 0 && v >= 0 && u < w.limU && v < w.limV; };
+  int x = 0;
+  for (; x + 4 <= count; x += 4) {
+    if (!inside(w.u, w.v) || !inside(w.u + 3 * w.du, w.v + 3 * w.dv)) break;
+    const std::uint32_t* p[4];
+    for (int i = 0; i < 4; ++i) p[i] = src + ((w.v + i * w.dv) >> 16) * srcStride + ((w.u + i * w.du) >> 16);
+    // Per lane: the pairs of points 0 and 1 (low lane), 2 and 3 (high lane).
+    const __m256i top = _mm256_set_m128i(_mm_unpacklo_epi64(loadPair(p[2]), loadPair(p[3])),
+                                         _mm_unpacklo_epi64(loadPair(p[0]), loadPair(p[1])));
+    const __m256i bottom = _mm256_set_m128i(_mm_unpacklo_epi64(loadPair(p[2] + srcStride), loadPair(p[3] + srcStride)),
+                                            _mm_unpacklo_epi64(loadPair(p[0] + srcStride), loadPair(p[1] + srcStride)));
+    w.u += 4 * w.du, w.v += 4 * w.dv;
+    const __m256i uNow = us, vNow = vs;
+    us = _mm256_add_epi64(us, du4), vs = _mm256_add_epi64(vs, dv4);
+    if (_mm256_testz_si256(_mm256_or_si256(top, bottom), _mm256_or_si256(top, bottom))) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_setzero_si128());
+      continue;
+    }
+    // Points 0 and 2 (lo) and 1 and 3 (hi), each a 128-bit lane's worth.
+    const __m256i wuLo = pairWeights(_mm256_shuffle_epi8(uNow, weightLo));
+    const __m256i wuHi = pairWeights(_mm256_shuffle_epi8(uNow, weightHi));
+    const __m256i wvLo = pairWeights(_mm256_shuffle_epi8(vNow, weightLo));
+    const __m256i wvHi = pairWeights(_mm256_shuffle_epi8(vNow, weightHi));
+    // uNow holds points 0, 1 | 2, 3 per lane; unpacking the pairs' bytes gives
+    // points 0 | 2 (lo) and 1 | 3 (hi), matching the weights' order.
+    const __m256i rowsLo = _mm256_unpacklo_epi64(mixPairs(_mm256_unpacklo_epi8(top, zero), wuLo),
+                                                 mixPairs(_mm256_unpacklo_epi8(bottom, zero), wuLo));
+    const __m256i rowsHi = _mm256_unpacklo_epi64(mixPairs(_mm256_unpackhi_epi8(top, zero), wuHi),
+                                                 mixPairs(_mm256_unpackhi_epi8(bottom, zero), wuHi));
+    const __m256i mixed = _mm256_unpacklo_epi64(mixPairs(rowsLo, wvLo), mixPairs(rowsHi, wvHi));  // 0, 1 | 2, 3
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(mixed, zero), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(packed));
+  }
+  return x;
+}
+
 bool hasAvx2() {
   static const bool has = [] {
     __builtin_cpu_init();
@@ -151,10 +222,16 @@ void resampleRowScalar(std::uint32_t* out, int count, const std::uint32_t* src, 
 
 void resampleRow(std::uint32_t* out, int count, const std::uint32_t* src, int srcStride, RowWalk w) {
 #if TS_COMPOSE_X86
-  // One pixel at a time, its two pairs of neighbours side by side in 16-bit
-  // lanes: the same sums as the scalar mix, in a handful of instructions.
+  // Four at a time where the processor can; then one pixel at a time, its
+  // two pairs of neighbours side by side in 16-bit lanes: the same sums as
+  // the scalar mix, in a handful of instructions.
   const __m128i zero = _mm_setzero_si128(), c256 = _mm_set1_epi16(256);
   for (int x = 0; x < count; ++x, w.u += w.du, w.v += w.dv) {
+    if (count - x >= 4 && w.u >= 0 && w.v >= 0 && w.u < w.limU && w.v < w.limV && hasAvx2()) {
+      const int done = resampleAvx2(out + x, count - x, src, srcStride, w);
+      x += done;
+      if (x >= count) break;
+    }
     out[x] = 0;
     if (w.u < 0 || w.v < 0 || w.u >= w.limU || w.v >= w.limV) continue;
     const std::uint32_t* p = src + (w.v >> 16) * srcStride + (w.u >> 16);

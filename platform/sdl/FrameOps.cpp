@@ -31,14 +31,15 @@ constexpr double MOST_OF_SCREEN = 0.7;
 
 bool FrameOp::sameDrawing(const FrameOp& o) const {
   return kind == o.kind && copy == o.copy && turned == o.turned && alpha == o.alpha && flip == o.flip &&
-         colour == o.colour && bitmap == o.bitmap && sameRect(from, o.from) && sameRect(to, o.to) && dst.x == o.dst.x &&
-         dst.y == o.dst.y && dst.w == o.dst.w && dst.h == o.dst.h && angle == o.angle;
+         colour == o.colour && bitmap == o.bitmap && turn == o.turn && sameRect(from, o.from) && sameRect(to, o.to) &&
+         dst.x == o.dst.x && dst.y == o.dst.y && dst.w == o.dst.w && dst.h == o.dst.h && angle == o.angle;
 }
 
 SDL_Rect FrameOp::reach(int screenW, int screenH) const {
   switch (kind) {
     case Kind::Pixels:
     case Kind::Fill:
+    case Kind::Turned:
       return to;
     case Kind::Clear:
       return SDL_Rect{0, 0, screenW, screenH};

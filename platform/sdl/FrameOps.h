@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "../Geometry.h"
 #include "Owners.h"
 
 namespace ts {
@@ -19,7 +20,8 @@ struct FrameOp {
     Pixels,  // a bitmap's premultiplied pixels composed into the software screen
     Fill,    // one opaque colour filled into the software screen
     Copy,    // SDL copies (stretches, turns) a texture
-    Clear    // SDL clears the whole output to black
+    Clear,   // SDL clears the whole output to black
+    Turned   // an upright bitmap's pixels turned (resampled) straight into the software screen, and blended
   };
   Kind kind = Kind::Fill;
   bool copy = false;    // Pixels: opaque and unfaded, copied; Copy: drawn without blending
@@ -27,9 +29,11 @@ struct FrameOp {
   std::uint8_t alpha = 255;
   std::uint8_t flip = 0;      // Copy: SDL_RendererFlip
   std::uint32_t colour = 0;   // Fill
-  std::uint64_t bitmap = 0;   // the serial of the bitmap drawn (0: none)
-  SDL_Rect from{0, 0, 0, 0};  // Pixels: bitmap pixels; Copy: texture pixels (w == 0: the whole texture)
-  SDL_Rect to{0, 0, 0, 0};    // Pixels, Fill: screen pixels (the same size as `from`)
+  std::uint64_t bitmap = 0;   // the serial of the bitmap drawn (0: none); Turned: of the upright one
+  int turn = 0;               // Turned: the turn step
+  SDL_Rect from{0, 0, 0, 0};  // Pixels, Turned: bitmap pixels (Turned: of the turned picture); Copy: texture pixels (w
+                              // == 0: the whole texture)
+  SDL_Rect to{0, 0, 0, 0};    // Pixels, Fill, Turned: screen pixels (the same size as `from`)
   SDL_FRect dst{0, 0, 0, 0};  // Copy: where SDL draws it
   double angle = 0;           // Copy: degrees clockwise
   // What carrying it out needs; not part of the drawing's identity.
@@ -37,6 +41,10 @@ struct FrameOp {
   const unsigned char* pixels = nullptr;
   int stride = 0;
   SDL_Texture* texture = nullptr;  // Copy
+  // Turned: the upright's size, the turned picture's width, and its pixels
+  // back to the upright's.
+  int uprightW = 0, uprightH = 0, turnedW = 0;
+  Matrix back;
 
   // The same drawing as `o`: the same bitmap, place, alpha and way of drawing.
   bool sameDrawing(const FrameOp& o) const;

@@ -121,8 +121,8 @@ Bitmap rasterise(const Drawing& draw, Matrix toRaster, int maxSide, int fade) {
   return b;
 }
 
-Bitmap turned(const Bitmap& upright, int turn) {
-  Bitmap b;
+TurnedShape turnedShape(const Bitmap& upright, int turn) {
+  TurnedShape t;
   const Matrix& u = upright.toTexture;
   const Matrix spin = Matrix::fromTransform(0, 0, turn * steps::TURN_STEP, 1, 1);
   // Upright texture pixels to the turned raster, before its own offset.
@@ -131,13 +131,22 @@ Bitmap turned(const Bitmap& upright, int turn) {
   const int x0 = static_cast<int>(std::floor(reach.x)) - PAD, y0 = static_cast<int>(std::floor(reach.y)) - PAD;
   const int x1 = static_cast<int>(std::ceil(reach.right())) + PAD,
             y1 = static_cast<int>(std::ceil(reach.bottom())) + PAD;
-  b.w = x1 - x0, b.h = y1 - y0;
+  t.w = x1 - x0, t.h = y1 - y0;
   const Matrix shift{1, 0, 0, 1, static_cast<double>(-x0), static_cast<double>(-y0)};
-  b.toTexture = shift * spin * Matrix{u.a, u.b, u.c, u.d, 0, 0};
+  t.toTexture = shift * spin * Matrix{u.a, u.b, u.c, u.d, 0, 0};
+  t.back = (shift * fromUpright).inverse();
+  return t;
+}
+
+Bitmap turned(const Bitmap& upright, int turn) {
+  Bitmap b;
+  const TurnedShape t = turnedShape(upright, turn);
+  b.w = t.w, b.h = t.h;
+  b.toTexture = t.toTexture;
   // Every pixel is written by the resampling.
   Image image = unclearedImage(b.w, b.h);
   if (!image) return b;
-  pixels::resample(upright.pixels.get(), image.get(), (shift * fromUpright).inverse());
+  pixels::resample(upright.pixels.get(), image.get(), t.back);
   keep(std::move(image), b, false);
   return b;
 }

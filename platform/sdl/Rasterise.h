@@ -37,4 +37,13 @@ Bitmap rasterise(const Drawing& draw, Matrix toRaster, int maxSide, int fade = 2
 // corners are skipped as it is blended), rather than sorted into cells first.
 Bitmap turned(const Bitmap& upright, int turn);
 
+// What `turned` makes, without its pixels: the turned bitmap's size, its
+// local coordinates to its pixels, and its pixels back to the upright's
+// (what its pixels are resampled along).
+struct TurnedShape {
+  int w = 0, h = 0;
+  Matrix toTexture, back;
+};
+TurnedShape turnedShape(const Bitmap& upright, int turn);
+
 }  // namespace ts::raster

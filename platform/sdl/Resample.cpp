@@ -38,6 +38,41 @@ void unpremultiply(unsigned char* data, int w, int h, int stride) {
   }
 }
 
+ResampledRow resampledRow(const Matrix& back, int fromW, int fromH, int toW, int y) {
+  constexpr double ONE = 65536;
+  // Sample points strictly inside [0, fromW - 1) x [0, fromH - 1): four pixels to mix.
+  const double maxU = fromW - 1.001, maxV = fromH - 1.001;
+  // The point of the pixel centre (0.5, y + 0.5), in pixel-centre coordinates of `from`.
+  const double u0 = back.a * 0.5 + back.c * (y + 0.5) + back.tx - 0.5;
+  const double v0 = back.b * 0.5 + back.d * (y + 0.5) + back.ty - 0.5;
+  // The pixels of this row whose point lies inside: lo <= x < hi.
+  double lo = 0, hi = toW;
+  auto within = [&lo, &hi](double p0, double dp, double max) {
+    if (std::abs(dp) < 1e-12) {
+      if (p0 < 0 || p0 > max) hi = lo;
+      return;
+    }
+    double a = (0 - p0) / dp, b = (max - p0) / dp;
+    if (a > b) std::swap(a, b);
+    lo = std::max(lo, std::ceil(a)), hi = std::min(hi, std::floor(b) + 1);
+  };
+  within(u0, back.a, maxU);
+  within(v0, back.b, maxV);
+  // Stepped along the row in 16.16 fixed point; points that rounding puts
+  // just outside are cleared.
+  ResampledRow row;
+  row.first = std::clamp(static_cast<int>(lo), 0, toW);
+  row.end = std::clamp(static_cast<int>(hi), row.first, toW);
+  if (row.first >= row.end) return row;
+  row.walk.u = std::llround((u0 + back.a * row.first) * ONE);
+  row.walk.v = std::llround((v0 + back.b * row.first) * ONE);
+  row.walk.du = std::llround(back.a * ONE);
+  row.walk.dv = std::llround(back.b * ONE);
+  row.walk.limU = static_cast<std::int64_t>(fromW - 1) << 16;
+  row.walk.limV = static_cast<std::int64_t>(fromH - 1) << 16;
+  return row;
+}
+
 void resample(cairo_surface_t* from, cairo_surface_t* to, const Matrix& back) {
   cairo_surface_flush(from);
   cairo_surface_flush(to);
@@ -47,37 +82,12 @@ void resample(cairo_surface_t* from, cairo_surface_t* to, const Matrix& back) {
   const int sw = cairo_image_surface_get_width(from), sh = cairo_image_surface_get_height(from);
   const int dw = cairo_image_surface_get_width(to), dh = cairo_image_surface_get_height(to);
   const int sStride = cairo_image_surface_get_stride(from) / 4, dStride = cairo_image_surface_get_stride(to) / 4;
-  constexpr double ONE = 65536;
-  // Sample points strictly inside [0, sw - 1) x [0, sh - 1): four pixels to mix.
-  const double maxU = sw - 1.001, maxV = sh - 1.001;
   for (int y = 0; y < dh; ++y) {
-    // The point of the pixel centre (0.5, y + 0.5), in pixel-centre coordinates of `from`.
-    const double u0 = back.a * 0.5 + back.c * (y + 0.5) + back.tx - 0.5;
-    const double v0 = back.b * 0.5 + back.d * (y + 0.5) + back.ty - 0.5;
-    // The pixels of this row whose point lies inside: lo <= x < hi.
-    double lo = 0, hi = dw;
-    auto within = [&lo, &hi](double p0, double dp, double max) {
-      if (std::abs(dp) < 1e-12) {
-        if (p0 < 0 || p0 > max) hi = lo;
-        return;
-      }
-      double a = (0 - p0) / dp, b = (max - p0) / dp;
-      if (a > b) std::swap(a, b);
-      lo = std::max(lo, std::ceil(a)), hi = std::min(hi, std::floor(b) + 1);
-    };
-    within(u0, back.a, maxU);
-    within(v0, back.b, maxV);
+    const ResampledRow row = resampledRow(back, sw, sh, dw, y);
     std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * dStride;
-    // Stepped along the row in 16.16 fixed point; points that rounding puts
-    // just outside are cleared.
-    const int first = std::clamp(static_cast<int>(lo), 0, dw), end = std::clamp(static_cast<int>(hi), first, dw);
-    std::fill(out, out + first, 0u);
-    std::fill(out + end, out + dw, 0u);
-    if (first >= end) continue;
-    const std::int64_t fu = std::llround((u0 + back.a * first) * ONE), fv = std::llround((v0 + back.b * first) * ONE);
-    const std::int64_t du = std::llround(back.a * ONE), dv = std::llround(back.b * ONE);
-    const std::int64_t limU = static_cast<std::int64_t>(sw - 1) << 16, limV = static_cast<std::int64_t>(sh - 1) << 16;
-    compose::resampleRow(out + first, end - first, src, sStride, compose::RowWalk{fu, fv, du, dv, limU, limV});
+    std::fill(out, out + row.first, 0u);
+    std::fill(out + row.end, out + dw, 0u);
+    if (row.first < row.end) compose::resampleRow(out + row.first, row.end - row.first, src, sStride, row.walk);
   }
   cairo_surface_mark_dirty(to);
 }

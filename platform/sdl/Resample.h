@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include "../Geometry.h"
+#include "Compose.h"
 
 namespace ts::pixels {
 
@@ -13,6 +14,17 @@ namespace ts::pixels {
 // outside `from` are cleared: the outermost pixels of `from` are transparent
 // padding, so nothing of the ink is lost. Every pixel of `to` is written.
 void resample(cairo_surface_t* from, cairo_surface_t* to, const Matrix& back);
+
+// Row y of that resampling into a picture `toW` pixels wide, from a picture
+// of fromW x fromH: its pixels first <= x < end have their points inside
+// (`walk` is the first one's), the rest are clear. Composing a turned picture
+// straight into the screen takes its rows from here, so its pixels are those
+// of `resample`.
+struct ResampledRow {
+  int first = 0, end = 0;
+  compose::RowWalk walk{};
+};
+ResampledRow resampledRow(const Matrix& back, int fromW, int fromH, int toW, int y);
 
 // Multiplies premultiplied pixels, all four channels, by fade / 255 (rounded).
 void fade(cairo_surface_t* image, int fade);

@@ -104,13 +104,50 @@ void SdlRenderer::Impl::drawSpans(Bitmap& b, int x, int y, Uint8 alpha) {
 
 // `turnedAlready`: the bitmap was rasterised at the graphic's on-screen angle
 // (to within half a turn step), so it is drawn upright.
+// Where a bitmap of w x h whose local coordinates reach its pixels by
+// `toTexture` lands on the screen for the matrix m, drawn upright and faded by
+// `alpha`: nowhere (off screen, no size, faded out), pixel for pixel with its
+// top-left corner at (x, y), or stretched, turned or mirrored.
+SdlRenderer::Impl::Placed SdlRenderer::Impl::placeExactly(int w, int h, const Matrix& toTexture, const Matrix& m,
+                                                          double alpha, int& x, int& y, Uint8& mod) const {
+  const Matrix toScreen = m * toTexture.inverse();
+  const ScreenPose pose = poseOf(toScreen);
+  if (pose.sx == 0 || pose.sy == 0) return Placed::Nowhere;
+  const double dw = w * pose.sx, dh = h * std::abs(pose.sy);
+  const Point c = toScreen.apply(Point{w / 2.0, h / 2.0});
+  const double reach = std::hypot(dw, dh) / 2;
+  if (c.x + reach < 0 || c.y + reach < 0 || c.x - reach > width || c.y - reach > height) return Placed::Nowhere;
+  mod = static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
+  if (mod == 0) return Placed::Nowhere;
+  if (pose.sy <= 0 || std::abs(dw - w) >= 1e-3 || std::abs(dh - h) >= 1e-3) return Placed::Stretched;
+  // Pixel for pixel: land on whole pixels so the art stays sharp.
+  x = static_cast<int>(std::lround(c.x - w / 2.0));
+  y = static_cast<int>(std::lround(c.y - h / 2.0));
+  return Placed::Exactly;
+}
+
+// `turnedAlready`: the bitmap was rasterised at the graphic's on-screen angle
+// (to within half a turn step), so it is drawn upright.
 void SdlRenderer::Impl::drawBitmap(Bitmap& b, const Matrix& m, double alpha, bool turnedAlready) {
   b.lastUsed = frameNo;
   if (b.empty()) return;
   const Matrix toScreen = m * b.toTexture.inverse();
   const ScreenPose pose = poseOf(toScreen);
-  if (pose.sx == 0 || pose.sy == 0) return;
   const double angle = turnedAlready ? 0 : pose.angle;
+  if (std::abs(angle) < 1e-6) {
+    int x = 0, y = 0;
+    Uint8 mod = 0;
+    switch (placeExactly(b.w, b.h, b.toTexture, m, alpha, x, y, mod)) {
+      case Placed::Nowhere:
+        return;
+      case Placed::Exactly:
+        drawSpans(b, x, y, mod);
+        return;
+      case Placed::Stretched:
+        break;
+    }
+  }
+  if (pose.sx == 0 || pose.sy == 0) return;
   const double dw = b.w * pose.sx, dh = b.h * std::abs(pose.sy);
   const Point c = toScreen.apply(Point{b.w / 2.0, b.h / 2.0});
   const double reach = std::hypot(dw, dh) / 2;
@@ -118,11 +155,6 @@ void SdlRenderer::Impl::drawBitmap(Bitmap& b, const Matrix& m, double alpha, boo
   const auto mod = static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
   if (mod == 0) return;
   const bool upright = std::abs(angle) < 1e-6 && pose.sy > 0;
-  if (upright && std::abs(dw - b.w) < 1e-3 && std::abs(dh - b.h) < 1e-3) {
-    // Pixel for pixel: land on whole pixels so the art stays sharp.
-    drawSpans(b, static_cast<int>(std::lround(c.x - b.w / 2.0)), static_cast<int>(std::lround(c.y - b.h / 2.0)), mod);
-    return;
-  }
   if (!ensureTexture(b)) return;
   FrameOp& op = ops.emplace_back();
   op.kind = FrameOp::Kind::Copy;
@@ -180,21 +212,16 @@ Bitmap* SdlRenderer::Impl::artBitmap(const Graphic& g, const Matrix& m, const Sc
                    pose.sy < 0, alpha, turnStep(pose.angle)};
   if (Bitmap* made = cache.findArt(key)) return made;
   if (!onScreen(m, g.contentBounds())) return nullptr;
-  auto draw = [&](cairo_t* cr) { painter.drawShapes(cr, *art, frame, 1); };
+  // Where the turning stopped at an angle that was drawn straight into the
+  // screen, its turned bitmap is made the same way, so the pixels stay.
+  turning = turning || std::find(turnedDirect.begin(), turnedDirect.end(), key) != turnedDirect.end() ||
+            std::find(turnedDirectBefore.begin(), turnedDirectBefore.end(), key) != turnedDirectBefore.end();
   Bitmap b;
   if (turning && key.turn != 0) {
-    ArtKey uprightKey = key;
-    uprightKey.turn = 0;
-    Bitmap* up = cache.findArt(uprightKey);
-    if (!up) {
-      Bitmap u = rasterise(draw, Matrix{pose.sx, 0, 0, pose.sy, 0, 0}, true, alpha);
-      u.lastUsed = frameNo;
-      up = &cache.addArt(uprightKey, std::move(u));
-    }
-    up->lastUsed = frameNo;  // turned from: kept while the turning goes on
-    if (up->pixels) b = turned(*up, key.turn);
+    if (Bitmap* up = uprightOf(key, pose)) b = turned(*up, key.turn);
   }
   if (b.empty()) {
+    auto draw = [&](cairo_t* cr) { painter.drawShapes(cr, *art, frame, 1); };
     // Upright art keeps its pixels: it may start turning.
     b = rasterise(draw, Matrix::fromTransform(0, 0, key.turn * steps::TURN_STEP, pose.sx, pose.sy), key.turn == 0,
                   alpha);
@@ -204,6 +231,68 @@ Bitmap* SdlRenderer::Impl::artBitmap(const Graphic& g, const Matrix& m, const Sc
   cache.dropUnusedVariants(key, frameNo);
   cache.keepArtWithin(static_cast<std::size_t>(ART_SCREENS * width * height * 4), frameNo);
   return &kept;
+}
+
+// The upright bitmap (with its pixels) that the art under `key` is turned
+// from, rasterised when it is not kept; nullptr when it has no pixels.
+Bitmap* SdlRenderer::Impl::uprightOf(const ArtKey& key, const ScreenPose& pose) {
+  ArtKey uprightKey = key;
+  uprightKey.turn = 0;
+  Bitmap* up = cache.findArt(uprightKey);
+  if (!up) {
+    const ArtClass* art = key.art;
+    const int frame = key.frame;
+    auto draw = [&](cairo_t* cr) { painter.drawShapes(cr, *art, frame, 1); };
+    Bitmap u = rasterise(draw, Matrix{pose.sx, 0, 0, pose.sy, 0, 0}, true, key.alpha);
+    u.lastUsed = frameNo;
+    up = &cache.addArt(uprightKey, std::move(u));
+  }
+  up->lastUsed = frameNo;  // turned from: kept while the turning goes on
+  return up->pixels ? up : nullptr;
+}
+
+// A graphic turning to an angle with no bitmap kept: its upright bitmap is
+// resampled straight into the software screen as the frame is composed (the
+// pixels the turned bitmap would have), and no turned bitmap is made while
+// the turning goes on. False when it must be drawn otherwise (not a software
+// screen, a bitmap kept for the angle, not pixel for pixel).
+bool SdlRenderer::Impl::drawTurning(const Graphic& g, const Matrix& m, const ScreenPose& pose, int alpha, double mod) {
+  const ArtClass* art = g.art();
+  const int frame = art->heldFrame(g.currentFrame());
+  const ArtKey key{art,         frame, scaleStep(pose.sx),  scaleStep(std::abs(pose.sy)),
+                   pose.sy < 0, alpha, turnStep(pose.angle)};
+  if (!screen || key.turn == 0 || cache.findArt(key)) return false;
+  if (!onScreen(m, g.contentBounds())) return true;  // nothing to draw
+  Bitmap* up = uprightOf(key, pose);
+  if (!up) return false;
+  const raster::TurnedShape t = raster::turnedShape(*up, key.turn);
+  int x = 0, y = 0;
+  Uint8 alphaMod = 0;
+  switch (placeExactly(t.w, t.h, t.toTexture, m, mod, x, y, alphaMod)) {
+    case Placed::Nowhere:
+      return true;
+    case Placed::Stretched:
+      return false;
+    case Placed::Exactly:
+      break;
+  }
+  turnedDirect.push_back(key);
+  const SDL_Rect whole{x, y, t.w, t.h}, bounds{0, 0, width, height};
+  SDL_Rect v;
+  if (!SDL_IntersectRect(&whole, &bounds, &v)) return true;
+  FrameOp& op = ops.emplace_back();
+  op.kind = FrameOp::Kind::Turned;
+  op.alpha = alphaMod;
+  op.bitmap = up->serial;
+  op.turn = key.turn;
+  op.from = SDL_Rect{v.x - x, v.y - y, v.w, v.h};
+  op.to = v;
+  op.image = share(up->pixels.get());
+  op.pixels = cairo_image_surface_get_data(up->pixels.get());
+  op.stride = cairo_image_surface_get_stride(up->pixels.get());
+  op.uprightW = up->w, op.uprightH = up->h, op.turnedW = t.w;
+  op.back = t.back;
+  return true;
 }
 
 void SdlRenderer::Impl::drawOwn(const Graphic& g, const Matrix& m, double alpha) {
@@ -227,6 +316,7 @@ void SdlRenderer::Impl::drawOwn(const Graphic& g, const Matrix& m, double alpha)
   const int turn = turnStep(pose.angle);
   const bool turning = memory.turn >= 0 && memory.turn != turn;
   memory.turn = turn;
+  if (turning && drawTurning(g, m, pose, baked, steady ? 1.0 : a)) return;
   if (Bitmap* b = artBitmap(g, m, pose, baked, turning)) drawBitmap(*b, m, steady ? 1.0 : a, true);
 }
 
@@ -252,6 +342,8 @@ void SdlRenderer::Impl::drawStage(const Stage& stage) {
   screen = mayLeaveUncleared() ? writableScreen() : nullptr;
   ops.clear();
   floor = Floor{};
+  std::swap(turnedDirect, turnedDirectBefore);
+  turnedDirect.clear();
   cache.dropGoneSubtrees();  // a new level's background is not made beside the last one's
   if (!screen) clear();
   drawTree(stage, Matrix{viewScale, 0, 0, viewScale, 0, 0}, 1);

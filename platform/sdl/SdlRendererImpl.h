@@ -21,6 +21,7 @@
 #include "ArtPainter.h"
 #include "BitmapCache.h"
 #include "Compose.h"
+#include "ComposeCrew.h"
 #include "FrameOps.h"
 #include "Ink.h"
 #include "Owners.h"
@@ -42,6 +43,7 @@ constexpr int DEFAULT_MAX_SIDE = 4096;     // largest texture side (64 MB), or t
 constexpr std::uint64_t SWEEP_EVERY = 30;  // frames between releases of unused textures
 constexpr int BAND = 32;                   // rows of a software screen composed together
 constexpr std::size_t DAMAGE_BOXES = 8;    // boxes of a frame composed and presented again, at most
+constexpr long CREW_AREA = 1L << 20;       // boxes of at least this many pixels are composed on several threads
 constexpr std::size_t MAX_CLEARS = 256;  // rectangles of a frame's clear, past which no more drawings are cut out of it
 constexpr double ART_SCREENS = 1.5;      // art bitmaps kept, in screens' worth of pixels (beyond what two frames draw)
 
@@ -122,7 +124,11 @@ struct SdlRenderer::Impl {
   } floor;
   ArtPainter painter;
   BitmapCache cache;
+  // The art turned straight into the screen in this frame and the one
+  // before: where the turning stops, its bitmap is made as the screen had it.
+  std::vector<ArtKey> turnedDirect, turnedDirectBefore;
   std::unique_ptr<SdlRenderer> shooter;  // window screenshots
+  std::unique_ptr<compose::Crew> crew;   // threads composing large boxes, started with the first
 
   void drawStage(const Stage& stage);
   void fitView();
@@ -131,6 +137,8 @@ struct SdlRenderer::Impl {
   void drawTree(const Graphic& g, const Matrix& parent, double parentAlpha);
   void drawOwn(const Graphic& g, const Matrix& m, double alpha);
   Bitmap* artBitmap(const Graphic& g, const Matrix& m, const ScreenPose& pose, int alpha, bool turning);
+  Bitmap* uprightOf(const ArtKey& key, const ScreenPose& pose);
+  bool drawTurning(const Graphic& g, const Matrix& m, const ScreenPose& pose, int alpha, double mod);
   Bitmap& subtreeBitmap(const Graphic& g, const Matrix& m);
   Bitmap& textBitmap(const Graphic& g, double sx, double sy);
   Bitmap rasterise(const raster::Drawing& draw, const Matrix& toRaster, bool keepPixels = false, int fade = 255);
@@ -142,9 +150,14 @@ struct SdlRenderer::Impl {
   void carryOut();
   void composeInto(const SDL_Rect& box);
   void composeRun(std::size_t first, std::size_t last, const SDL_Rect& box);
+  void composeBand(std::size_t first, std::size_t last, const SDL_Rect& box, int top) const;
+  void blendTurnedRow(const FrameOp& p, std::uint32_t* d, int row, int from, int count) const;
   void drawThroughSdl(const FrameOp& op);
   void present();
   bool onScreen(const Matrix& m, const Rect& local) const;
+  enum class Placed { Nowhere, Exactly, Stretched };
+  Placed placeExactly(int w, int h, const Matrix& toTexture, const Matrix& m, double alpha, int& x, int& y,
+                      Uint8& mod) const;
   void drawBitmap(Bitmap& b, const Matrix& m, double alpha, bool turnedAlready);
   void drawSpans(Bitmap& b, int x, int y, Uint8 alpha);
 };

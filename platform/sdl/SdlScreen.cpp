@@ -78,7 +78,7 @@ void SdlRenderer::Impl::composeInto(const SDL_Rect& box) {
       continue;
     }
     std::size_t end = i + 1;
-    while (end < ops.size() && (ops[end].kind == FrameOp::Kind::Pixels || ops[end].kind == FrameOp::Kind::Fill)) ++end;
+    while (end < ops.size() && ops[end].kind != FrameOp::Kind::Copy && ops[end].kind != FrameOp::Kind::Clear) ++end;
     if (queued) SDL_RenderFlush(sdl);
     queued = false;
     composeRun(i, end, box);
@@ -86,33 +86,81 @@ void SdlRenderer::Impl::composeInto(const SDL_Rect& box) {
   }
 }
 
+// The drawings first..last - 1 within the box, a band of rows at a time; the
+// bands of a large box shared out among the crew's threads.
 void SdlRenderer::Impl::composeRun(std::size_t first, std::size_t last, const SDL_Rect& box) {
+  const int bands = (box.h + BAND - 1) / BAND;
+  if (static_cast<long>(box.w) * box.h >= CREW_AREA) {
+    if (!crew) crew = std::make_unique<compose::Crew>(compose::Crew::helpersForThisMachine());
+    struct Run {
+      Impl* impl;
+      std::size_t first, last;
+      const SDL_Rect* box;
+    } run{this, first, last, &box};
+    crew->run(
+        bands,
+        [](void* context, int band) {
+          const Run& r = *static_cast<const Run*>(context);
+          r.impl->composeBand(r.first, r.last, *r.box, r.box->y + band * BAND);
+        },
+        &run);
+    return;
+  }
+  for (int band = 0; band < bands; ++band) composeBand(first, last, box, box.y + band * BAND);
+}
+
+// The drawings first..last - 1 within the box, in the band of rows from
+// `top` (BAND rows, or to the box's bottom).
+void SdlRenderer::Impl::composeBand(std::size_t first, std::size_t last, const SDL_Rect& box, int top) const {
   auto* dst = static_cast<unsigned char*>(screen->pixels);
-  const int boxRight = box.x + box.w, boxBottom = box.y + box.h;
-  for (int top = box.y; top < boxBottom; top += BAND) {
-    const int bottom = std::min(boxBottom, top + BAND);
-    for (std::size_t i = first; i < last; ++i) {
-      const FrameOp& p = ops[i];
-      const int y0 = std::max(top, p.to.y), y1 = std::min(bottom, p.to.y + p.to.h);
-      const int x0 = std::max(box.x, p.to.x), x1 = std::min(boxRight, p.to.x + p.to.w);
-      if (y0 >= y1 || x0 >= x1) continue;
-      const auto count = static_cast<std::size_t>(x1 - x0);
-      for (int y = y0; y < y1; ++y) {
-        auto* d = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * screen->pitch) + x0;
-        if (p.kind == FrameOp::Kind::Fill) {
-          // wchar_t is 32 bits here: the C library's fastest 32-bit fill.
-          std::wmemset(reinterpret_cast<wchar_t*>(d), static_cast<wchar_t>(p.colour), count);
-          continue;
-        }
-        const auto* s = reinterpret_cast<const std::uint32_t*>(
-                            p.pixels + static_cast<std::ptrdiff_t>(p.from.y + y - p.to.y) * p.stride) +
-                        (p.from.x + x0 - p.to.x);
-        if (p.copy)
-          std::memcpy(d, s, count * 4);
-        else
-          compose::blendRow(d, s, static_cast<int>(count), p.alpha);
+  const int boxRight = box.x + box.w, bottom = std::min(box.y + box.h, top + BAND);
+  for (std::size_t i = first; i < last; ++i) {
+    const FrameOp& p = ops[i];
+    const int y0 = std::max(top, p.to.y), y1 = std::min(bottom, p.to.y + p.to.h);
+    const int x0 = std::max(box.x, p.to.x), x1 = std::min(boxRight, p.to.x + p.to.w);
+    if (y0 >= y1 || x0 >= x1) continue;
+    const auto count = static_cast<std::size_t>(x1 - x0);
+    for (int y = y0; y < y1; ++y) {
+      auto* d = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * screen->pitch) + x0;
+      if (p.kind == FrameOp::Kind::Fill) {
+        // wchar_t is 32 bits here: the C library's fastest 32-bit fill.
+        std::wmemset(reinterpret_cast<wchar_t*>(d), static_cast<wchar_t>(p.colour), count);
+        continue;
       }
+      if (p.kind == FrameOp::Kind::Turned) {
+        blendTurnedRow(p, d, p.from.y + y - p.to.y, p.from.x + x0 - p.to.x, static_cast<int>(count));
+        continue;
+      }
+      const auto* s = reinterpret_cast<const std::uint32_t*>(
+                          p.pixels + static_cast<std::ptrdiff_t>(p.from.y + y - p.to.y) * p.stride) +
+                      (p.from.x + x0 - p.to.x);
+      if (p.copy)
+        std::memcpy(d, s, count * 4);
+      else
+        compose::blendRow(d, s, static_cast<int>(count), p.alpha);
     }
+  }
+}
+
+// Pixels from..from + count of row `row` of a turned picture, resampled from
+// its upright bitmap a stretch at a time and blended over the screen's `d`:
+// the pixels the turned bitmap would hold, without making it.
+void SdlRenderer::Impl::blendTurnedRow(const FrameOp& p, std::uint32_t* d, int row, int from, int count) const {
+  const pixels::ResampledRow r = pixels::resampledRow(p.back, p.uprightW, p.uprightH, p.turnedW, row);
+  const int x0 = std::max(r.first, from), x1 = std::min(r.end, from + count);
+  if (x0 >= x1) return;  // clear: the screen stays as it is
+  compose::RowWalk walk = r.walk;
+  walk.u += walk.du * (x0 - r.first);
+  walk.v += walk.dv * (x0 - r.first);
+  const auto* src = reinterpret_cast<const std::uint32_t*>(p.pixels);
+  constexpr int STRETCH = 256;
+  std::uint32_t turned[STRETCH];
+  for (int x = x0; x < x1; x += STRETCH) {
+    const int n = std::min(STRETCH, x1 - x);
+    compose::resampleRow(turned, n, src, p.stride / 4, walk);
+    compose::blendRow(d + (x - from), turned, n, p.alpha);
+    walk.u += walk.du * n;
+    walk.v += walk.dv * n;
   }
 }
 
@@ -129,6 +177,7 @@ void SdlRenderer::Impl::drawThroughSdl(const FrameOp& op) {
       SDL_RenderFillRect(sdl, &op.to);
       return;
     case FrameOp::Kind::Pixels:
+    case FrameOp::Kind::Turned:
       return;
     case FrameOp::Kind::Copy:
       break;
@@ -301,6 +350,10 @@ std::uint64_t SdlRenderer::rasterisations() const {
 }
 std::size_t SdlRenderer::bitmapsHeld() const {
   return impl_->cache.held();
+}
+
+void SdlRenderer::setComposeHelpers(int helpers) {
+  impl_->crew = std::make_unique<compose::Crew>(std::max(0, helpers));
 }
 
 double SdlRenderer::density() const {
