@@ -1,10 +1,12 @@
 // Frames that change nothing on screen are neither composed nor presented;
 // a frame that changes part of it composes that part again, and the pixels are
 // those a whole composition gives.
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/sdl/Presenter.h"
 #include "support/RendererFixture.h"
 #include "support/ScriptedGame.h"
 
@@ -25,6 +27,114 @@ using namespace rendertest;
     }
   return ::testing::AssertionSuccess();
 }
+
+// Buffers in memory going round as a window's do, and the display they are
+// presented on: each present copies its boxes of the buffer onto the display,
+// as an X server does. A buffer made anew is filled with a pattern no frame
+// has, so pixels left uncomposed show.
+class MemoryPresenter : public Presenter {
+ public:
+  explicit MemoryPresenter(int buffers) : buffers_(static_cast<std::size_t>(buffers)) {}
+  ~MemoryPresenter() override { release(); }
+  int buffers() const override { return static_cast<int>(buffers_.size()); }
+  Buffer acquire(SDL_Surface* output) override {
+    if (output != surface_) surface_ = output, own_ = output->pixels;
+    Buffer b;
+    const std::size_t bytes = static_cast<std::size_t>(output->pitch) * output->h;
+    if (display_.size() != bytes) {
+      for (auto& buffer : buffers_) buffer.assign(bytes, 0x5a);
+      display_.assign(bytes, 0);
+      pitch_ = output->pitch, width_ = output->w, height_ = output->h;
+      b.lost = true;
+    }
+    output->pixels = buffers_[next_].data();
+    b.index = static_cast<int>(next_);
+    return b;
+  }
+  bool present(int index, const std::vector<SDL_Rect>& boxes) override {
+    EXPECT_EQ(static_cast<std::size_t>(index), next_) << "the buffer acquired last";
+    const auto& buffer = buffers_[next_];
+    for (const SDL_Rect& r : boxes) {
+      EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0 && r.x + r.w <= width_ && r.y + r.h <= height_);
+      for (int y = r.y; y < r.y + r.h; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * pitch_ + static_cast<std::size_t>(r.x) * 4;
+        std::memcpy(display_.data() + at, buffer.data() + at, static_cast<std::size_t>(r.w) * 4);
+      }
+    }
+    presented_ = next_;
+    next_ = (next_ + 1) % buffers_.size();
+    ++presents_;
+    return true;
+  }
+  void release() override {
+    if (surface_) surface_->pixels = own_;
+    surface_ = nullptr;
+  }
+
+  const std::vector<unsigned char>& display() const { return display_; }
+  const std::vector<unsigned char>& presented() const { return buffers_[presented_]; }
+  int presents() const { return presents_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int pitch() const { return pitch_; }
+
+ private:
+  std::vector<std::vector<unsigned char>> buffers_;
+  std::vector<unsigned char> display_;
+  std::size_t next_ = 0, presented_ = 0;
+  int presents_ = 0, width_ = 0, height_ = 0, pitch_ = 0;
+  SDL_Surface* surface_ = nullptr;  // not owned
+  void* own_ = nullptr;
+};
+
+// The same colours at every pixel of two w x h pictures of 32-bit pixels.
+::testing::AssertionResult samePixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int w,
+                                      int h, int pitch) {
+  if (a.size() != b.size() || a.size() < static_cast<std::size_t>(pitch) * h)
+    return ::testing::AssertionFailure() << "sizes differ";
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint32_t p, q;
+      const std::size_t at = static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x) * 4;
+      std::memcpy(&p, a.data() + at, 4);
+      std::memcpy(&q, b.data() + at, 4);
+      if ((p & 0xffffff) != (q & 0xffffff))
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << "): " << std::hex << (p & 0xffffff) << " against " << (q & 0xffffff);
+    }
+  return ::testing::AssertionSuccess();
+}
+
+// A renderer presenting through two buffers, and a twin drawing every frame
+// whole into one: after every frame, the buffer presented and the display
+// are the twin's frame.
+struct TwoBuffers {
+  TwoBuffers(std::unique_ptr<SdlRenderer> twoRenderer, std::unique_ptr<SdlRenderer> wholeRenderer)
+      : renderer(std::move(twoRenderer)), whole(std::move(wholeRenderer)) {
+    auto p = std::make_unique<MemoryPresenter>(2);
+    two = p.get();
+    renderer->presentThrough(std::move(p));
+    auto q = std::make_unique<MemoryPresenter>(1);
+    one = q.get();
+    whole->presentThrough(std::move(q));
+  }
+  void frame(const Stage& stage) {
+    renderer->render(stage);
+    whole->invalidate();
+    whole->render(stage);
+  }
+  ::testing::AssertionResult shownAsDrawnWhole() const {
+    const auto& expected = one->presented();
+    if (auto r = samePixels(two->presented(), expected, one->width(), one->height(), one->pitch()); !r)
+      return r << " (the buffer presented)";
+    if (auto r = samePixels(two->display(), expected, one->width(), one->height(), one->pitch()); !r)
+      return r << " (the display)";
+    return ::testing::AssertionSuccess();
+  }
+  std::unique_ptr<SdlRenderer> renderer, whole;
+  MemoryPresenter* two = nullptr;  // owned by `renderer`
+  MemoryPresenter* one = nullptr;  // owned by `whole`
+};
 
 // Beside the renderer under test, a twin that draws every frame whole: the
 // same frames in the same order, so the same bitmaps.
@@ -96,6 +206,89 @@ TEST_F(FrameChanges, OnlyAChangeIsComposedAndPresentedAgain) {
   frame();
   EXPECT_EQ(renderer_->framesComposed(), settled + 1) << "an exposed output is drawn again";
   EXPECT_TRUE(asDrawnWhole());
+}
+
+// With two buffers a frame is composed into the one that holds the frame
+// before last: after each kind of change, one right after another (each
+// change is in one buffer and not yet in the other), the buffer presented and
+// the display show the whole frame; a stage at rest presents nothing.
+TEST_F(FrameChanges, TwoBuffersPresentEveryFrameWhole) {
+  add("Cover", 0, 0).alpha = 0.7;
+  Graphic& blinker = add("Blinker", 10, 10);
+  Graphic& paper = add("Paper", 20, 110);
+  Graphic& box = add("RedBox", 150, 20);
+  Graphic& ring = add("Ring", 120, 80);
+  Graphic& backdrop = add("Backdrop", 40, 60);  // a cached subtree: SDL draws it when turned
+  backdrop.setRotation(10);
+  Graphic& button = add("Button", 160, 100);
+  button.useHandCursor = true;
+  TwoBuffers buffers(SdlRenderer::createOffscreen(W, H), SdlRenderer::createOffscreen(W, H));
+  EXPECT_EQ(buffers.renderer->buffers(), 2);
+  for (int i = 0; i < 3; ++i) {
+    buffers.frame(stage_);
+    EXPECT_TRUE(buffers.shownAsDrawnWhole()) << "frame " << i;
+  }
+  const int presents = buffers.two->presents();
+  for (int i = 0; i < 3; ++i) buffers.frame(stage_);
+  EXPECT_EQ(buffers.two->presents(), presents) << "a stage at rest";
+
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a moved graphic", [&] { box.x += 7; }},
+      {"a timeline frame", [&] { blinker.gotoAndStop(2); }},
+      {"a hover", [&] { stage_.pointerHover(170, 110); }},
+      {"the hover left", [&] { stage_.pointerLeft(); }},
+      {"a turned copy", [&] { backdrop.setRotation(25); }},
+      {"a text", [&] { paper.child("label")->setText("WORLD"); }},
+      {"a turn", [&] { ring.setRotation(20); }},
+      {"a fade", [&] { box.alpha = 0.5; }},
+      {"the fade baked", [] {}},
+      {"a graphic hidden", [&] { ring.visible = false; }},
+      {"a moved copy", [&] { backdrop.x -= 9; }},
+      {"a graphic gone", [&] { stage_.removeChild(paper); }},
+      {"the output exposed", [&] { buffers.renderer->invalidate(); }},
+      {"a moved graphic again", [&] { box.y += 5; }},
+  };
+  for (const auto& [what, change] : changes) {
+    const int before = buffers.two->presents();
+    change();
+    buffers.frame(stage_);
+    EXPECT_EQ(buffers.two->presents(), before + 1) << what;
+    EXPECT_TRUE(buffers.shownAsDrawnWhole()) << what;
+  }
+  EXPECT_GT(buffers.renderer->framesComposedInPart(), changes.size() / 2) << "changes composed as boxes of the buffers";
+}
+
+// A presenter that fails, as it acquires a buffer or as it presents one, is
+// let go: the frame after is drawn whole on the output's own pixels.
+TEST_F(FrameChanges, AFailingPresenterIsLetGo) {
+  struct Failing : MemoryPresenter {
+    explicit Failing(bool atAcquire) : MemoryPresenter(2), atAcquire(atAcquire) {}
+    Buffer acquire(SDL_Surface* output) override {
+      ++acquired;
+      return atAcquire && acquired > 1 ? Buffer{} : MemoryPresenter::acquire(output);
+    }
+    bool present(int index, const std::vector<SDL_Rect>& boxes) override {
+      MemoryPresenter::present(index, boxes);
+      return atAcquire || presentsLeft-- > 0;
+    }
+    bool atAcquire;
+    int acquired = 0, presentsLeft = 1;
+  };
+  Graphic& box = add("RedBox", 10, 10);
+  add("Ring", 120, 80);
+  for (const bool atAcquire : {true, false}) {
+    auto renderer = SdlRenderer::createOffscreen(W, H);
+    renderer->presentThrough(std::make_unique<Failing>(atAcquire));
+    for (int i = 0; i < 4; ++i) {
+      box.x += 3;
+      renderer->render(stage_);
+      whole_->invalidate();
+      whole_->render(stage_);
+    }
+    EXPECT_EQ(renderer->buffers(), 1) << "failing at " << (atAcquire ? "acquire" : "present");
+    renderer_ = std::move(renderer);  // its own surface shot as it stands
+    EXPECT_TRUE(asDrawnWhole()) << "failing at " << (atAcquire ? "acquire" : "present");
+  }
 }
 
 // A frame drawn but not presented (draw) is presented by the next render
@@ -189,6 +382,25 @@ TEST(GameFrames, ALargeFrameOnSeveralThreadsIsTheOneThreadsPicture) {
   EXPECT_EQ(checked, 5);
   std::remove(a.c_str());
   std::remove(b.c_str());
+}
+
+// A drive through two buffers: every frame presented, scrolled or changed
+// in part, is what a renderer drawing it whole shows.
+TEST(GameFrames, ADriveThroughTwoBuffersPresentsEveryFrameWhole) {
+  ScriptedGame level(13, 1);
+  TwoBuffers buffers(SdlRenderer::createOffscreen(1280, 720), SdlRenderer::createOffscreen(1280, 720));
+  for (int t = 0; t < 150; ++t) {
+    if (t == 0) level.app.keyDown("Up");
+    if (t == 30) level.app.keyDown("Left");
+    if (t == 50) level.app.keyUp("Up");
+    if (t == 70) level.app.keyUp("Left");
+    level.app.runTicks(1);
+    buffers.frame(level.app.stage());
+    const auto shown = buffers.shownAsDrawnWhole();
+    EXPECT_TRUE(shown) << "tick " << t;
+    if (!shown) break;
+  }
+  EXPECT_GT(buffers.renderer->framesComposedInPart(), 5u) << "frames in which only the car and the HUD changed";
 }
 
 }  // namespace

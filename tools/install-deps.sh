@@ -7,7 +7,7 @@ set -euo pipefail
 # The player's set: what building and running the game takes (tools/play.sh).
 PLAYER=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev
+  libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev libx11-dev libxext-dev
   libbox2d-dev libcairo2-dev libfreetype-dev libcurl4-openssl-dev libpugixml-dev
   libsodium-dev nlohmann-json3-dev libcli11-dev
   fonts-dejavu-core

@@ -15,6 +15,7 @@
 #include "../Stage.h"
 #include "SdlGamepads.h"
 #include "SdlRenderer.h"
+#include "X11Presenter.h"
 
 namespace ts {
 
@@ -359,10 +360,12 @@ SdlPlatform::SdlPlatform(Stage& stage, int width, int height, const std::string&
     SDL_DestroyRenderer(p.sdl);
     p.sdl = nullptr;
   }
+  bool framebuffer = false;
   if (!p.sdl) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     p.sdl = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
+    framebuffer = p.sdl != nullptr;
   }
   if (!p.sdl) {
     std::string why = SDL_GetError();
@@ -373,6 +376,10 @@ SdlPlatform::SdlPlatform(Stage& stage, int width, int height, const std::string&
   // The game measures its size once; a resized window letterboxes it, drawn
   // at the window's real pixels (the renderer fits it to the output).
   p.renderer = std::make_unique<SdlRenderer>(p.sdl, width, height);
+  // On X11 the framebuffer is double-buffered: the server copies one frame
+  // while the next is composed.
+  if (framebuffer)
+    if (auto presenter = createX11Presenter(p.window)) p.renderer->presentThrough(std::move(presenter));
   p.pads = std::make_unique<SdlGamepads>(stage);
   p.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   p.hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);

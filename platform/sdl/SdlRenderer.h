@@ -34,6 +34,8 @@ struct SDL_Renderer;
 
 namespace ts {
 
+class Presenter;
+
 class SdlRenderer : public Renderer {
  public:
   // Draws with `sdl` (not owned; must outlive this) a stage of width x height
@@ -62,6 +64,13 @@ class SdlRenderer : public Renderer {
   // window exposed, resized or restored): the next frame is drawn and
   // presented whole.
   void invalidate();
+  // Frames go through `presenter` from now on: composed into its buffers in
+  // turn and shown by it (a software output of the renderer's own, drawn
+  // into by SDL's software renderer). A presenter that fails is dropped, and
+  // the output presented as before.
+  void presentThrough(std::unique_ptr<Presenter> presenter);
+  // How many buffers the frames go round (1: the output's own).
+  int buffers() const;
   // Offscreen: the surface after drawing the stage. In a window: the stage
   // drawn by an offscreen renderer of the logical size.
   bool screenshot(const Stage& stage, const std::string& pngPath, std::string& error) override;

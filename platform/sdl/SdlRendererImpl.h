@@ -25,6 +25,7 @@
 #include "FrameOps.h"
 #include "Ink.h"
 #include "Owners.h"
+#include "Presenter.h"
 #include "RasterSteps.h"
 #include "Rasterise.h"
 #include "Resample.h"
@@ -82,21 +83,35 @@ struct SdlRenderer::Impl {
   // walked, and those of the frame the output shows. The pixels of a software
   // screen are composed a band of rows at a time, so that the screen's rows
   // stay in the cache while every piece over them is copied or blended.
-  std::vector<FrameOp> ops, shown;
-  // What the output shows: the frame `shown` drawn on this screen (nullptr:
-  // drawn through SDL) with this view, unless `showWhole` asks for all of it
-  // to be drawn again (the first frame, a window exposed or resized).
+  std::vector<FrameOp> ops;
+  // A frame's drawings on this screen (nullptr: drawn through SDL) with this view.
   struct Shown {
     SDL_Surface* screen = nullptr;
     int width = 0, height = 0, viewX = 0, viewY = 0;
     double viewScale = 0;
     bool operator==(const Shown&) const = default;
-  } showing;
+  };
+  // What each buffer of the output holds: the frame last drawn into it (what
+  // its drawings were, their pixels let go), or nothing known. One buffer,
+  // the output's own, unless a presenter gives it more; `latest` holds the
+  // frame the output shows or is about to. `showWhole` asks for every buffer
+  // to be drawn again (the first frame, a window exposed or resized).
+  struct Held {
+    std::vector<FrameOp> ops;
+    Shown view;
+    bool known = false;
+  };
+  std::vector<Held> held = std::vector<Held>(1);
+  std::size_t latest = 0;
   bool showWhole = true;
+  std::unique_ptr<Presenter> presenter;  // the output's buffers and their display, if it has its own
+  int pending = -1;                      // the presenter's buffer drawn into and not presented yet
   // What the last drawing did: nothing (the same frame), some boxes of the
-  // screen (`damage`), or all of it; and whether it is still to be presented.
+  // screen (`damage`: where it differs from the frame shown before), or all
+  // of it; and whether it is still to be presented. A presenter's buffer may
+  // hold an older frame: the boxes composed into it are `redo`.
   enum class Drawn { Nothing, Part, Whole } drawn = Drawn::Nothing;
-  std::vector<SDL_Rect> damage;
+  std::vector<SDL_Rect> damage, redo;
   bool unpresented = false;
   std::vector<std::uint8_t> cellScratch;  // the first drawing's cover of the screen
   std::vector<ink::PixelRect> uncoveredScratch, clearScratch;
@@ -147,6 +162,10 @@ struct SdlRenderer::Impl {
   bool ensureTexture(Bitmap& b);
   SDL_Surface* writableScreen() const;
   void clearUnderFloor();
+  SDL_Surface* output() const;
+  bool differs(const Held& h, const Shown& now, std::vector<SDL_Rect>& boxes) const;
+  std::size_t bufferToDraw();
+  void dropPresenter();
   void carryOut();
   void composeInto(const SDL_Rect& box);
   void composeRun(std::size_t first, std::size_t last, const SDL_Rect& box);

@@ -16,49 +16,114 @@ SDL_Surface* SdlRenderer::Impl::writableScreen() const {
   return f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888 ? s : nullptr;
 }
 
+// The surface the SDL renderer draws on: the offscreen surface, or the
+// window's own framebuffer.
+SDL_Surface* SdlRenderer::Impl::output() const {
+  if (surface) return surface.get();
+  SDL_Window* window = SDL_RenderGetWindow(sdl);
+  return window ? SDL_GetWindowSurface(window) : nullptr;
+}
+
+// Whether the frame's drawings differ from those the buffer holds, and the
+// boxes of the output where (all of it when the buffer holds nothing known,
+// or another view; through SDL, all of it when anything differs).
+bool SdlRenderer::Impl::differs(const Held& h, const Shown& now, std::vector<SDL_Rect>& boxes) const {
+  const SDL_Rect whole{0, 0, width, height};
+  if (!h.known || !(now == h.view)) {
+    boxes.assign(1, whole);
+    return true;
+  }
+  if (screen) {
+    boxes = damage::between(h.ops, ops, width, height);
+    const bool changed = !boxes.empty();
+    damage::join(boxes, DAMAGE_BOXES, width, height);
+    damage::takeInCopies(boxes, ops, DAMAGE_BOXES, width, height);
+    return changed;
+  }
+  const bool changed =
+      h.ops.size() != ops.size() || !std::equal(h.ops.begin(), h.ops.end(), ops.begin(),
+                                                [](const FrameOp& a, const FrameOp& b) { return a.sameDrawing(b); });
+  boxes.assign(changed ? 1 : 0, whole);
+  return changed;
+}
+
+// The buffer the frame is drawn into: the output's own, or the presenter's
+// next (the same one again until it is presented). A presenter that fails
+// is dropped, and the output drawn whole on its own pixels.
+std::size_t SdlRenderer::Impl::bufferToDraw() {
+  if (!presenter) return latest;
+  SDL_RenderFlush(sdl);  // nothing of SDL's still queued for the buffer before
+  const Presenter::Buffer b = presenter->acquire(output());
+  if (b.index < 0 || static_cast<std::size_t>(b.index) >= held.size()) {
+    dropPresenter();
+    return latest;
+  }
+  if (b.lost)
+    for (Held& h : held) h.known = false;
+  pending = b.index;
+  return static_cast<std::size_t>(b.index);
+}
+
+void SdlRenderer::Impl::dropPresenter() {
+  std::cerr << "tightspot: the window's own buffers failed; presenting through SDL\n";
+  SDL_RenderFlush(sdl);
+  presenter->release();
+  presenter.reset();
+  held.clear();
+  held.resize(1);
+  latest = 0;
+  pending = -1;
+  unpresented = false;
+  showWhole = true;
+}
+
 // Carries out the frame's drawings, as far as they change what the output
-// shows. On a software screen that still holds the last frame, only the boxes
-// where the drawings differ from that frame's are composed again (each drawing
-// clipped to them: every box is drawn from its opaque bottom up, so the pixels
-// are those of a whole composition); through SDL (a letterboxed or GPU
-// output), a frame that differs is drawn whole.
+// shows. On a software screen that still holds the frame before, only the
+// boxes where the drawings differ from that frame's are composed again (each
+// drawing clipped to them: every box is drawn from its opaque bottom up, so
+// the pixels are those of a whole composition); through SDL (a letterboxed or
+// GPU output), a frame that differs is drawn whole. With a presenter the
+// frame goes into its next buffer, which holds an older frame: the boxes
+// composed there are those where the drawings differ from that one's, and
+// the boxes presented those where they differ from the frame shown.
 void SdlRenderer::Impl::carryOut() {
   const Shown now{screen, width, height, viewX, viewY, viewScale};
+  if (showWhole)
+    for (Held& h : held) h.known = false;
+  showWhole = false;
   const SDL_Rect whole{0, 0, width, height};
-  bool changed = true;
-  if (showWhole || !(now == showing)) {
-    damage.assign(1, whole);
-  } else if (screen) {
-    damage = damage::between(shown, ops, width, height);
-    changed = !damage.empty();
-    damage::join(damage, DAMAGE_BOXES, width, height);
-    damage::takeInCopies(damage, ops, DAMAGE_BOXES, width, height);
-  } else {
-    changed =
-        shown.size() != ops.size() || !std::equal(shown.begin(), shown.end(), ops.begin(),
-                                                  [](const FrameOp& a, const FrameOp& b) { return a.sameDrawing(b); });
-    damage.assign(changed ? 1 : 0, whole);
+  if (!differs(held[latest], now, damage)) {
+    drawn = Drawn::Nothing;
+    ops.clear();
+    return;
   }
-  drawn = damage.empty()                                                        ? Drawn::Nothing
-          : damage.size() == 1 && damage[0].w == width && damage[0].h == height ? Drawn::Whole
-                                                                                : Drawn::Part;
-  if (drawn != Drawn::Nothing) {
+  const std::size_t into = bufferToDraw();
+  if (!held[latest].known) damage.assign(1, whole);  // the buffers lost, or the presenter dropped
+  if (into == latest)
+    redo = damage;
+  else
+    differs(held[into], now, redo);
+  auto isWhole = [&](const std::vector<SDL_Rect>& boxes) {
+    return boxes.size() == 1 && boxes[0].w == width && boxes[0].h == height;
+  };
+  drawn = damage.empty() ? Drawn::Nothing : isWhole(damage) ? Drawn::Whole : Drawn::Part;
+  if (!redo.empty()) {
     ++composed;
-    if (drawn == Drawn::Part) ++composedInPart;
+    if (!isWhole(redo)) ++composedInPart;
     if (screen) {
-      for (const SDL_Rect& box : damage) composeInto(box);
+      for (const SDL_Rect& box : redo) composeInto(box);
     } else {
       for (const FrameOp& op : ops) drawThroughSdl(op);
     }
   }
-  if (changed) {
-    std::swap(shown, ops);
-    // Only what the drawings are is kept of them: their pixels may go.
-    for (FrameOp& op : shown) op.image.reset(), op.texture = nullptr, op.pixels = nullptr;
-  }
+  Held& h = held[into];
+  std::swap(h.ops, ops);
+  // Only what the drawings are is kept of them: their pixels may go.
+  for (FrameOp& op : h.ops) op.image.reset(), op.texture = nullptr, op.pixels = nullptr;
+  h.view = now;
+  h.known = true;
+  latest = into;
   ops.clear();
-  showing = now;
-  showWhole = false;
 }
 
 // The frame's drawings within the box of the software screen: runs of pixels
@@ -196,8 +261,18 @@ void SdlRenderer::Impl::drawThroughSdl(const FrameOp& op) {
 // or the whole frame.
 void SdlRenderer::Impl::present() {
   if (drawn == Drawn::Nothing && !unpresented) return;
+  if (presenter && pending >= 0) {
+    SDL_RenderFlush(sdl);  // SDL's copies are in the buffer
+    if (unpresented) damage.assign(1, SDL_Rect{0, 0, width, height});
+    const int index = pending;
+    pending = -1;
+    unpresented = false;
+    ++frames;
+    if (!presenter->present(index, damage)) dropPresenter();  // the next frame is drawn whole without it
+    return;
+  }
   SDL_Window* window = surface ? nullptr : SDL_RenderGetWindow(sdl);
-  if (drawn == Drawn::Part && !unpresented && window && showing.screen == SDL_GetWindowSurface(window)) {
+  if (drawn == Drawn::Part && !unpresented && window && held[latest].view.screen == SDL_GetWindowSurface(window)) {
     SDL_RenderFlush(sdl);
     SDL_UpdateWindowSurfaceRects(window, damage.data(), static_cast<int>(damage.size()));
   } else {
@@ -312,6 +387,23 @@ void SdlRenderer::draw(const Stage& stage) {
 
 void SdlRenderer::invalidate() {
   impl_->showWhole = true;
+}
+
+void SdlRenderer::presentThrough(std::unique_ptr<Presenter> presenter) {
+  Impl& p = *impl_;
+  SDL_RenderFlush(p.sdl);
+  if (p.presenter) p.presenter->release();
+  p.presenter = std::move(presenter);
+  p.held.clear();
+  p.held.resize(p.presenter ? static_cast<std::size_t>(std::max(1, p.presenter->buffers())) : 1);
+  p.latest = 0;
+  p.pending = -1;
+  p.unpresented = false;
+  p.showWhole = true;
+}
+
+int SdlRenderer::buffers() const {
+  return static_cast<int>(impl_->held.size());
 }
 
 bool SdlRenderer::screenshot(const Stage& stage, const std::string& pngPath, std::string& error) {
