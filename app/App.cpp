@@ -187,7 +187,8 @@ nlohmann::json App::dumpState() {
   out["window"] = {{"fullscreen", window_ ? window_->fullscreen() : false},
                    {"outputWidth", ow},
                    {"outputHeight", oh},
-                   {"density", density}};
+                   {"density", density},
+                   {"buffers", window_ ? window_->buffers() : 1}};
   return out;
 }
 

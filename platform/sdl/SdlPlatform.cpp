@@ -482,6 +482,10 @@ void SdlPlatform::outputSize(int& w, int& h) const {
   if (SDL_GetRendererOutputSize(impl_->sdl, &w, &h) != 0) w = impl_->width, h = impl_->height;
 }
 
+int SdlPlatform::buffers() const {
+  return impl_->renderer->buffers();
+}
+
 void SdlPlatform::launchUrl(const std::string& url) {
   if (SDL_OpenURL(url.c_str()) != 0) std::cerr << "tightspot: cannot open '" << url << "': " << SDL_GetError() << "\n";
 }

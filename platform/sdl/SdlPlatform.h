@@ -47,6 +47,9 @@ class SdlPlatform : public Platform {
   int width() const;
   int height() const;
   void outputSize(int& w, int& h) const;
+  // The buffers the window's frames go round: 2 when a software window on X11
+  // presents from its own, 1 otherwise.
+  int buffers() const;
   bool fullscreen() const;
   void setFullscreen(bool on);
 

@@ -263,7 +263,9 @@ void SdlRenderer::Impl::present() {
   if (drawn == Drawn::Nothing && !unpresented) return;
   if (presenter && pending >= 0) {
     SDL_RenderFlush(sdl);  // SDL's copies are in the buffer
-    if (unpresented) damage.assign(1, SDL_Rect{0, 0, width, height});
+    // Drawn through SDL (letterboxed), the bars are in the frame too.
+    SDL_Surface* out = output();
+    if ((unpresented || !held[latest].view.screen) && out) damage.assign(1, SDL_Rect{0, 0, out->w, out->h});
     const int index = pending;
     pending = -1;
     unpresented = false;
