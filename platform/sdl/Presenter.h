@@ -24,7 +24,8 @@ class Presenter {
 
   virtual ~Presenter() = default;
 
-  // How many buffers the frames go round.
+  // How many buffers the frames go round at the output's present size (a
+  // change of it comes with a `lost` buffer).
   virtual int buffers() const = 0;
   // Makes `output`'s pixels (the surface the renderer and SDL draw on, not
   // owned) the next buffer to compose into, once the display has finished

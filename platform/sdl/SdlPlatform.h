@@ -48,7 +48,7 @@ class SdlPlatform : public Platform {
   int height() const;
   void outputSize(int& w, int& h) const;
   // The buffers the window's frames go round: 2 when a software window on X11
-  // presents from its own, 1 otherwise.
+  // of 1920 x 1080 pixels or more presents from its own, 1 otherwise.
   int buffers() const;
   bool fullscreen() const;
   void setFullscreen(bool on);

@@ -54,10 +54,11 @@ std::size_t SdlRenderer::Impl::bufferToDraw() {
   if (!presenter) return latest;
   SDL_RenderFlush(sdl);  // nothing of SDL's still queued for the buffer before
   const Presenter::Buffer b = presenter->acquire(output());
-  if (b.index < 0 || static_cast<std::size_t>(b.index) >= held.size()) {
+  if (b.index < 0 || b.index >= std::max(1, presenter->buffers())) {
     dropPresenter();
     return latest;
   }
+  if (static_cast<std::size_t>(b.index) >= held.size()) held.resize(static_cast<std::size_t>(b.index) + 1);
   if (b.lost)
     for (Held& h : held) h.known = false;
   pending = b.index;
@@ -405,7 +406,7 @@ void SdlRenderer::presentThrough(std::unique_ptr<Presenter> presenter) {
 }
 
 int SdlRenderer::buffers() const {
-  return static_cast<int>(impl_->held.size());
+  return impl_->presenter ? std::max(1, impl_->presenter->buffers()) : 1;
 }
 
 bool SdlRenderer::screenshot(const Stage& stage, const std::string& pngPath, std::string& error) {

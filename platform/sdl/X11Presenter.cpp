@@ -18,6 +18,12 @@ namespace ts {
 
 namespace {
 
+// Windows of this many pixels and more (1920 x 1080 and up) have two images.
+// Below it the server's copy is short (about a third of a millisecond at
+// 1280 x 720) and a second image would be memory for no measurable time: one
+// image is put, and waited for only when the next frame is about to write it.
+constexpr long TWO_IMAGES_FROM = 1920L * 1080;
+
 // Errors of the requests made while the trap is set (Xlib's own handler
 // would end the program).
 int trappedErrors = 0;
@@ -54,7 +60,7 @@ class X11Presenter : public Presenter {
     return gc_ != nullptr;
   }
 
-  int buffers() const override { return static_cast<int>(images_.size()); }
+  int buffers() const override { return used_; }
 
   Buffer acquire(SDL_Surface* output) override {
     if (!output) return {};
@@ -76,17 +82,19 @@ class X11Presenter : public Presenter {
         image->red_mask != f->Rmask || image->green_mask != f->Gmask || image->blue_mask != f->Bmask ||
         image->byte_order != (SDL_BYTEORDER == SDL_LIL_ENDIAN ? LSBFirst : MSBFirst))
       return fail(output);
+    // One image: the last put of it must be done before it is written again.
+    if (used_ == 1 && putPending_) XSync(display_, False), putPending_ = false;
     output->pixels = image->data;
     b.index = next_;
     return b;
   }
 
   bool present(int index, const std::vector<SDL_Rect>& boxes) override {
-    if (index < 0 || index >= buffers() || !images_[index].image) return false;
-    // The put before this one read the other image, which the next frame
-    // writes: it must be done before this returns.
-    if (putPending_) XSync(display_, False);
-    XImage* image = images_[index].image;
+    if (index < 0 || index >= used_ || !images_[static_cast<std::size_t>(index)].image) return false;
+    // Two images: the put before this one read the other image, which the
+    // next frame writes; it must be done before this returns.
+    if (used_ == 2 && putPending_) XSync(display_, False);
+    XImage* image = images_[static_cast<std::size_t>(index)].image;
     const SDL_Rect whole{0, 0, width_, height_};
     for (const SDL_Rect& box : boxes) {
       SDL_Rect r;
@@ -96,7 +104,7 @@ class X11Presenter : public Presenter {
     }
     XFlush(display_);
     putPending_ = true;
-    next_ = (index + 1) % buffers();
+    next_ = (index + 1) % used_;
     return true;
   }
 
@@ -132,7 +140,9 @@ class X11Presenter : public Presenter {
 
   bool createImages(int w, int h) {
     width_ = w, height_ = h;
-    for (Image& i : images_) {
+    used_ = static_cast<long>(w) * h >= TWO_IMAGES_FROM ? 2 : 1;
+    for (int n = 0; n < used_; ++n) {
+      Image& i = images_[static_cast<std::size_t>(n)];
       i.image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &i.shm,
                                 static_cast<unsigned>(w), static_cast<unsigned>(h));
       if (!i.image) return false;
@@ -178,6 +188,7 @@ class X11Presenter : public Presenter {
     }
     width_ = height_ = 0;
     next_ = 0;
+    used_ = 1;
     putPending_ = false;
   }
 
@@ -189,6 +200,7 @@ class X11Presenter : public Presenter {
   GC gc_ = nullptr;
   std::array<Image, 2> images_;
   int width_ = 0, height_ = 0;
+  int used_ = 1;                    // images in use at this size
   int next_ = 0;                    // the image the next frame is composed into
   bool putPending_ = false;         // a put not yet known to be done
   SDL_Surface* surface_ = nullptr;  // the window's surface last drawn into our images (not owned)

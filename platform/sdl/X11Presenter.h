@@ -7,7 +7,9 @@
 // with it: each present first waits (`XSync`, a round trip that needs no
 // event, so SDL's event pump on the same connection can take nothing it
 // waits for) for the put before it — the other image's, one frame of
-// composing ago, usually long done. Private to platform/sdl.
+// composing ago, usually long done. A window under 1920 x 1080 has one image,
+// put the same way and waited for when the next frame is about to be drawn
+// into it (the tick and the events in between). Private to platform/sdl.
 #include <SDL2/SDL.h>
 
 #include <memory>
