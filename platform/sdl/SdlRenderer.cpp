@@ -229,7 +229,7 @@ Bitmap* SdlRenderer::Impl::artBitmap(const Graphic& g, const Matrix& m, const Sc
   b.lastUsed = frameNo;
   Bitmap& kept = cache.addArt(key, std::move(b));
   cache.dropUnusedVariants(key, frameNo);
-  cache.keepArtWithin(static_cast<std::size_t>(ART_SCREENS * width * height * 4), frameNo);
+  cache.keepArtWithin(artBudget(), frameNo);
   return &kept;
 }
 

@@ -47,6 +47,7 @@ constexpr std::size_t DAMAGE_BOXES = 8;    // boxes of a frame composed and pres
 constexpr long CREW_AREA = 1L << 20;       // boxes of at least this many pixels are composed on several threads
 constexpr std::size_t MAX_CLEARS = 256;  // rectangles of a frame's clear, past which no more drawings are cut out of it
 constexpr double ART_SCREENS = 1.5;      // art bitmaps kept, in screens' worth of pixels (beyond what two frames draw)
+constexpr double ART_SCREENS_TWO_BUFFERS = 1.0;  // the same beside a second buffer of the output (a screen of its own)
 
 // What the renderers remember of a graphic between frames (its renderCache),
 // each its own: a window's renderer and the one that takes its screenshots do
@@ -166,6 +167,7 @@ struct SdlRenderer::Impl {
   bool differs(const Held& h, const Shown& now, std::vector<SDL_Rect>& boxes) const;
   std::size_t bufferToDraw();
   void dropPresenter();
+  std::size_t artBudget() const;
   void carryOut();
   void composeInto(const SDL_Rect& box);
   void composeRun(std::size_t first, std::size_t last, const SDL_Rect& box);

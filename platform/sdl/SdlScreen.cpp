@@ -65,6 +65,14 @@ std::size_t SdlRenderer::Impl::bufferToDraw() {
   return static_cast<std::size_t>(b.index);
 }
 
+// Bytes of art bitmaps kept beyond what the last two frames drew. A second
+// buffer of the output is a screen's worth more: the art keeps half a screen
+// less beside it (a 2560 x 1440 window's peak 136 MB otherwise).
+std::size_t SdlRenderer::Impl::artBudget() const {
+  const bool two = presenter && presenter->buffers() > 1;
+  return static_cast<std::size_t>((two ? ART_SCREENS_TWO_BUFFERS : ART_SCREENS) * width * height * 4);
+}
+
 void SdlRenderer::Impl::dropPresenter() {
   std::cerr << "tightspot: the window's own buffers failed; presenting through SDL\n";
   SDL_RenderFlush(sdl);
