@@ -9,6 +9,7 @@
 #include "platform/sdl/Presenter.h"
 #include "support/RendererFixture.h"
 #include "support/ScriptedGame.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -26,6 +27,32 @@ using namespace rendertest;
                                              << " against " << q.r << "," << q.g << "," << q.b;
     }
   return ::testing::AssertionSuccess();
+}
+
+// Two renderers' screenshots of the same stage, compared pixel for pixel
+// through files of a folder of the check's own.
+class SamePicture {
+ public:
+  ::testing::AssertionResult operator()(SdlRenderer& x, SdlRenderer& y, const Stage& stage) const {
+    const std::string a = (dir_.path / "a.png").string(), b = (dir_.path / "b.png").string();
+    std::string error;
+    if (!x.screenshot(stage, a, error) || !y.screenshot(stage, b, error))
+      return ::testing::AssertionFailure() << "no screenshot: " << error;
+    return samePixels(Picture(a), Picture(b));
+  }
+
+ private:
+  TempDir dir_;
+};
+
+// Tick t of a drive forward, turning, then coasting to rest: scrolled frames,
+// then frames in which only the car and the clock change.
+void coastingTurn(ScriptedGame& level, int t) {
+  if (t == 0) level.app.keyDown("Up");
+  if (t == 30) level.app.keyDown("Left");
+  if (t == 50) level.app.keyUp("Up");
+  if (t == 70) level.app.keyUp("Left");
+  level.app.runTicks(1);
 }
 
 // Buffers in memory going round as a window's do, and the display they are
@@ -153,17 +180,25 @@ class FrameChanges : public RendererTest {
     std::remove(path.c_str());
     return samePixels(*shoot(), whole);
   }
+  // The graphics each kind of change works on, over a faded cover.
+  struct Scene {
+    Graphic &blinker, &paper, &box, &ring;
+  };
+  Scene addScene() {
+    add("Cover", 0, 0).alpha = 0.7;
+    Graphic& blinker = add("Blinker", 10, 10);
+    Graphic& paper = add("Paper", 20, 110);
+    Graphic& box = add("RedBox", 150, 20);
+    return {blinker, paper, box, add("Ring", 120, 80)};
+  }
   std::unique_ptr<SdlRenderer> whole_ = SdlRenderer::createOffscreen(W, H);
 };
 
 // A stage at rest is composed and presented once; each kind of change draws
 // one frame again, and what that frame shows is what a whole drawing shows.
 TEST_F(FrameChanges, OnlyAChangeIsComposedAndPresentedAgain) {
-  add("Cover", 0, 0).alpha = 0.7;
-  Graphic& blinker = add("Blinker", 10, 10);
-  Graphic& paper = add("Paper", 20, 110);
-  Graphic& box = add("RedBox", 150, 20);
-  Graphic& ring = add("Ring", 120, 80);
+  const Scene scene = addScene();
+  Graphic &blinker = scene.blinker, &paper = scene.paper, &box = scene.box, &ring = scene.ring;
   Graphic& button = add("Button", 160, 100);
   button.useHandCursor = true;
   for (int i = 0; i < 3; ++i) frame();  // the cover's fade is baked by the second frame
@@ -213,11 +248,8 @@ TEST_F(FrameChanges, OnlyAChangeIsComposedAndPresentedAgain) {
 // change is in one buffer and not yet in the other), the buffer presented and
 // the display show the whole frame; a stage at rest presents nothing.
 TEST_F(FrameChanges, TwoBuffersPresentEveryFrameWhole) {
-  add("Cover", 0, 0).alpha = 0.7;
-  Graphic& blinker = add("Blinker", 10, 10);
-  Graphic& paper = add("Paper", 20, 110);
-  Graphic& box = add("RedBox", 150, 20);
-  Graphic& ring = add("Ring", 120, 80);
+  const Scene scene = addScene();
+  Graphic &blinker = scene.blinker, &paper = scene.paper, &box = scene.box, &ring = scene.ring;
   Graphic& backdrop = add("Backdrop", 40, 60);  // a cached subtree: SDL draws it when turned
   backdrop.setRotation(10);
   Graphic& button = add("Button", 160, 100);
@@ -326,31 +358,19 @@ TEST(GameFrames, ARestingMenuIsComposedOnceAndADriveAsAWholeDrawingShowsIt) {
   ScriptedGame level(13, 1);
   auto incremental = SdlRenderer::createOffscreen(1280, 720);
   auto whole = SdlRenderer::createOffscreen(1280, 720);  // every frame drawn whole
-  const std::string a = (std::filesystem::temp_directory_path() / "tightspot_frames_a.png").string();
-  const std::string b = (std::filesystem::temp_directory_path() / "tightspot_frames_b.png").string();
-  // Forward, turning, then coasting to rest: scrolled frames and frames in
-  // which only the car and the clock change.
+  const SamePicture samePicture;
   int checked = 0;
   for (int t = 0; t < 150; ++t) {
-    if (t == 0) level.app.keyDown("Up");
-    if (t == 30) level.app.keyDown("Left");
-    if (t == 50) level.app.keyUp("Up");
-    if (t == 70) level.app.keyUp("Left");
-    level.app.runTicks(1);
+    coastingTurn(level, t);
     incremental->render(level.app.stage());
     whole->invalidate();
     whole->render(level.app.stage());
     if (t % 15 != 14) continue;
-    std::string error;
-    ASSERT_TRUE(incremental->screenshot(level.app.stage(), a, error)) << error;
-    ASSERT_TRUE(whole->screenshot(level.app.stage(), b, error)) << error;
-    EXPECT_TRUE(samePixels(Picture(a), Picture(b))) << "tick " << t;
+    EXPECT_TRUE(samePicture(*incremental, *whole, level.app.stage())) << "tick " << t;
     ++checked;
   }
   EXPECT_EQ(checked, 10);
   EXPECT_GT(incremental->framesComposedInPart(), 5u) << "frames in which only the car and the HUD changed";
-  std::remove(a.c_str());
-  std::remove(b.c_str());
 }
 
 // A large frame is composed on several threads, a band of rows each; the
@@ -362,8 +382,7 @@ TEST(GameFrames, ALargeFrameOnSeveralThreadsIsTheOneThreadsPicture) {
   auto alone = SdlRenderer::createOffscreen(1280, 720, 2);
   shared->setComposeHelpers(3);
   alone->setComposeHelpers(0);
-  const std::string a = (std::filesystem::temp_directory_path() / "tightspot_threads_a.png").string();
-  const std::string b = (std::filesystem::temp_directory_path() / "tightspot_threads_b.png").string();
+  const SamePicture samePicture;
   int checked = 0;
   for (int t = 0; t < 80; ++t) {
     if (t == 0) level.app.keyDown("Up");
@@ -373,15 +392,10 @@ TEST(GameFrames, ALargeFrameOnSeveralThreadsIsTheOneThreadsPicture) {
     shared->render(level.app.stage());
     alone->render(level.app.stage());
     if (t % 20 != 19 && t != 25) continue;
-    std::string error;
-    ASSERT_TRUE(shared->screenshot(level.app.stage(), a, error)) << error;
-    ASSERT_TRUE(alone->screenshot(level.app.stage(), b, error)) << error;
-    EXPECT_TRUE(samePixels(Picture(a), Picture(b))) << "tick " << t;
+    EXPECT_TRUE(samePicture(*shared, *alone, level.app.stage())) << "tick " << t;
     ++checked;
   }
   EXPECT_EQ(checked, 5);
-  std::remove(a.c_str());
-  std::remove(b.c_str());
 }
 
 // A drive through two buffers: every frame presented, scrolled or changed
@@ -390,11 +404,7 @@ TEST(GameFrames, ADriveThroughTwoBuffersPresentsEveryFrameWhole) {
   ScriptedGame level(13, 1);
   TwoBuffers buffers(SdlRenderer::createOffscreen(1280, 720), SdlRenderer::createOffscreen(1280, 720));
   for (int t = 0; t < 150; ++t) {
-    if (t == 0) level.app.keyDown("Up");
-    if (t == 30) level.app.keyDown("Left");
-    if (t == 50) level.app.keyUp("Up");
-    if (t == 70) level.app.keyUp("Left");
-    level.app.runTicks(1);
+    coastingTurn(level, t);
     buffers.frame(level.app.stage());
     const auto shown = buffers.shownAsDrawnWhole();
     EXPECT_TRUE(shown) << "tick " << t;
