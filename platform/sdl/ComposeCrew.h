@@ -1,7 +1,7 @@
 #pragma once
 // A few threads that compose a large frame's bands of rows beside the
-// renderer's own: at 1920 x 1080 and over, one thread alone spends most of a
-// frame writing the screen's pixels. The bands cover rows of their own, and
+// renderer's own: from 1280 x 720 up, one thread alone spends most of a
+// scrolling frame writing the screen's pixels. The bands cover rows of their own, and
 // every pixel comes out as one thread would have made it. Private to
 // platform/sdl.
 #include <atomic>

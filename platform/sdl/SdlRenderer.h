@@ -91,7 +91,7 @@ class SdlRenderer : public Renderer {
   std::uint64_t rasterisations() const;
   // Bitmaps currently held (as textures or, software, as pixels).
   std::size_t bitmapsHeld() const;
-  // The threads that compose a large software frame (1920 x 1080 and over)
+  // The threads that compose a large software frame (1280 x 720 and over)
   // beside the calling one, a band of rows each in turn: as many as the
   // machine has processors to spare (at most three) unless set here (0: the
   // calling thread alone).
