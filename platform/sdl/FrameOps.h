@@ -27,12 +27,13 @@ struct FrameOp {
   bool copy = false;    // Pixels: opaque and unfaded, copied; Copy: drawn without blending
   bool turned = false;  // Copy: drawn with SDL_RenderCopyExF (an angle or a flip)
   std::uint8_t alpha = 255;
-  std::uint8_t flip = 0;      // Copy: SDL_RendererFlip
-  std::uint32_t colour = 0;   // Fill
-  std::uint64_t bitmap = 0;   // the serial of the bitmap drawn (0: none); Turned: of the upright one
-  int turn = 0;               // Turned: the turn step
-  SDL_Rect from{0, 0, 0, 0};  // Pixels, Turned: bitmap pixels (Turned: of the turned picture); Copy: texture pixels (w
-                              // == 0: the whole texture)
+  std::uint8_t flip = 0;     // Copy: SDL_RendererFlip
+  std::uint32_t colour = 0;  // Fill
+  std::uint64_t bitmap = 0;  // the serial of the bitmap drawn (0: none); Turned: of the upright one
+  int turn = 0;              // Turned: the turn step
+  // Pixels: bitmap pixels; Turned: pixels of the turned picture; Copy: texture
+  // pixels (w == 0: the whole texture).
+  SDL_Rect from{0, 0, 0, 0};
   SDL_Rect to{0, 0, 0, 0};    // Pixels, Fill, Turned: screen pixels (the same size as `from`)
   SDL_FRect dst{0, 0, 0, 0};  // Copy: where SDL draws it
   double angle = 0;           // Copy: degrees clockwise

@@ -102,8 +102,6 @@ void SdlRenderer::Impl::drawSpans(Bitmap& b, int x, int y, Uint8 alpha) {
   }
 }
 
-// `turnedAlready`: the bitmap was rasterised at the graphic's on-screen angle
-// (to within half a turn step), so it is drawn upright.
 // Where a bitmap of w x h whose local coordinates reach its pixels by
 // `toTexture` lands on the screen for the matrix m, drawn upright and faded by
 // `alpha`: nowhere (off screen, no size, faded out), pixel for pixel with its
@@ -198,6 +196,20 @@ Bitmap& SdlRenderer::Impl::subtreeBitmap(const Graphic& g, const Matrix& m) {
   return o.bitmap;
 }
 
+// Under which the cache keeps the art of the graphic's frame at this pose, with
+// `alpha` (0 to 255) baked in: its scale, turn and mirroring in steps, a held
+// picture's frames as one.
+ArtKey SdlRenderer::Impl::artKeyOf(const Graphic& g, const ScreenPose& pose, int alpha) const {
+  const ArtClass* art = g.art();
+  return ArtKey{art,
+                art->heldFrame(g.currentFrame()),
+                scaleStep(pose.sx),
+                scaleStep(std::abs(pose.sy)),
+                pose.sy < 0,
+                alpha,
+                turnStep(pose.angle)};
+}
+
 // The art of the graphic's frame at its on-screen scale, angle and mirroring,
 // with `alpha` (0 to 255) in its pixels; rasterised at the exact scale and
 // angle of the first graphic that needs it, and shared by every graphic of the
@@ -206,10 +218,9 @@ Bitmap& SdlRenderer::Impl::subtreeBitmap(const Graphic& g, const Matrix& m) {
 // screen.
 Bitmap* SdlRenderer::Impl::artBitmap(const Graphic& g, const Matrix& m, const ScreenPose& pose, int alpha,
                                      bool turning) {
-  const ArtClass* art = g.art();
-  const int frame = art->heldFrame(g.currentFrame());  // a held picture is one bitmap
-  const ArtKey key{art,         frame, scaleStep(pose.sx),  scaleStep(std::abs(pose.sy)),
-                   pose.sy < 0, alpha, turnStep(pose.angle)};
+  const ArtKey key = artKeyOf(g, pose, alpha);
+  const ArtClass* art = key.art;
+  const int frame = key.frame;
   if (Bitmap* made = cache.findArt(key)) return made;
   if (!onScreen(m, g.contentBounds())) return nullptr;
   // Where the turning stopped at an angle that was drawn straight into the
@@ -257,10 +268,7 @@ Bitmap* SdlRenderer::Impl::uprightOf(const ArtKey& key, const ScreenPose& pose) 
 // the turning goes on. False when it must be drawn otherwise (not a software
 // screen, a bitmap kept for the angle, not pixel for pixel).
 bool SdlRenderer::Impl::drawTurning(const Graphic& g, const Matrix& m, const ScreenPose& pose, int alpha, double mod) {
-  const ArtClass* art = g.art();
-  const int frame = art->heldFrame(g.currentFrame());
-  const ArtKey key{art,         frame, scaleStep(pose.sx),  scaleStep(std::abs(pose.sy)),
-                   pose.sy < 0, alpha, turnStep(pose.angle)};
+  const ArtKey key = artKeyOf(g, pose, alpha);
   if (!screen || key.turn == 0 || cache.findArt(key)) return false;
   if (!onScreen(m, g.contentBounds())) return true;  // nothing to draw
   Bitmap* up = uprightOf(key, pose);

@@ -152,6 +152,7 @@ struct SdlRenderer::Impl {
   void clear();
   void drawTree(const Graphic& g, const Matrix& parent, double parentAlpha);
   void drawOwn(const Graphic& g, const Matrix& m, double alpha);
+  ArtKey artKeyOf(const Graphic& g, const ScreenPose& pose, int alpha) const;
   Bitmap* artBitmap(const Graphic& g, const Matrix& m, const ScreenPose& pose, int alpha, bool turning);
   Bitmap* uprightOf(const ArtKey& key, const ScreenPose& pose);
   bool drawTurning(const Graphic& g, const Matrix& m, const ScreenPose& pose, int alpha, double mod);
@@ -167,6 +168,7 @@ struct SdlRenderer::Impl {
   bool differs(const Held& h, const Shown& now, std::vector<SDL_Rect>& boxes) const;
   std::size_t bufferToDraw();
   void dropPresenter();
+  void presentThrough(std::unique_ptr<Presenter> next);
   std::size_t artBudget() const;
   void carryOut();
   void composeInto(const SDL_Rect& box);

@@ -6,11 +6,7 @@
 namespace ts {
 
 SDL_Surface* SdlRenderer::Impl::writableScreen() const {
-  SDL_Surface* s = surface.get();
-  if (!s) {
-    SDL_Window* window = SDL_RenderGetWindow(sdl);
-    s = window ? SDL_GetWindowSurface(window) : nullptr;
-  }
+  SDL_Surface* s = output();
   if (!s || s->w != width || s->h != height || SDL_MUSTLOCK(s)) return nullptr;
   const Uint32 f = s->format->format;
   return f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888 ? s : nullptr;
@@ -75,11 +71,17 @@ std::size_t SdlRenderer::Impl::artBudget() const {
 
 void SdlRenderer::Impl::dropPresenter() {
   std::cerr << "tightspot: the window's own buffers failed; presenting through SDL\n";
+  presentThrough(nullptr);
+}
+
+// Frames go through `next` (nullptr: the output's own pixels) from the next
+// one on, drawn whole into buffers that hold nothing known yet.
+void SdlRenderer::Impl::presentThrough(std::unique_ptr<Presenter> next) {
   SDL_RenderFlush(sdl);
-  presenter->release();
-  presenter.reset();
+  if (presenter) presenter->release();
+  presenter = std::move(next);
   held.clear();
-  held.resize(1);
+  held.resize(presenter ? static_cast<std::size_t>(std::max(1, presenter->buffers())) : 1);
   latest = 0;
   pending = -1;
   unpresented = false;
@@ -401,16 +403,7 @@ void SdlRenderer::invalidate() {
 }
 
 void SdlRenderer::presentThrough(std::unique_ptr<Presenter> presenter) {
-  Impl& p = *impl_;
-  SDL_RenderFlush(p.sdl);
-  if (p.presenter) p.presenter->release();
-  p.presenter = std::move(presenter);
-  p.held.clear();
-  p.held.resize(p.presenter ? static_cast<std::size_t>(std::max(1, p.presenter->buffers())) : 1);
-  p.latest = 0;
-  p.pending = -1;
-  p.unpresented = false;
-  p.showWhole = true;
+  impl_->presentThrough(std::move(presenter));
 }
 
 int SdlRenderer::buffers() const {
