@@ -83,6 +83,8 @@ struct SdlSound::Impl {
 
   void halt(SdlChannel& ch);
   void stopAll();
+  // Stops the playbacks of `owner` (nullptr: every one), the music's included.
+  void stopPlaybacks(const void* owner);
 };
 
 namespace {
@@ -188,10 +190,15 @@ void SdlSound::Impl::stopAll() {
     adoptable.reset();
     Mix_HaltMusic();
   }
-  // Copies: a stop lets go of the slot's hold on the playback.
-  for (std::size_t i = 0; i < occupant.size(); ++i)
-    if (std::shared_ptr<SdlChannel> ch = occupant[i]) ch->stop();
-  if (std::shared_ptr<SdlChannel> ch = music) ch->stop();
+  stopPlaybacks(nullptr);
+}
+
+void SdlSound::Impl::stopPlaybacks(const void* owner) {
+  auto stop = [owner](std::shared_ptr<SdlChannel> ch) {  // a copy: a stop lets go of the slot's hold on it
+    if (ch && (!owner || ch->owner == owner)) ch->stop();
+  };
+  for (const std::shared_ptr<SdlChannel>& ch : occupant) stop(ch);
+  stop(music);
 }
 
 // A sound made by this mixer; released (made silent) if the mixer closes first.
@@ -219,11 +226,7 @@ class SdlSoundBase : public Sound {
   }
   virtual void freeData() = 0;  // halts its playbacks and frees its samples
   void haltMine() {
-    if (!mixer_) return;
-    // Copies: a stop lets go of the slot's hold on the playback.
-    for (std::size_t i = 0; i < mixer_->occupant.size(); ++i)
-      if (std::shared_ptr<SdlChannel> ch = mixer_->occupant[i]; ch && ch->owner == this) ch->stop();
-    if (std::shared_ptr<SdlChannel> ch = mixer_->music; ch && ch->owner == this) ch->stop();
+    if (mixer_) mixer_->stopPlaybacks(this);
   }
   SdlSound::Impl* mixer_;  // non-owning; null once the mixer has closed
 };
