@@ -160,17 +160,14 @@ bool CircleDrive::running() const {
 
 // ---- every reference drive, tick by tick ----------------------------------------
 
-DriveCycle::DriveCycle(int windowWidth, int windowHeight)
-    : levels_(levelsWithDrives()), windowWidth_(windowWidth), windowHeight_(windowHeight) {
-  if (levels_.empty())
-    throw std::runtime_error("no reference drives under " + std::filesystem::path(TIGHTSPOT_LEVELS_DIR).string());
-  start(0);
-}
-
 DriveCycle::DriveCycle() : DriveCycle(Headless{SCREEN_WIDTH, SCREEN_HEIGHT}) {}
 
-DriveCycle::DriveCycle(Headless size)
-    : levels_(levelsWithDrives()), headlessWidth_(size.width), headlessHeight_(size.height) {
+DriveCycle::DriveCycle(int windowWidth, int windowHeight) : DriveCycle(windowWidth, windowHeight, true) {}
+
+DriveCycle::DriveCycle(Headless size) : DriveCycle(size.width, size.height, false) {}
+
+DriveCycle::DriveCycle(int width, int height, bool windowed)
+    : levels_(levelsWithDrives()), width_(width), height_(height), windowed_(windowed) {
   if (levels_.empty())
     throw std::runtime_error("no reference drives under " + std::filesystem::path(TIGHTSPOT_LEVELS_DIR).string());
   start(0);
@@ -181,8 +178,7 @@ void DriveCycle::start(std::size_t index) {
   level_ = levels_[index];
   ++started_;
   app_.reset();  // the old game goes before the next one resets the class state
-  app_ = windowWidth_ > 0 ? startWindowedGame(level_, windowWidth_, windowHeight_)
-                          : startGame(level_, headlessWidth_, headlessHeight_);
+  app_ = windowed_ ? startWindowedGame(level_, width_, height_) : startGame(level_, width_, height_);
   steps_.clear();
   next_ = 0;
   ticksLeft_ = 0;

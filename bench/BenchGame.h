@@ -16,6 +16,9 @@ namespace bench {
 
 constexpr int SCREEN_WIDTH = 1280;
 constexpr int SCREEN_HEIGHT = 720;
+// The large screen of the headless frame figures.
+constexpr int LARGE_WIDTH = 2560;
+constexpr int LARGE_HEIGHT = 1440;
 
 // The level with the most wall records: the heaviest world.
 int levelWithMostWalls();
@@ -110,6 +113,7 @@ class DriveCycle {
     enum Kind { Tick, KeyDown, KeyUp } kind;
     std::string key;
   };
+  DriveCycle(int width, int height, bool windowed);
   void start(std::size_t index);
 
   std::vector<int> levels_;
@@ -120,8 +124,8 @@ class DriveCycle {
   std::size_t next_ = 0;
   int ticksLeft_ = 0;
   int started_ = 0;
-  int windowWidth_ = 0, windowHeight_ = 0;  // 0: headless
-  int headlessWidth_ = SCREEN_WIDTH, headlessHeight_ = SCREEN_HEIGHT;
+  int width_, height_;  // the window's, or the headless stage's
+  bool windowed_;
 };
 
 }  // namespace bench

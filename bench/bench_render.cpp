@@ -59,7 +59,7 @@ void BM_LevelFrame(benchmark::State& state) {
   levelFrames(state, bench::SCREEN_WIDTH, bench::SCREEN_HEIGHT);
 }
 void BM_LevelFrameLarge(benchmark::State& state) {
-  levelFrames(state, 2560, 1440);
+  levelFrames(state, bench::LARGE_WIDTH, bench::LARGE_HEIGHT);
 }
 BENCHMARK(BM_LevelFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelFrameLarge)->UseManualTime()->Unit(benchmark::kMillisecond);

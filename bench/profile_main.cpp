@@ -87,5 +87,5 @@ int main(int argc, char** argv) {
   }
   if (mode == "ticks") return ticks(count, warmup);
   return mode == "frames" ? frames(count, warmup, bench::SCREEN_WIDTH, bench::SCREEN_HEIGHT)
-                          : frames(count, warmup, 2560, 1440);
+                          : frames(count, warmup, bench::LARGE_WIDTH, bench::LARGE_HEIGHT);
 }
