@@ -1,6 +1,5 @@
 // The game's data read by the names of its manifest.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +7,7 @@
 #include "fixtures/DataCopy.h"
 #include "platform/ArtLibrary.h"
 #include "platform/DataFiles.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -34,14 +34,12 @@ TEST(Manifest, KeepsRelativeNamesAndRefusesAnyThatCouldLeaveTheRoot) {
 class DataFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("tightspot-datafiles-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
     fs::create_directories(root_ / "art" / "levels");
     fs::create_directories(root_ / "artwork");
   }
-  void TearDown() override { fs::remove_all(root_); }
   void write(const std::string& name, const std::string& text) { std::ofstream(root_ / name) << text; }
-  fs::path root_;
+  TempDir tmp_;
+  const fs::path& root_ = tmp_.path;
 };
 
 TEST_F(DataFolder, ReadsAndListsOnlyWhatTheManifestNames) {

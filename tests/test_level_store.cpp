@@ -14,6 +14,7 @@
 #include "fixtures/DataCopy.h"
 #include "fixtures/LevelRun.h"
 #include "platform/DataFiles.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -86,14 +87,10 @@ TEST(LevelStore, BadDataIsRefusedNamingTheRecordAndTheReason) {
 
 class LevelFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tightspot-levels-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::copy(levelrun::fixtures() / "levels", dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::copy(levelrun::fixtures() / "levels", dir_); }
   void write(int n, const std::string& text) { std::ofstream(dir_ / ("level" + std::to_string(n) + ".json")) << text; }
-  fs::path dir_;
+  TempDir tmp_;
+  const fs::path& dir_ = tmp_.path;
 };
 
 TEST_F(LevelFiles, TwentyListsAndAnEmptyOneOutsideThem) {
