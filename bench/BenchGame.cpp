@@ -143,8 +143,8 @@ int replay(App& app, const std::string& script, const std::function<void()>& aft
 // ---- a car driving a circle ---------------------------------------------------
 
 CircleDrive::CircleDrive(int level) : app_(startGame(level)) {
-  Main::isUp = true;
-  app_->game().isRight = true;
+  app_->game().keyboard.hold(ControlAction::Up, true);
+  app_->game().keyboard.hold(ControlAction::Right, true);
 }
 
 CircleDrive::~CircleDrive() = default;

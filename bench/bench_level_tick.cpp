@@ -50,8 +50,8 @@ struct RunningLevel {
     stage.resize(1280, 720);
     Main::currentLevel = levelWithMostWalls();
     main->playGame(Main::currentLevel);
-    Main::isUp = true;
-    main->isRight = true;
+    main->keyboard.hold(ControlAction::Up, true);
+    main->keyboard.hold(ControlAction::Right, true);
   }
   ~RunningLevel() {
     while (stage.numChildren() > 0) stage.removeChildAt(stage.numChildren() - 1);

@@ -56,8 +56,8 @@ void followBody(b2Body* body, double worldScale) {
   g->setRotation(body->GetAngle() * RADIANS_TO_DEGREES);
 }
 
-Car::Car(b2World* world, double worldScale, ts::Graphic* levelContainer, ts::Signal<>& frameTick)
-    : _world(world), world_scale(worldScale), levelContainer(levelContainer), frameTick_(frameTick) {}
+Car::Car(b2World* world, double worldScale, ts::Graphic* levelContainer)
+    : _world(world), world_scale(worldScale), levelContainer(levelContainer) {}
 
 Car::~Car() {
   kill();
@@ -104,7 +104,7 @@ void Car::setupCar() {
   setLights(actorPart("backLight1"), actorPart("backLight2"), false);
   setLights(actorPart("stopLight1"), actorPart("stopLight2"), false);
   if (ts::Graphic* umbra = actorPart("umbra")) umbra->gotoAndStop(TYPE);
-  driveSub_ = frameTick_.connect([this] { driveCar(); });
+  driving_ = true;
 }
 
 void Car::createHull() {
@@ -230,7 +230,7 @@ void Car::getKeys(double steeringWheelRot_, bool accelerate_, bool brake_, bool 
 
 void Car::driveCar() {
   if (GameState::pauseGame || GameState::exitScreenPop || GameState::bigAdContainerOn) return;
-  if (!bodyB) return;
+  if (!driving_ || !bodyB) return;
   updateKeys();
   for (b2Body* wheel : {leftWheel, rightWheel, leftRearWheel, rightRearWheel}) killOrthogonalVelocity(wheel);
   for (b2Body* wheel : {leftWheel, rightWheel}) {
@@ -284,7 +284,7 @@ void Car::killOrthogonalVelocity(b2Body* body) {
 }
 
 void Car::kill() {
-  driveSub_.reset();
+  driving_ = false;
 }
 
 void Car::place(b2Vec2 position, double angle) {

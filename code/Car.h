@@ -10,7 +10,7 @@
 //
 // Ownership: the world owns the bodies and joints (they go when Main tears the
 // level down); the level container owns the graphics. The Car owns the
-// identities attached to its bodies and its frame-tick subscription, so it must
+// identities attached to its bodies, so it must
 // outlive the destruction of its bodies (the contact callbacks read the
 // identities then).
 #include <box2d/b2_math.h>
@@ -52,9 +52,8 @@ class Car {
   static void resetClassState() { life = 90; }
 
   // `world` and `levelContainer` outlive the car's use of them (Main tears the
-  // level down in that order). `frameTick` is the signal the drive step
-  // subscribes to (the stage's frame tick).
-  Car(b2World* world, double worldScale, ts::Graphic* levelContainer, ts::Signal<>& frameTick);
+  // level down in that order).
+  Car(b2World* world, double worldScale, ts::Graphic* levelContainer);
   ~Car();
   Car(const Car&) = delete;
   Car& operator=(const Car&) = delete;
@@ -65,11 +64,12 @@ class Car {
                      double steerSpeed = 5, double horsepower = 60);
   // Builds the bodies, joints and graphics and starts the drive step.
   void setupCar();
-  // The control state for the following drive steps (handed over by Main's
-  // Update every frame).
+  // The control state for the following drive steps (handed over by the
+  // level's frame, Main's Update, right before it calls driveCar).
   void getKeys(double steeringWheelRot, bool accelerate, bool brake, bool turnLeft, bool turnRight, bool frana);
-  // The frame handler: inputs to drive state, wheel grip, engine forces,
-  // steering motors, shadow. Does nothing while the game is frozen.
+  // The drive step, called once a frame by the level's frame: inputs to
+  // drive state, wheel grip, engine forces, steering motors, shadow. Does
+  // nothing while the game is frozen, before setupCar or after kill.
   void driveCar();
   void updateKeys();
   // A dynamic box body with a graphic of `className` inserted into the level
@@ -140,8 +140,7 @@ class Car {
   BodyIdentity* newIdentity(const std::string& name, ts::Graphic* graphic);
   static void setLights(ts::Graphic* a, ts::Graphic* b, bool on);
 
-  ts::Signal<>& frameTick_;
-  ts::Subscription driveSub_;
+  bool driving_ = false;  // from setupCar until kill
   std::array<std::unique_ptr<BodyIdentity>, 5> identities_;
   std::size_t identityCount_ = 0;
 };

@@ -23,11 +23,13 @@
 #include "../platform/Platform.h"
 #include "../platform/Sound.h"
 #include "../platform/Stage.h"
+#include "../state/Controls.h"
 #include "../state/GameState.h"
 #include "Viewport.h"
 
 class b2World;
 class b2Body;
+class ScreenControl;
 class Car;
 class custom_contact_listener;
 class DebugDraw;
@@ -213,7 +215,10 @@ class Main : public ts::Graphic, public GameState {
   void playGame(int level);
   void initiateGame(int level);
   void initiateEveryTime();
-  // The level's frame handler (subscribed to the frame tick while it runs).
+  // The level's frame (subscribed to the frame tick while it runs), in this
+  // order: the controls (the dashboard's step, then the sources merged),
+  // the freeze test, the drive step, the HUD and clock, the objectives, the
+  // camera, the world step, the poses.
   void Update();
   void resetLevel();
   // Builds the walls of currentLevel into `world`.
@@ -227,8 +232,18 @@ class Main : public ts::Graphic, public GameState {
   void keyReleased_handler(const ts::KeyEvent& event);
   void resetKeys();
   bool isLeft = false, isRight = false;  // full left / right lock (keyboard, d-pad)
-  // The gamepad's Back, Start and d-pad (MainControls.cpp).
+  // The keyboard's own share of the controls; the dashboard (and the pad
+  // through it) keeps the rest. takeControls merges them (state/Controls.h)
+  // into `controls`, and sets isUp, isDown, isLeft, isRight, spacePress and
+  // steeringWheel from it; the level's frame calls it once a tick.
+  KeyboardControls keyboard;
+  Controls controls;
+  void takeControls();
+  ScreenControl* dashboard() const;
+  // The gamepad's Back and Start (MainControls.cpp); and, while the app is in
+  // the background, every pad event stopped here (onPadAxis too).
   void onPadButton(ts::PadEvent& event);
+  void onPadAxis(ts::PadEvent& event);
 
   // Script commands: "car X Y DEG" puts the car at
   // rest at level pixels (X, Y), heading DEG degrees clockwise; "set NAME
@@ -437,7 +452,7 @@ class Main : public ts::Graphic, public GameState {
   ts::Stage& stage_;
   ts::Subscription initSub_, resizeSub_;
   ts::Subscription preloaderSub_, progressSub_;
-  ts::Subscription padSub_;
+  ts::Subscription padSub_, padAxisSub_;
   ts::Subscription backGuardSub_, backSub_, activateSub_, deactivateSub_, redrawSub_;
   ShownScreen preloaderScreen_;
   std::weak_ptr<const int> bigAdAlive_;          // expires with the promotion graphic

@@ -1,41 +1,59 @@
-// The keyboard: the arrow keys and Space set the shared control state while a
-// level runs (subscribed at its start, released at its tear-down). Each event
-// stands on its own: a key-up clears its input whoever set it.
+// The controls: the keyboard's share (the arrow keys and Space, through the
+// key table of KeyboardControls), held while a level runs (subscribed at its
+// start, released at its tear-down); the merge of every source once a frame
+// (takeControls); and the release of all of them when a bay is reached or a
+// level starts (resetKeys).
 //
 // The gamepad's buttons that are Main's (the dashboard takes the rest, see
 // ScreenControl): for the whole run from start-up, Back/Select opens the exit
 // prompt as the Back key does, and Start pauses and resumes a level as the
-// HUD's pause button does; while a level runs, the d-pad gives full lock as
-// the arrow keys do.
+// HUD's pause button does. While the app is in the background no pad event
+// goes further than here: the pad changes nothing then.
+#include "../widgets/ScreenControl.h"
 #include "Main.h"
 
-namespace {
-
-// The input a key drives, or nullptr for keys that drive nothing.
-bool* inputOf(Main& main, const std::string& key) {
-  if (key == "Up") return &Main::isUp;
-  if (key == "Down") return &Main::isDown;
-  if (key == "Left") return &main.isLeft;
-  if (key == "Right") return &main.isRight;
-  if (key == "Space") return &Main::spacePress;
-  return nullptr;
-}
-
-}  // namespace
-
 void Main::keyPressed_handler(const ts::KeyEvent& event) {
-  if (bool* input = inputOf(*this, event.key)) *input = true;
+  keyboard.press(event.key);
 }
 
 void Main::keyReleased_handler(const ts::KeyEvent& event) {
-  if (bool* input = inputOf(*this, event.key)) *input = false;
+  keyboard.release(event.key);
+}
+
+ScreenControl* Main::dashboard() const {
+  return dynamic_cast<ScreenControl*>(child("ScreenControl"));
+}
+
+void Main::takeControls() {
+  const ScreenControl* dash = dashboard();
+  Controls touch, pad;
+  touch.forward = pad.forward = directionPedal;
+  touch.wheel = steeringWheel;  // without a dashboard the wheel stays as it is
+  if (dash) {
+    touch = dash->touchControls();
+    pad = dash->padControls();
+  }
+  controls = mergeControls(keyboard.controls(), touch, pad);
+  isUp = controls.up;
+  isDown = controls.down;
+  isLeft = controls.left;
+  isRight = controls.right;
+  spacePress = controls.handBrake;
+  steeringWheel = controls.wheel;
 }
 
 void Main::resetKeys() {
+  keyboard.releaseAll();
+  if (ScreenControl* dash = dashboard()) dash->releaseAll();
   isUp = isDown = isLeft = isRight = spacePress = false;
+  controls.up = controls.down = controls.left = controls.right = controls.handBrake = false;
 }
 
 void Main::onPadButton(ts::PadEvent& event) {
+  if (!stageFocus) {
+    event.stopImmediatePropagation();
+    return;
+  }
   const bool down = event.value > 0;
   const bool levelRuns = updateSub_.active();
   if (event.name == "back") {
@@ -45,7 +63,9 @@ void Main::onPadButton(ts::PadEvent& event) {
   } else if (event.name == "start") {
     // The pause button lies beneath the exit prompt, out of reach.
     if (down && levelRuns && !exitScreenPop) PauseG();
-  } else if (event.name == "dpleft" || event.name == "dpright") {
-    if (levelRuns || !down) (event.name == "dpleft" ? isLeft : isRight) = down;
   }
+}
+
+void Main::onPadAxis(ts::PadEvent& event) {
+  if (!stageFocus) event.stopImmediatePropagation();
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "../widgets/ScreenControl.h"
 #include "Car.h"
 #include "DebugDraw.h"
 #include "LevelStore.h"
@@ -95,7 +96,7 @@ void Main::createCar() {
     position.Set(static_cast<float>(p.x / world_scale), static_cast<float>(p.y / world_scale));
     angle = marker->rotation() * DEGREES_TO_RADIANS;
   }
-  masina = std::make_unique<Car>(_world, world_scale, levelContainer, stage_.enterFrame);
+  masina = std::make_unique<Car>(_world, world_scale, levelContainer);
   masina->setProperties(currentCar, position, angle);
 }
 
@@ -135,11 +136,29 @@ void Main::initiateEveryTime() {
   canShowResults = true;
 }
 
+// The level's frame, the one frame-tick handler of a running level; its steps
+// run in this order and no other:
+//   1. controls: the dashboard's step (the wheel follows its finger or the
+//      pad, frozen or not), then every source merged into `controls`;
+//   2. nothing more while frozen (paused, the exit prompt, the promotion panel);
+//   3. sound cues; the drive: the merged controls handed to the car, and its
+//      drive step (forces, grip, steering motors) from them at once;
+//   4. the HUD and the level clock;
+//   5. the objectives: loss, the bays, the finish (a level that ends here
+//      skips 6 to 8);
+//   6. the camera; 7. the world step (damage is dealt inside it);
+//   8. the poses: each body's graphic follows it;
+//   9. the banner hidden.
 void Main::Update() {
+  if (ScreenControl* dash = dashboard()) dash->step();
+  takeControls();
   clearShake();  // the camera works on the level as it stands, unshaken
   if (pauseGame || exitScreenPop || bigAdContainerOn) return;
   soundCues();
-  if (masina) masina->getKeys(steeringWheel, isUp, isDown, isLeft, isRight, spacePress);
+  if (masina) {
+    masina->getKeys(controls.wheel, controls.up, controls.down, controls.left, controls.right, controls.handBrake);
+    masina->driveCar();
+  }
   updateInterface();
   bool levelGoes = false;
   if (Car::life <= 0 && canShowResults) {

@@ -47,6 +47,12 @@ std::string Main::scriptSet(const std::vector<std::string>& a) {
   for (const Flag& f : flags) {
     if (name != f.name) continue;
     if (!parseScriptFlag(text, *f.value)) return "set " + name + " takes true or false";
+    // A control is set as a key held (or let go) would set it: the level's
+    // frame makes isUp, isDown and spacePress anew from the sources.
+    const bool* v = f.value;
+    if (v == &isUp) keyboard.hold(ControlAction::Up, isUp);
+    if (v == &isDown) keyboard.hold(ControlAction::Down, isDown);
+    if (v == &spacePress) keyboard.hold(ControlAction::HandBrake, spacePress);
     return "";
   }
   struct Whole {

@@ -99,6 +99,7 @@ void Main::startUp() {
   backGuardSub_.reset();
   backSub_ = stage_.keyDown.connect([this](ts::KeyEvent& e) { onBackBtn(e); });
   padSub_ = stage_.padButton.connect([this](ts::PadEvent& e) { onPadButton(e); });
+  padAxisSub_ = stage_.padAxis.connect([this](ts::PadEvent& e) { onPadAxis(e); });
   activateSub_ = stage_.activated.connect([this] { onActivate(); });
   deactivateSub_ = stage_.deactivated.connect([this] { onDeactivate(); });
   pausedRecipient = std::make_unique<RedrawRecipient>();

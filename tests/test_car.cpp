@@ -15,8 +15,8 @@ namespace {
 
 constexpr float STEP = 1.0f / 30;
 
-// A car in an empty world, its container standing for the level's, driven by
-// its own frame tick.
+// A car in an empty world, its container standing for the level's, driven
+// frame by frame as the level's frame drives it.
 struct Rig {
   explicit Rig(int type = 1, b2Vec2 position = b2Vec2(10, 10), double angle = 0) {
     auto art = std::make_unique<ts::Graphic>();
@@ -27,7 +27,7 @@ struct Rig {
   // One frame of the level: the drive step, then the world step and the
   // graphics following, as the level update does it.
   void frame() {
-    tick.emit();
+    car.driveCar();
     world.Step(STEP, 8, 3);
     for (b2Body* b : {car.bodyB, car.rightWheel, car.rightRearWheel, car.leftRearWheel, car.leftWheel})
       followBody(b, 30);
@@ -42,8 +42,7 @@ struct Rig {
   levelrun::TestArt art;
   b2World world{b2Vec2(0, 0)};
   ts::Graphic container;
-  ts::Signal<> tick;
-  Car car{&world, 30, &container, tick};
+  Car car{&world, 30, &container};
 };
 
 // The heading the car faces: its local -y axis.
@@ -227,7 +226,7 @@ TEST(Car, KillOrthogonalVelocityKeepsOnlyTheVelocityAlongTheWheel) {
   Rig rig(3, b2Vec2(10, 10), 0.3);
   rig.car.getKeys(0.4, true, false, false, false, false);
   for (int i = 0; i < 40; ++i) {
-    rig.tick.emit();
+    rig.car.driveCar();
     for (b2Body* w : {rig.car.leftWheel, rig.car.rightWheel, rig.car.leftRearWheel, rig.car.rightRearWheel})
       EXPECT_NEAR(b2Cross(w->GetLinearVelocity(), w->GetWorldVector(b2Vec2(0, 1))), 0, 1e-4);
     rig.world.Step(STEP, 8, 3);
@@ -240,7 +239,7 @@ TEST(Car, TheHandBrakeZeroesTheHullEveryFrameWhileTheEngineStillCreeps) {
   free.car.getKeys(0, true, false, false, false, false);
   braked.car.getKeys(0, true, false, false, false, true);
   for (int i = 0; i < 30; ++i) {
-    braked.tick.emit();
+    braked.car.driveCar();
     EXPECT_EQ(braked.car.bodyB->GetLinearVelocity(), b2Vec2(0, 0)) << "frame " << i;
     braked.world.Step(STEP, 8, 3);
     braked.world.ClearForces();
@@ -314,7 +313,7 @@ TEST(Car, KillStopsTheDriveStep) {
   rig.car.kill();
   rig.frames(10);
   EXPECT_EQ(rig.car.engineSpeed, 0);
-  EXPECT_TRUE(rig.tick.empty());
+  EXPECT_EQ(rig.car.bodyB->GetPosition(), b2Vec2(10, 10));
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST(Pause, AddsNoTimeAndFreezesTheLevel) {
   ASSERT_TRUE(Main::pauseGame);
   ASSERT_NE(g.main.child("PauseScreen"), nullptr);
   const double bodyX = g.car().bodyB->GetPosition().x;
-  Main::isUp = true;
+  g.main.keyboard.hold(ControlAction::Up, true);
   g.tick(300);
   EXPECT_EQ(g.main.gameTime, 1000);
   EXPECT_EQ(g.car().bodyB->GetPosition().x, bodyX);

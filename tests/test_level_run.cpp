@@ -31,6 +31,9 @@ std::vector<b2Body*> bodiesOf(const Car& car) {
 
 TEST(LevelRun, ALevelStartsWithItsWorldCarHudAndDashboardInOrder) {
   LevelGame g(0);  // nothing started yet
+  g.main.keyboard.hold(ControlAction::Up, true);
+  g.main.keyboard.hold(ControlAction::HandBrake, true);
+  g.main.keyboard.hold(ControlAction::Left, true);
   Main::isUp = Main::spacePress = true;
   g.main.isLeft = true;
   Main::steeringWheel = 0.4;
@@ -73,6 +76,7 @@ TEST(LevelRun, ALevelStartsWithItsWorldCarHudAndDashboardInOrder) {
   // The per-level state, set afresh.
   EXPECT_EQ(Car::life, 40);
   EXPECT_FALSE(Main::isUp || Main::isDown || Main::spacePress || g.main.isLeft || g.main.isRight);
+  EXPECT_EQ(g.main.keyboard.controls(), Controls{}) << "the keys held before the start are let go";
   EXPECT_EQ(Main::steeringWheel, 0);
   EXPECT_TRUE(Main::directionPedal);
   EXPECT_FALSE(Main::pauseGame);
@@ -84,17 +88,17 @@ TEST(LevelRun, ALevelStartsWithItsWorldCarHudAndDashboardInOrder) {
   EXPECT_TRUE(custom_contact_listener::hit);
   EXPECT_TRUE(Main::hitIsPlaying);
 
-  // Subscribed: the car's drive step, the dashboard's step and the update;
-  // the keyboard; the stage has the focus.
-  EXPECT_EQ(g.game.stage.enterFrame.size(), 3u);
+  // Subscribed: the level's frame alone (it calls the dashboard's step and
+  // the car's drive step itself); the keyboard; the stage has the focus.
+  EXPECT_EQ(g.game.stage.enterFrame.size(), 1u);
   EXPECT_GE(g.game.stage.keyDown.size(), 1u);
   EXPECT_TRUE(g.game.stage.focus);
 }
 
 TEST(LevelRun, EachUpdateStepsTheWorldOnceAndTheGraphicsFollowTheBodies) {
   LevelGame g;
-  Main::isUp = true;
-  g.main.isRight = true;
+  g.main.keyboard.hold(ControlAction::Up, true);
+  g.main.keyboard.hold(ControlAction::Right, true);
   g.tick(20);
   Car& car = g.car();
   EXPECT_LT(car.bodyB->GetPosition().y, 10 - 0.2);  // forward is up the screen
@@ -105,8 +109,7 @@ TEST(LevelRun, EachUpdateStepsTheWorldOnceAndTheGraphicsFollowTheBodies) {
     EXPECT_NEAR(graphic->rotation(), ts::normalizeDegrees(static_cast<double>(b->GetAngle()) * 180 / M_PI), 1e-9);
   }
   // One step of 1/30 s per update: a body moving freely moves v / 30.
-  Main::isUp = false;
-  g.main.isRight = false;
+  g.main.keyboard.releaseAll();
   b2Body* loose = nullptr;
   for (b2Body* b = Main::_world->GetBodyList(); b; b = b->GetNext())
     if (b->GetType() == b2_staticBody) loose = b;  // any wall: it must not move
@@ -125,13 +128,13 @@ TEST(LevelRun, WhileFrozenNeitherTheCarNorTheWorldNorTheClockMoves) {
   for (bool* freeze : {&Main::pauseGame, &Main::exitScreenPop, &Main::bigAdContainerOn}) {
     Main::resetClassState();
     LevelGame g;
-    Main::isUp = true;
+    g.main.keyboard.hold(ControlAction::Up, true);
     g.tick(10);
     *freeze = true;
     const b2Vec2 at = g.car().bodyB->GetPosition();
     const double clock = g.main.gameTime;
     const double engine = g.car().engineSpeed;
-    Main::isDown = true;  // keys still reach the control state
+    g.main.keyboard.hold(ControlAction::Down, true);  // keys still reach the control state
     g.tick(15);
     EXPECT_EQ(g.car().bodyB->GetPosition(), at);
     EXPECT_EQ(g.main.gameTime, clock);
@@ -147,7 +150,7 @@ TEST(LevelRun, WhileFrozenNeitherTheCarNorTheWorldNorTheClockMoves) {
 // that: nothing of the level is left to step or to draw.
 TEST(LevelRun, AnUpdateThatEndsTheLevelTouchesNothingOfItAfterwards) {
   LevelGame g;
-  Main::isUp = true;
+  g.main.keyboard.hold(ControlAction::Up, true);
   g.tick(5);
   Car::life = -2;
   g.main.adsExiste = true;
@@ -178,7 +181,7 @@ TEST(LevelRun, ATearDownMidTickStopsTheLevelsHandlersLaterInThatTick) {
     if (tearDown) game.main->resetLevel();
   });
   game.main->playGame(1);
-  Main::isUp = true;
+  game.main->keyboard.hold(ControlAction::Up, true);
   game.tick(3);
   game.main->adsExiste = true;
   tearDown = true;
@@ -192,7 +195,7 @@ TEST(LevelRun, ATearDownWhileTheHullTouchesAWallLeavesHitClear) {
   LevelGame g;
   // Facing the long wall at x = 20 m, 2.5 m short of it.
   ASSERT_EQ(g.main.scriptCar({"525", "300", "90"}), "");
-  Main::isUp = true;
+  g.main.keyboard.hold(ControlAction::Up, true);
   for (int i = 0; i < 60 && !custom_contact_listener::hit; ++i) g.tick();
   ASSERT_TRUE(custom_contact_listener::hit);
   EXPECT_LT(Car::life, 40);
@@ -203,8 +206,8 @@ TEST(LevelRun, ATearDownWhileTheHullTouchesAWallLeavesHitClear) {
 TEST(LevelRun, TheRestartButtonGivesAFreshLevel) {
   LevelGame g;
   const std::size_t keyHandlers = g.game.stage.keyDown.size();
-  Main::isUp = true;
-  g.main.isLeft = true;
+  g.main.keyboard.hold(ControlAction::Up, true);
+  g.main.keyboard.hold(ControlAction::Left, true);
   g.tick(40);
   Main::directionPedal = false;
   Car::life = 12.5;
@@ -232,7 +235,7 @@ TEST(LevelRun, TheRestartButtonGivesAFreshLevel) {
   EXPECT_NEAR(car.bodyB->GetPosition().x, 10, 1e-6);
   EXPECT_NEAR(car.bodyB->GetPosition().y, 10, 1e-6);
   // One set of handlers, not two.
-  EXPECT_EQ(g.game.stage.enterFrame.size(), 3u);
+  EXPECT_EQ(g.game.stage.enterFrame.size(), 1u);
   EXPECT_EQ(g.game.stage.keyDown.size(), keyHandlers);
   EXPECT_EQ(g.main.numChildren(), 3u);
 }
@@ -242,26 +245,28 @@ TEST(LevelRun, TheArrowKeysAndSpaceDriveTheControlStateOnlyWhileALevelRuns) {
   Main& m = g.main;
   struct Case {
     const char* key;
+    ControlAction action;
     bool* input;
-  } cases[] = {{"Up", &Main::isUp},
-               {"Down", &Main::isDown},
-               {"Left", &m.isLeft},
-               {"Right", &m.isRight},
-               {"Space", &Main::spacePress}};
+  } cases[] = {{"Up", ControlAction::Up, &Main::isUp},
+               {"Down", ControlAction::Down, &Main::isDown},
+               {"Left", ControlAction::Left, &m.isLeft},
+               {"Right", ControlAction::Right, &m.isRight},
+               {"Space", ControlAction::HandBrake, &Main::spacePress}};
   auto anyInput = [&] { return Main::isUp || Main::isDown || m.isLeft || m.isRight || Main::spacePress; };
   for (const Case& c : cases) {
     g.game.stage.pressKey(c.key);
-    EXPECT_TRUE(*c.input) << c.key;
+    EXPECT_TRUE(m.keyboard.holds(c.action)) << c.key;
+    g.tick();
+    EXPECT_TRUE(*c.input) << c.key << ": the frame's merge shows the key";
     g.game.stage.pressKey("a");
     g.game.stage.releaseKey("Return");
+    g.tick();
     EXPECT_TRUE(*c.input) << c.key << ": another key touched it";
     g.game.stage.releaseKey(c.key);
+    EXPECT_EQ(m.keyboard.controls(), Controls{}) << c.key;
+    g.tick();
     EXPECT_FALSE(anyInput()) << c.key;
   }
-  // A key-up clears its input whoever set it (here the dashboard's pedal).
-  Main::isUp = true;
-  g.game.stage.releaseKey("Up");
-  EXPECT_FALSE(Main::isUp);
   // The gear and the touch wheel are not the keyboard's.
   Main::directionPedal = false;
   Main::steeringWheel = 0.25;
@@ -271,7 +276,7 @@ TEST(LevelRun, TheArrowKeysAndSpaceDriveTheControlStateOnlyWhileALevelRuns) {
 
   m.resetLevel();
   for (const Case& c : cases) g.game.stage.pressKey(c.key);
-  EXPECT_FALSE(anyInput());
+  EXPECT_EQ(m.keyboard.controls(), Controls{});
 }
 
 // The same inputs give the same drive, bit for bit.
@@ -287,11 +292,11 @@ TEST(LevelRun, TheSameInputsGiveTheSameFinalPose) {
                 {15, false, true, true, false, false, 0},     {10, true, false, false, false, true, 0.3},
                 {40, true, false, false, false, false, -0.2}, {30, false, false, false, false, false, 0}};
     for (const Leg& l : legs) {
-      Main::isUp = l.up;
-      Main::isDown = l.down;
-      g.main.isLeft = l.left;
-      g.main.isRight = l.right;
-      Main::spacePress = l.space;
+      g.main.keyboard.hold(ControlAction::Up, l.up);
+      g.main.keyboard.hold(ControlAction::Down, l.down);
+      g.main.keyboard.hold(ControlAction::Left, l.left);
+      g.main.keyboard.hold(ControlAction::Right, l.right);
+      g.main.keyboard.hold(ControlAction::HandBrake, l.space);
       Main::steeringWheel = l.wheel;
       g.tick(l.ticks);
     }
@@ -311,7 +316,7 @@ TEST(LevelRun, TheSameInputsGiveTheSameFinalPose) {
 
 TEST(LevelRun, ScriptCommandsPlaceTheCarAndSetVariables) {
   LevelGame g;
-  Main::isUp = true;
+  g.main.keyboard.hold(ControlAction::Up, true);
   g.tick(10);
   ASSERT_EQ(g.main.scriptCar({"450", "240", "-90"}), "");
   Car& car = g.car();
@@ -384,7 +389,7 @@ TEST(LevelRun, TheDebugLayerDrawsTheShapesOnTopAndFollowsTheBodies) {
   EXPECT_GT(first, 2 * (CAR_BODIES + LEVEL1_WALLS));
   std::vector<double> before;
   for (std::size_t i = 0; i < layer->numChildren(); ++i) before.push_back(layer->childAt(i)->y);
-  Main::isUp = true;
+  g.main.keyboard.hold(ControlAction::Up, true);
   g.tick(10);
   EXPECT_EQ(shown(), first);
   bool moved = false;

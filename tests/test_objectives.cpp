@@ -136,17 +136,18 @@ TEST(Stages, BaysInOrderThenTheFinishWins) {
   EXPECT_EQ(m.parkingNumber, 1);
 
   placeCar(g, bay(g, 1).x, bay(g, 1).y, bay(g, 1).rotation());
-  Main::isUp = true;
-  Main::spacePress = true;
+  m.keyboard.hold(ControlAction::Up, true);
+  m.keyboard.hold(ControlAction::HandBrake, true);
   g.tick();
   EXPECT_EQ(m.parkingNumber, 2);
   EXPECT_FALSE(Main::isUp || Main::spacePress);
+  EXPECT_EQ(m.keyboard.controls(), Controls{}) << "a bay lets the held keys go";
   EXPECT_FALSE(shown("parcare1") || shown("sageti1"));
   EXPECT_TRUE(shown("parcare2") && shown("sageti2"));
   EXPECT_FALSE(m.poateIesi);
 
   placeCar(g, bay(g, 2).x, bay(g, 2).y, bay(g, 2).rotation());
-  Main::isDown = true;
+  m.keyboard.hold(ControlAction::Down, true);
   g.tick();
   EXPECT_EQ(m.parkingNumber, 3);
   EXPECT_TRUE(m.poateIesi);

@@ -236,7 +236,7 @@ TEST(PromotionPanel, OpeningItStopsTheCarAndTheWorldWhileTheClockCountsOn) {
   PromoGame g(feed(cat(THREE)));
   g.frames(2);
   g.main->playGame(1);
-  Main::isUp = true;
+  g.main->keyboard.hold(ControlAction::Up, true);
   g.frames(20);
   g.panel->Open();
   g.frames(1);

@@ -36,7 +36,14 @@ class Dashboard : public ::testing::Test {
     dash = dynamic_cast<ScreenControl*>(game.main->addStage("ScreenControl"));
     ASSERT_NE(dash, nullptr);
     for (const char* n : {"RotaryDial", "accPedal", "backPedal", "switchBtn"}) ASSERT_NE(dash->child(n), nullptr) << n;
+    // As the level's frame does: the dashboard on Main steps, then the
+    // controls are merged into Main's names.
+    frame_ = game.stage.enterFrame.connect([this] {
+      if (ScreenControl* onMain = game.main->dashboard()) onMain->step();
+      game.main->takeControls();
+    });
   }
+  Controls mine() const { return dash->touchControls(); }
 
   ts::Graphic& part(const char* n) { return *dash->child(n); }
   ts::Point centre(const char* n) {
@@ -54,6 +61,7 @@ class Dashboard : public ::testing::Test {
 
   GameFixture game{1280, 720};
   ScreenControl* dash = nullptr;  // owned by Main
+  ts::Subscription frame_;
 };
 
 // --- the art ------------------------------------------------------------------
@@ -169,6 +177,7 @@ TEST_F(Dashboard, EachControlFollowsItsOwnFinger) {
          << "expect /dashboard/touchIDF == 3\n"
          << "expect /dashboard/touchIDS == 4\n"
          << "expect /dashboard/dragging == true\n"
+         << "tick\n"
          << "expect /main/isUp == true\n"
          << "expect /main/isDown == false\n"
          << "expect /main/spacePress == true\n"
@@ -182,11 +191,13 @@ TEST_F(Dashboard, EachControlFollowsItsOwnFinger) {
          << "expect /dashboard/RotaryDial/rotation > 22.4999\n"
          << "expect /main/steeringWheel > 0.0224999\n"
          << "touch end 3 " << at(SOUTH) << "\n"
+         << "tick\n"
          << "expect /main/spacePress == false\n"
          << "expect /dashboard/touchIDF == 0\n"
          << "expect /main/isUp == true\n"
          << "expect /dashboard/dragging == true\n"
          << "touch end 2 " << at(SOUTH) << "\n"
+         << "tick\n"
          << "expect /main/isUp == false\n"
          << "expect /dashboard/touchIDA == 0\n"
          << "expect /dashboard/touchIDV == 1\n"
@@ -220,8 +231,8 @@ TEST_F(Dashboard, ASecondFingerNeverTakesOverAHeldControl) {
     int ScreenControl::*finger;
     std::function<bool()> held;  // what the control does while its finger is down
   } cases[] = {{"RotaryDial", &ScreenControl::touchIDV, [this] { return dash->dragging; }},
-               {"accPedal", &ScreenControl::touchIDA, [] { return Main::isUp; }},
-               {"backPedal", &ScreenControl::touchIDF, [] { return Main::spacePress; }},
+               {"accPedal", &ScreenControl::touchIDA, [this] { return mine().up; }},
+               {"backPedal", &ScreenControl::touchIDF, [this] { return mine().handBrake; }},
                {"switchBtn", &ScreenControl::touchIDS, [] { return !Main::directionPedal; }}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
@@ -268,17 +279,15 @@ TEST_F(Dashboard, ATouchOnAcceleratorAndSwitchPressesInTheOldGearThenChangesIt) 
     SCOPED_TRACE(c.gearBefore ? "forward" : "reverse");
     ASSERT_EQ(Main::directionPedal, c.gearBefore);
     down(1, both);
-    EXPECT_EQ(Main::isUp, c.isUp);
-    EXPECT_EQ(Main::isDown, c.isDown);
+    EXPECT_EQ(mine().up, c.isUp);
+    EXPECT_EQ(mine().down, c.isDown);
     EXPECT_EQ(Main::directionPedal, !c.gearBefore);
     EXPECT_EQ(dash->touchIDA, 1);
     EXPECT_EQ(dash->touchIDS, 1);
-    // Lifting the pedal clears both powers, also one it did not set itself
-    // (the keyboard's, here).
-    Main::isUp = Main::isDown = true;
+    // Lifting the pedal clears the power it gave.
     up(1, both);
-    EXPECT_FALSE(Main::isUp);
-    EXPECT_FALSE(Main::isDown);
+    EXPECT_FALSE(mine().up);
+    EXPECT_FALSE(mine().down);
     EXPECT_EQ(Main::directionPedal, !c.gearBefore) << "lifting the finger changed the gear";
   }
 }
@@ -312,7 +321,7 @@ TEST_F(Dashboard, WheelTurnIsSmoothedAndKeepsDriftingByHalves) {
   game.tick();
   EXPECT_NEAR(dash->continuousAngle, 45, 1e-9);
   EXPECT_NEAR(part("RotaryDial").rotation(), 45, 1e-9);
-  EXPECT_NEAR(Main::steeringWheel, 0.045, 1e-12);
+  EXPECT_NEAR(mine().wheel, 0.045, 1e-12);
   game.tick();  // held still: half the last turn, then a quarter
   EXPECT_NEAR(dash->continuousAngle, 67.5, 1e-9);
   game.tick();
@@ -376,7 +385,7 @@ TEST_F(Dashboard, AWheelHeldAtTheLimitFollowsAsSoonAsTheTurnPointsBack) {
       ASSERT_LT(held, ScreenControl::MAX_TURN);
     }
     EXPECT_GT(held, ScreenControl::MAX_TURN - 45);
-    EXPECT_LT(std::abs(Main::steeringWheel), 0.62);
+    EXPECT_LT(std::abs(mine().wheel), 0.62);
     for (int frame = 0; frame < 3; ++frame) {
       step = (step + 8 - c.direction) % 8;
       move(1, nearPivot(CLOCKWISE[step]));
@@ -408,7 +417,7 @@ TEST_F(Dashboard, LetGoTheWheelWaitsFiveFramesThenReturns) {
       game.tick();
       EXPECT_DOUBLE_EQ(dash->continuousAngle, expected);
       EXPECT_DOUBLE_EQ(part("RotaryDial").rotation(), expected);
-      EXPECT_DOUBLE_EQ(Main::steeringWheel, expected * 0.001);
+      EXPECT_DOUBLE_EQ(mine().wheel, expected * 0.001);
     }
     game.tick();
     EXPECT_DOUBLE_EQ(dash->continuousAngle, 0);
@@ -478,12 +487,12 @@ TEST_F(Dashboard, AFingerOnThePivotTurnsTheWheelByNothing) {
   for (int frame = 0; frame < 4; ++frame) {
     game.tick();
     EXPECT_EQ(dash->continuousAngle, held) << "frame " << frame;
-    ASSERT_TRUE(std::isfinite(Main::steeringWheel));
+    ASSERT_TRUE(std::isfinite(mine().wheel));
     ASSERT_TRUE(std::isfinite(part("RotaryDial").rotation()));
   }
   move(2, nearPivot(SOUTH));
   game.tick();
-  EXPECT_TRUE(std::isfinite(Main::steeringWheel));
+  EXPECT_TRUE(std::isfinite(mine().wheel));
   EXPECT_TRUE(game.main->dump()["dashboard"]["continuousAngle"].is_number());
 }
 
@@ -498,7 +507,7 @@ TEST_F(Dashboard, InitSwitchesToTouchPointsAndLeavingEndsEverySubscription) {
   EXPECT_EQ(game.stage.touchMode, ts::TouchMode::Points);
   EXPECT_EQ(game.stage.touchBegin.size() + game.stage.touchMove.size() + game.stage.touchEnd.size() +
                 game.stage.enterFrame.size(),
-            handlers + 4);
+            handlers + 3);
 
   down(1, nearPivot(EAST));
   move(1, nearPivot(SOUTH));

@@ -48,7 +48,6 @@ void ScreenControl::init() {
   beginSub_ = s->touchBegin.connect([this](const ts::TouchEvent& t) { TouchStart(t); });
   moveSub_ = s->touchMove.connect([this](const ts::TouchEvent& t) { TouchMove(t); });
   endSub_ = s->touchEnd.connect([this](const ts::TouchEvent& t) { TouchEnd(t); });
-  frameSub_ = s->enterFrame.connect([this] { step(); });
   padAxisSub_ = s->padAxis.connect([this](ts::PadEvent& e) { padAxis(e); });
   padButtonSub_ = s->padButton.connect([this](ts::PadEvent& e) { padButton(e); });
   secondarySub_ = s->secondaryButton.connect([this](bool down) { secondaryButton(down); });
@@ -60,7 +59,6 @@ void ScreenControl::remove() {
   beginSub_.reset();
   moveSub_.reset();
   endSub_.reset();
-  frameSub_.reset();
   padAxisSub_.reset();
   padButtonSub_.reset();
   secondarySub_.reset();
@@ -83,17 +81,14 @@ void ScreenControl::TouchStart(const ts::TouchEvent& touch) {
   }
   Graphic* acc = part("accPedal");
   if (acc && touchIDA == 0 && acc->hitTestPoint(touch.x, touch.y)) {
-    if (GameState::directionPedal)
-      GameState::isUp = true;
-    else
-      GameState::isDown = true;
+    fingerPower_ = GameState::directionPedal ? Power{true, false} : Power{false, true};
     acc->gotoAndStop(2);
     touchIDA = touch.id;
   }
   Graphic* brake = part("backPedal");
   if (brake && touchIDF == 0 && brake->hitTestPoint(touch.x, touch.y)) {
     brake->gotoAndStop(2);
-    GameState::spacePress = true;
+    fingerBrake_ = true;
     touchIDF = touch.id;
   }
   Graphic* gear = part("switchBtn");
@@ -121,14 +116,12 @@ void ScreenControl::TouchEnd(const ts::TouchEvent& touch) {
   if (touch.id == touchIDA) {
     touchIDA = 0;
     if (Graphic* acc = part("accPedal"); acc && accHolders_ == 0 && !reverseHeld_) acc->gotoAndStop(1);
-    // Whichever one the pedal set, and whichever else set the other.
-    GameState::isUp = false;
-    GameState::isDown = false;
+    fingerPower_ = {};  // whichever one the pedal set
   }
   if (touch.id == touchIDF) {
     touchIDF = 0;
     if (Graphic* brake = part("backPedal"); brake && brakeHolders_ == 0) brake->gotoAndStop(1);
-    GameState::spacePress = false;
+    fingerBrake_ = false;
   }
   if (touch.id == touchIDS) touchIDS = 0;  // the gear stays as it is
 }
@@ -142,7 +135,33 @@ void ScreenControl::step() {
     returnWheel();
   else
     time += 1;
-  GameState::steeringWheel = continuousAngle * STEERING_PER_DEGREE;
+}
+
+Controls ScreenControl::touchControls() const {
+  Controls c;
+  c.up = fingerPower_.up || mousePower_.up;
+  c.down = fingerPower_.down || mousePower_.down;
+  c.handBrake = fingerBrake_;
+  c.wheel = continuousAngle * STEERING_PER_DEGREE;
+  c.forward = GameState::directionPedal;
+  return c;
+}
+
+Controls ScreenControl::padControls() const {
+  Controls c;
+  c.up = padPower_.up;
+  c.down = padPower_.down || padReverse_;
+  c.left = padLeft_;
+  c.right = padRight_;
+  c.handBrake = padBrake_;
+  c.forward = GameState::directionPedal;
+  return c;
+}
+
+void ScreenControl::releaseAll() {
+  fingerPower_ = mousePower_ = padPower_ = {};
+  fingerBrake_ = padBrake_ = padReverse_ = false;
+  padLeft_ = padRight_ = false;
 }
 
 // A finger exactly on the pivot has no angle (arctan2 gives NaN): such a frame

@@ -2,8 +2,9 @@
 // ScreenControl: the touch dashboard of a level. A steering wheel turned by
 // circling a finger around it, an accelerator, a hand brake and a
 // forward/reverse switch, each following the one finger that pressed it. It
-// writes the shared control state of Main (isUp, isDown, spacePress,
-// steeringWheel, directionPedal).
+// keeps its own share of the driver's controls, and the pad's (touchControls,
+// padControls; merged with the keyboard's once a frame by the level, see
+// state/Controls.h); the gear switch writes directionPedal.
 //
 // The art "ScreenControl" has its origin at the bottom-left corner of the
 // screen; the screen factory scales it by rescaleRatio and pins it there.
@@ -14,21 +15,23 @@
 //
 // A gamepad works the dashboard as a finger would, and the dashboard shows it
 // (ScreenControlPad.cpp): the left stick turns the wheel in proportion to its
-// deflection, the d-pad to full lock (the full lock itself comes from Main's
-// isLeft / isRight, as with the arrow keys); the right trigger or A presses
+// deflection, the d-pad to full lock (and holds the full lock itself, as the
+// arrow keys do); the right trigger or A presses
 // the accelerator in the current gear, the left trigger presses it in
 // reverse; B or X holds the hand brake. The mouse's right button is the
 // accelerator too, so a mouse player can steer and drive at once. A finger on
 // the wheel wins over the pad.
 //
 // Life cycle: init runs once, when the dashboard is first put on the stage;
-// from then on it takes the stage's touch points and pad events and steps
-// every frame tick, frozen game or not, until it leaves the stage (remove).
+// from then on it takes the stage's touch points and pad events until it
+// leaves the stage (remove). Its step is called by the level's frame, every
+// frame tick, frozen game or not.
 #include <nlohmann/json_fwd.hpp>
 
 #include "../platform/Graphic.h"
 #include "../platform/Input.h"
 #include "../platform/Signal.h"
+#include "../state/Controls.h"
 
 class ScreenControl : public ts::Graphic {
  public:
@@ -39,8 +42,15 @@ class ScreenControl : public ts::Graphic {
   void TouchStart(const ts::TouchEvent& touch);
   void TouchMove(const ts::TouchEvent& touch);
   void TouchEnd(const ts::TouchEvent& touch);
-  // The per-frame step: turns the wheel's finger into steeringWheel.
+  // The per-frame step: turns the wheel's finger (or the pad) into the wheel.
   void step();
+  // The dashboard's own controls (fingers and the mouse: the pedals, the
+  // wheel, the gear) and the pad's (its buttons, triggers and d-pad).
+  Controls touchControls() const;
+  Controls padControls() const;
+  // Every power and brake let go, whoever holds them; the fingers and buttons
+  // keep their controls, which act again when pressed anew.
+  void releaseAll();
   // Ends every subscription; runs when the dashboard leaves the stage.
   void remove();
 
@@ -95,12 +105,20 @@ class ScreenControl : public ts::Graphic {
   void holdBrake(unsigned holder, bool on);
   unsigned accHolders_ = 0, brakeHolders_ = 0;
   bool reverseHeld_ = false;
-  double padSteer_ = 0;       // the stick, -1..1, dead zone taken out
-  int padLock_ = 0;           // the d-pad: -1 left, +1 right, 0 neither
-  bool padSteering_ = false;  // the pad turned the wheel last frame
+  // The power each holder gives, chosen by the gear when it pressed.
+  struct Power {
+    bool up = false, down = false;
+  };
+  Power fingerPower_, mousePower_, padPower_;
+  bool fingerBrake_ = false, padBrake_ = false;
+  bool padReverse_ = false;                  // the left trigger's reverse power
+  bool padLeft_ = false, padRight_ = false;  // the d-pad's full lock
+  double padSteer_ = 0;                      // the stick, -1..1, dead zone taken out
+  int padLock_ = 0;                          // the d-pad: -1 left, +1 right, 0 neither
+  bool padSteering_ = false;                 // the pad turned the wheel last frame
   Graphic* part(const char* partName) const { return child(partName); }
 
-  ts::Subscription addedSub_, removedSub_, beginSub_, moveSub_, endSub_, frameSub_;
+  ts::Subscription addedSub_, removedSub_, beginSub_, moveSub_, endSub_;
   ts::Subscription padAxisSub_, padButtonSub_, secondarySub_;
 };
 

@@ -35,6 +35,7 @@ void ScreenControl::padButton(const ts::PadEvent& e) {
     holdBrake(PAD_X, down);
   else if (e.name == "dpleft" || e.name == "dpright") {
     const int way = e.name == "dpleft" ? -1 : 1;
+    (way < 0 ? padLeft_ : padRight_) = down;
     if (down)
       padLock_ = way;
     else if (padLock_ == way)
@@ -60,22 +61,21 @@ bool ScreenControl::padSteps() {
 }
 
 // As a finger on the accelerator: power in the current gear, the pedal down.
-// The first holder presses it; the last to let go lifts it (unless a finger
-// holds it) and, as a finger does, clears both powers.
+// The mouse, and the pad's A and right trigger together, each give their own
+// power: the first of them to press chooses it by the gear, the last to let
+// go clears it. The pedal shows pressed while anyone holds it.
 void ScreenControl::holdAccelerator(unsigned holder, bool on) {
   const unsigned before = accHolders_;
   accHolders_ = on ? accHolders_ | holder : accHolders_ & ~holder;
   if (before == accHolders_) return;
+  const unsigned group = holder == MOUSE_RIGHT ? MOUSE_RIGHT : PAD_A | PAD_TRIGGER;
+  Power& power = holder == MOUSE_RIGHT ? mousePower_ : padPower_;
+  if (on && (before & group) == 0) power = GameState::directionPedal ? Power{true, false} : Power{false, true};
+  if (!on && (accHolders_ & group) == 0) power = {};
   Graphic* acc = part("accPedal");
   if (on && before == 0) {
-    if (GameState::directionPedal)
-      GameState::isUp = true;
-    else
-      GameState::isDown = true;
     if (acc) acc->gotoAndStop(2);
   } else if (!on && accHolders_ == 0) {
-    GameState::isUp = false;
-    GameState::isDown = false;
     if (acc && touchIDA == 0 && !reverseHeld_) acc->gotoAndStop(1);
   }
 }
@@ -83,7 +83,7 @@ void ScreenControl::holdAccelerator(unsigned holder, bool on) {
 // The left trigger: reverse power whatever the gear, as the Down key gives.
 void ScreenControl::holdReverse(bool on) {
   reverseHeld_ = on;
-  GameState::isDown = on;
+  padReverse_ = on;
   if (Graphic* acc = part("accPedal"))
     if (on || (touchIDA == 0 && accHolders_ == 0)) acc->gotoAndStop(on ? 2 : 1);
 }
@@ -92,7 +92,7 @@ void ScreenControl::holdBrake(unsigned holder, bool on) {
   const unsigned before = brakeHolders_;
   brakeHolders_ = on ? brakeHolders_ | holder : brakeHolders_ & ~holder;
   if ((before == 0) == (brakeHolders_ == 0)) return;
-  GameState::spacePress = brakeHolders_ != 0;
+  padBrake_ = brakeHolders_ != 0;
   if (Graphic* brake = part("backPedal"))
     if (brakeHolders_ != 0 || touchIDF == 0) brake->gotoAndStop(brakeHolders_ != 0 ? 2 : 1);
 }
