@@ -21,7 +21,6 @@
 
 #include "../platform/ChildRef.h"
 #include "../platform/Graphic.h"
-#include "../platform/Signal.h"
 
 class b2World;
 class b2Body;

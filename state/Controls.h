@@ -48,10 +48,10 @@ class KeyboardControls {
     ControlAction action;
   };
   static constexpr std::array<Binding, 5> KEY_BINDINGS{{{"Up", ControlAction::Up},
-                                                       {"Down", ControlAction::Down},
-                                                       {"Left", ControlAction::Left},
-                                                       {"Right", ControlAction::Right},
-                                                       {"Space", ControlAction::HandBrake}}};
+                                                        {"Down", ControlAction::Down},
+                                                        {"Left", ControlAction::Left},
+                                                        {"Right", ControlAction::Right},
+                                                        {"Space", ControlAction::HandBrake}}};
 
   // A key-down holds its action, a key-up lets it go; false for a key that
   // is bound to nothing.

@@ -214,4 +214,75 @@ TEST(Gamepad, PadScriptLinesAreCheckedAndAMissingControllerFailsTheRun) {
     EXPECT_EQ(game.script(std::string(line) + "\n").status, ScriptRunner::MALFORMED) << line;
 }
 
+// The screen centre of a dashboard part, for a finger's script line.
+std::string centreOf(Game& game, const char* part) {
+  ScreenControl* dash = game.app.game().dashboard();
+  const ts::Rect b = dash->child(part)->getBounds(nullptr);
+  return std::to_string(b.x + b.width / 2) + " " + std::to_string(b.y + b.height / 2);
+}
+
+// Each source keeps its own hold: a key pressed and let go while the pad or a
+// finger holds the same control leaves the control held, and the other way
+// round; the control goes only when its last holder lets go.
+TEST(Controls, ASourceLettingGoLeavesTheOthersHoldOnTheSameControl) {
+  struct Case {
+    const char* what;
+    const char* key;
+    std::string hold, letGo;
+    const char* control;  // where the dump shows the merged control
+  };
+  Game game(1);
+  RUN_OK(game, "pad attach\ntick\n");
+  const std::string pedal = centreOf(game, "accPedal"), brake = centreOf(game, "backPedal");
+  const Case cases[] = {
+      {"the pad's right trigger", "Up", "pad axis righttrigger 1", "pad axis righttrigger 0", "/main/isUp"},
+      {"the pad's A", "Up", "pad button a down", "pad button a up", "/main/isUp"},
+      {"the pad's left trigger", "Down", "pad axis lefttrigger 1", "pad axis lefttrigger 0", "/main/isDown"},
+      {"the pad's B", "Space", "pad button b down", "pad button b up", "/main/spacePress"},
+      {"the pad's d-pad", "Left", "pad button dpleft down", "pad button dpleft up", "/level/isLeft"},
+      {"the pad's d-pad", "Right", "pad button dpright down", "pad button dpright up", "/level/isRight"},
+      {"a finger on the accelerator", "Up", "touch begin 7 " + pedal, "touch end 7 " + pedal, "/main/isUp"},
+      {"a finger on the hand brake", "Space", "touch begin 7 " + brake, "touch end 7 " + brake, "/main/spacePress"},
+  };
+  const std::string key = "key down ", keyUp = "key up ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " and " + c.key);
+    // The other source holds; the key comes and goes.
+    RUN_OK(game, c.hold + "\ntick\n" + key + c.key + "\ntick\n" + keyUp + c.key + "\ntick\n");
+    EXPECT_EQ(game.at(c.control), true) << "letting the key go let go of " << c.what;
+    RUN_OK(game, c.letGo + "\ntick\n");
+    EXPECT_EQ(game.at(c.control), false) << "the last holder let go";
+    // The key holds; the other source comes and goes.
+    RUN_OK(game, key + c.key + "\ntick\n" + c.hold + "\ntick\n" + c.letGo + "\ntick\n");
+    EXPECT_EQ(game.at(c.control), true) << c.what << " letting go let go of the key";
+    RUN_OK(game, keyUp + c.key + "\ntick\n");
+    EXPECT_EQ(game.at(c.control), false);
+  }
+}
+
+// In the background the pad changes nothing: Start neither resumes the level
+// the app's leaving paused nor breaks the next leaving, and the pedals and the
+// wheel do not move.
+TEST(Gamepad, PadInputInTheBackgroundChangesNothing) {
+  Game game(1);
+  RUN_OK(game, "pad attach\ntick 5\ndeactivate\n");
+  ASSERT_EQ(game.at("/main/pauseGame"), true);
+  ASSERT_EQ(game.at("/main/stageFocus"), false);
+  RUN_OK(game,
+         "pad button start down\npad button start up\npad button a down\npad axis leftx 1\n"
+         "pad button back down\npad button back up\ntick 3\n");
+  EXPECT_EQ(game.at("/main/pauseGame"), true) << "Start resumed a level in the background";
+  EXPECT_EQ(game.at("/main/exitScreenPop"), false);
+  EXPECT_EQ(game.at("/main/isUp"), false);
+  EXPECT_EQ(game.at("/dashboard/continuousAngle"), 0);
+  RUN_OK(game, "pad button a up\npad axis leftx 0\nactivate\ntick\n");
+  EXPECT_EQ(game.at("/main/pauseGame"), false);
+  EXPECT_EQ(game.at("/main/stageFocus"), true);
+  // Leaving again freezes and silences the game as the first time.
+  RUN_OK(game, "deactivate\n");
+  EXPECT_EQ(game.at("/main/pauseGame"), true);
+  EXPECT_EQ(game.at("/main/frameRate"), 0);
+  EXPECT_EQ(game.at("/main/stageFocus"), false);
+}
+
 }  // namespace
