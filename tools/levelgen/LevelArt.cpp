@@ -141,6 +141,27 @@ double edgeDistance(const std::vector<Vec2>& poly, Vec2 p) {
   return best;
 }
 
+// A parked car inside the wall round its outline: its roof and windows, the
+// wall itself drawn as its body.
+void parkedCar(const WallItem& w, Json& draw) {
+  const Vec2 a = w.points[0], b = w.points[1], c = w.points[2];
+  const Vec2 across{(b.x - a.x) / 1.8, (b.y - a.y) / 1.8}, back{(c.x - b.x) / 4.4, (c.y - b.y) / 4.4};
+  const Vec2 centre{(a.x + c.x) / 2, (a.y + c.y) / 2};
+  // A rectangle of the car: from `from` to `to` metres along it (nose at
+  // -2.2), `half` metres either side of its middle.
+  auto part = [&](double from, double to, double half) {
+    std::vector<Vec2> p;
+    for (auto [t, s] : {std::pair{from, -half}, {from, half}, {to, half}, {to, -half}})
+      p.push_back({centre.x + back.x * t + across.x * s, centre.y + back.y * t + across.y * s});
+    return polygon(p);
+  };
+  draw.push_back({{"poly", part(-2.2, 2.2, 0.9)}, {"fill", "$skyDark"}});
+  draw.push_back({{"poly", part(-1.0, 1.3, 0.72)}, {"fill", "$sky"}});
+  draw.push_back({{"poly", part(-1.25, -0.7, 0.7)}, {"fill", "$inkSoft"}});
+  draw.push_back({{"poly", part(1.25, 1.6, 0.7)}, {"fill", "$inkSoft"}});
+  draw.push_back({{"poly", part(-2.15, -1.95, 0.75)}, {"fill", "$accentLight"}, {"alpha", 0.8}});
+}
+
 // Planted islands and the tops of pillars: what lies inside a closed wall.
 void fills(const LevelSource& level, Json& draw) {
   const bool chain = level.number <= 10;
@@ -159,6 +180,8 @@ void fills(const LevelSource& level, Json& draw) {
           draw.push_back({{"circle", {px(x), px(y), 11}}, {"fill", "$go"}, {"stroke", "$goDark"}, {"width", 2}});
           draw.push_back({{"circle", {px(x) - 3, px(y) - 3, 4}}, {"fill", "$accentLight"}, {"alpha", 0.35}});
         }
+    } else if (w.kind == WallKind::Parked) {
+      parkedCar(w, draw);
     } else if (w.kind == WallKind::Pillar) {
       const double e = w.size / 2 + WALL_HALF_THICKNESS;
       const Vec2 c = w.points[0];
@@ -177,6 +200,8 @@ const char* fillColour(WallKind k) {
       return "$concrete";
     case WallKind::Pillar:
       return "$concrete";
+    case WallKind::Parked:
+      return "$skyDark";
     default:
       return "$accent";
   }

@@ -123,6 +123,15 @@ void readWall(const Line& l, LevelSource& level) {
     w.points = {{l.num(1), l.num(2)}};
     w.size = l.num(3);
     if (w.size <= 0) l.fail("a pillar needs a positive side");
+  } else if (cmd == "parked") {
+    // parked x y heading: a car of 4.4 x 1.8 m standing there
+    l.count(3);
+    w.kind = WallKind::Parked;
+    const Vec2 c{l.num(1), l.num(2)};
+    const double h = l.num(3) * 3.14159265358979323846 / 180;
+    const Vec2 f{std::sin(h) * 2.2, -std::cos(h) * 2.2}, s{std::cos(h) * 0.9, std::sin(h) * 0.9};
+    w.points = {c + f - s, c + f + s, c - f + s, c - f - s};
+    w.closed = true;
   } else {  // block
     l.count(4);
     w.kind = WallKind::Block;
@@ -201,7 +210,8 @@ void readLine(const Line& l, LevelSource& level) {
     l.count(4);
     level.finish = {{l.num(1), l.num(2)}, l.num(3), l.num(4)};
     level.hasFinish = true;
-  } else if (cmd == "wall" || cmd == "kerb" || cmd == "island" || cmd == "pillar" || cmd == "block" || cmd == "arc") {
+  } else if (cmd == "wall" || cmd == "kerb" || cmd == "island" || cmd == "pillar" || cmd == "block" || cmd == "arc" ||
+             cmd == "parked") {
     readWall(l, level);
   } else if (cmd == "bays") {
     // bays x y heading count [step=dx,dy] [open]

@@ -45,12 +45,13 @@ enum class WallKind {
   Kerb,    // painted kerb
   Island,  // closed kerb round a planted island
   Pillar,  // square concrete pillar
-  Block    // a solid block: a parked van that never moves
+  Block,   // a solid block: a parked van that never moves
+  Parked   // a parked car: a closed wall round its outline, drawn as a car
 };
 
 struct WallItem {
   WallKind kind = WallKind::Wall;
-  std::vector<Vec2> points;  // polyline (Wall, Kerb), polygon (Island), centre (Pillar, Block)
+  std::vector<Vec2> points;  // polyline (Wall, Kerb), polygon (Island, Parked), centre (Pillar, Block)
   bool closed = false;       // the polyline closes on its first point
   bool arc = false;          // a curve: centre points[0], radius, angles from..to (degrees, clockwise from +x)
   double radius = 0, from = 0, to = 0;
