@@ -1,11 +1,23 @@
 #include "carSelect.h"
 
+#include <cstdio>
+
+#include "../code/CarSpecs.h"
 #include "../state/GameState.h"
 
 namespace {
 
 std::string tileName(int i) {
   return "car" + std::to_string(i);
+}
+
+// One figure of a car under its tile, as the player reads it.
+void setSpec(ts::Graphic& tile, const char* field, const char* format, double a, double b = 0) {
+  ts::Graphic* text = tile.child(field);
+  if (!text) return;
+  char line[48];
+  std::snprintf(line, sizeof line, format, a, b);
+  text->setText(line);
 }
 
 }  // namespace
@@ -26,6 +38,13 @@ void carSelect::init() {
     tile->gotoAndStop(i);
     ts::Graphic* lock = tile->child("lacat");
     if (lock) lock->gotoAndStop(i);
+    // What a bigger car means: its size, how fast it goes, how wide it turns.
+    const CarSpecs specs = carSpecs(i);
+    if (specs.length > 0) {
+      setSpec(*tile, "specSize", "%.1f x %.1f m", specs.length, specs.width);
+      setSpec(*tile, "specSpeed", "Top speed %.0f km/h", specs.topSpeed);
+      setSpec(*tile, "specTurn", "Turns in %.1f m", specs.turningCircle);
+    }
     if (i > GameState::selectableCar) continue;  // locked: it keeps its lock and does nothing
     if (lock) lock->visible = false;
     tile->mouseChildren = false;  // a tap always names the tile

@@ -22,7 +22,7 @@ namespace levelcheck {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-constexpr double PX = 30;     // level pixels per metre
+constexpr double PX = 30;      // level pixels per metre
 constexpr double CELL = 0.05;  // grid of the free floor, metres
 
 struct P {
@@ -532,7 +532,9 @@ namespace {
 struct WallMap {
   int w = 0, h = 0;
   std::vector<unsigned char> cells;
-  bool at(int i, int j) const { return i >= 0 && j >= 0 && i < w && j < h && cells[static_cast<std::size_t>(j * w + i)]; }
+  bool at(int i, int j) const {
+    return i >= 0 && j >= 0 && i < w && j < h && cells[static_cast<std::size_t>(j * w + i)];
+  }
 };
 
 WallMap wallMap(const std::string& root, int n) {
@@ -551,7 +553,8 @@ WallMap wallMap(const std::string& root, int n) {
   for (const Wall& w : walls)
     for (double t = -w.hu; t <= w.hu + 1e-9; t += 0.1) {
       const P p = w.c + w.u * t;
-      const int i = static_cast<int>(std::floor(p.x - x0 - margin)), j = static_cast<int>(std::floor(p.y - y0 - margin));
+      const int i = static_cast<int>(std::floor(p.x - x0 - margin)),
+                j = static_cast<int>(std::floor(p.y - y0 - margin));
       if (i >= 0 && j >= 0 && i < m.w && j < m.h) m.cells[static_cast<std::size_t>(j * m.w + i)] = 1;
     }
   return m;

@@ -58,10 +58,10 @@ struct LevelFigures {
   int level = 0;
   bool ok = false;  // the drive ran through and won
   std::string error;
-  double route = 0;                    // metres
-  double passage = 0;                  // metres across
-  std::array<double, CARS> spare{};    // passage minus each car's width
-  std::array<BayFigures, 2> bays;      // bay 1, bay 2
+  double route = 0;                  // metres
+  double passage = 0;                // metres across
+  std::array<double, CARS> spare{};  // passage minus each car's width
+  std::array<BayFigures, 2> bays;    // bay 1, bay 2
   int reverses = 0;
   double time = 0;  // seconds
   double par = 0;   // seconds; 0 when the level has none

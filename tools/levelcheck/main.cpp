@@ -49,12 +49,15 @@ int main(int argc, char** argv) {
       const levelcheck::Room& r = b.room[levelcheck::CARS - 1];
       char s[80];
       std::snprintf(s, sizeof s, "%4.2f/%4.2f/%4.2f/%4.2f %-8s%s", r.left, r.right, r.ahead, r.behind,
-                    b.parallel ? "parallel" : b.walled ? "walled" : "open", b.reversed ? " rev" : "    ");
+                    b.parallel ? "parallel"
+                    : b.walled ? "walled"
+                               : "open",
+                    b.reversed ? " rev" : "    ");
       return std::string(s);
     };
-    std::printf("%5d %6.1f %8.2f  %4.2f %4.2f %4.2f %4.2f     %-37s%-37s%3d %6.1f %6.1f %8.2f\n", n, f.route,
-                f.passage, f.spare[0], f.spare[1], f.spare[2], f.spare[3], bay(f.bays[0]).c_str(),
-                bay(f.bays[1]).c_str(), f.reverses, f.time, f.par, f.difficulty);
+    std::printf("%5d %6.1f %8.2f  %4.2f %4.2f %4.2f %4.2f     %-37s%-37s%3d %6.1f %6.1f %8.2f\n", n, f.route, f.passage,
+                f.spare[0], f.spare[1], f.spare[2], f.spare[3], bay(f.bays[0]).c_str(), bay(f.bays[1]).c_str(),
+                f.reverses, f.time, f.par, f.difficulty);
   }
   if (only) return failed ? 1 : 0;
   std::vector<double> d;

@@ -71,7 +71,52 @@ void addCar(ts::Graphic& level) {
   level.addChild(std::move(car));
 }
 
+// One level as levelshot draws it: the art, the route, the car at its start,
+// scaled, with the top-left corner of its surroundings at the origin.
+std::unique_ptr<ts::Graphic> levelPicture(int n, const fs::path& root, double scale, ts::ArtLibrary& art, int& w,
+                                          int& h);
+
 bool shoot(int n, const fs::path& root, double scale, const fs::path& out, ts::ArtLibrary& art) {
+  int w = 0, h = 0;
+  auto graphic = levelPicture(n, root, scale, art, w, h);
+  ts::Stage stage;
+  stage.addChild(std::move(graphic));
+  auto renderer = ts::createOffscreenRenderer(w, h);
+  std::string error;
+  const fs::path file = out / ("level" + std::to_string(n) + ".png");
+  if (!renderer->screenshot(stage, file.string(), error)) {
+    std::cerr << "levelshot: level " << n << ": " << error << "\n";
+    return false;
+  }
+  std::cout << "wrote " << file.string() << "\n";
+  return true;
+}
+
+// All twenty on one sheet, five a row, each the width of a column.
+bool sheet(const fs::path& root, const fs::path& file, ts::ArtLibrary& art) {
+  constexpr int COLUMNS = 5, CELL_W = 400, CELL_H = 330;
+  ts::Stage stage;
+  for (int n = 1; n <= 20; ++n) {
+    int w = 0, h = 0;
+    auto probe = levelPicture(n, root, 1, art, w, h);
+    const double scale = std::min((CELL_W - 10.0) / w, (CELL_H - 10.0) / h);
+    auto g = levelPicture(n, root, scale, art, w, h);
+    g->x += ((n - 1) % COLUMNS) * CELL_W + 5;
+    g->y += ((n - 1) / COLUMNS) * CELL_H + 5;
+    stage.addChild(std::move(g));
+  }
+  auto renderer = ts::createOffscreenRenderer(COLUMNS * CELL_W, 4 * CELL_H);
+  std::string error;
+  if (!renderer->screenshot(stage, file.string(), error)) {
+    std::cerr << "levelshot: the sheet: " << error << "\n";
+    return false;
+  }
+  std::cout << "wrote " << file.string() << "\n";
+  return true;
+}
+
+std::unique_ptr<ts::Graphic> levelPicture(int n, const fs::path& root, double scale, ts::ArtLibrary& art, int& w,
+                                          int& h) {
   const fs::path src = root / "levels" / "src" / ("level" + std::to_string(n) + ".txt");
   std::ifstream in(src);
   std::stringstream text;
@@ -80,7 +125,6 @@ bool shoot(int n, const fs::path& root, double scale, const fs::path& out, ts::A
   const std::string routeClass = "ShotRoute" + std::to_string(n);
   art.loadText(routeArt(level, routeClass), "route of level " + std::to_string(n), true);
 
-  ts::Stage stage;
   auto graphic = ts::Graphic::create("Level" + std::to_string(n));
   ts::Graphic& g = *graphic;
   // Both bays and the finish line; the arrows would hide the floor.
@@ -96,29 +140,21 @@ bool shoot(int n, const fs::path& root, double scale, const fs::path& out, ts::A
   g.scaleX = g.scaleY = scale;
   g.x = -bounds.x * scale;
   g.y = -bounds.y * scale;
-  const int w = static_cast<int>(std::ceil(bounds.width * scale)),
-            h = static_cast<int>(std::ceil(bounds.height * scale));
-  stage.addChild(std::move(graphic));
-  auto renderer = ts::createOffscreenRenderer(w, h);
-  std::string error;
-  const fs::path file = out / ("level" + std::to_string(n) + ".png");
-  if (!renderer->screenshot(stage, file.string(), error)) {
-    std::cerr << "levelshot: level " << n << ": " << error << "\n";
-    return false;
-  }
-  std::cout << "wrote " << file.string() << "\n";
-  return true;
+  w = static_cast<int>(std::ceil(bounds.width * scale));
+  h = static_cast<int>(std::ceil(bounds.height * scale));
+  return graphic;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App cli{"Draws every whole level for docs/levels.md"};
-  std::string root = ".", out;
+  std::string root = ".", out, sheetFile;
   double scale = 0.5;
   cli.add_option("--root", root, "the repository's top directory");
   cli.add_option("--out", out, "where the pictures go (default: <root>/docs/levels)");
   cli.add_option("--scale", scale, "screen pixels per level pixel");
+  cli.add_option("--sheet", sheetFile, "also draw all twenty on one contact sheet there");
   CLI11_PARSE(cli, argc, argv);
   const fs::path dir = out.empty() ? fs::path(root) / "docs" / "levels" : fs::path(out);
   fs::create_directories(dir);
@@ -128,6 +164,7 @@ int main(int argc, char** argv) {
     ts::Graphic::setLibrary(&art);
     bool ok = true;
     for (int n = 1; n <= 20; ++n) ok &= shoot(n, root, scale, dir, art);
+    if (!sheetFile.empty()) ok &= sheet(root, sheetFile, art);
     ts::Graphic::setLibrary(nullptr);
     return ok ? 0 : 1;
   } catch (const std::exception& e) {
