@@ -1,5 +1,5 @@
 # What the game reads, staged in the build tree (build/data) as it is installed:
-# the whole assets folder (art, sounds, ...), the levels' wall lists, and the
+# the whole assets folder (art, sounds, ...), the levels' wall lists and par times, and the
 # manifest the game reads them by (platform/DataFiles.h). A build run in place
 # finds it beside the program. A new folder of data outside assets/ gets its
 # glob here.
@@ -7,7 +7,8 @@ file(GLOB_RECURSE TS_DATA_NAMES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} $
 # The sources that generated assets are made from (src/ folders) and their
 # checksums stay behind.
 list(FILTER TS_DATA_NAMES EXCLUDE REGEX "(^|/)src/|\\.sha256$")
-file(GLOB TS_DATA_LEVELS CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/levels/level*.json)
+file(GLOB TS_DATA_LEVELS CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/levels/level*.json
+     ${CMAKE_SOURCE_DIR}/levels/par.json)
 set(TS_DATA_ENTRIES)
 set(TS_DATA_SOURCES)
 foreach(name IN LISTS TS_DATA_NAMES TS_DATA_LEVELS)

@@ -9,6 +9,7 @@
 #include "../platform/JsonFields.h"
 
 std::array<LevelList, LevelStore::LEVEL_COUNT> LevelStore::levels_;
+std::array<int, LevelStore::LEVEL_COUNT> LevelStore::pars_{};
 bool LevelStore::loaded_ = false;
 std::filesystem::path LevelStore::directory_;
 
@@ -59,7 +60,9 @@ LevelRecord readRecord(const json& r, const ts::JsonPlace<LevelDataError>& at) {
   return rec;
 }
 
+// Level n's wall list, or for n = 0 the par file.
 std::filesystem::path levelFile(const std::filesystem::path& dir, int n) {
+  if (n == 0) return dir / "par.json";
   return dir / ("level" + std::to_string(n) + ".json");
 }
 
@@ -78,6 +81,27 @@ LevelList LevelStore::parse(const std::string& text, const std::string& origin) 
   for (std::size_t i = 0; i < doc.size(); ++i)
     list.push_back(readRecord(doc[i], ts::JsonPlace<LevelDataError>{origin, "record " + std::to_string(i + 1)}));
   return list;
+}
+
+std::array<int, LevelStore::LEVEL_COUNT> LevelStore::parsePars(const std::string& text, const std::string& origin) {
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::exception& e) {
+    throw LevelDataError(origin + ": not valid JSON: " + e.what());
+  }
+  const json* list = doc.is_object() && doc.contains("parMs") ? &doc["parMs"] : nullptr;
+  if (!list || !list->is_array() || list->size() != LEVEL_COUNT)
+    throw LevelDataError(origin + ": must be {\"parMs\": [...]} with " + std::to_string(LEVEL_COUNT) + " times");
+  std::array<int, LEVEL_COUNT> pars{};
+  for (std::size_t i = 0; i < pars.size(); ++i) {
+    const json& v = (*list)[i];
+    if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > MAX_PAR_MS)
+      throw LevelDataError(origin + ": par of level " + std::to_string(i + 1) +
+                           " must be whole milliseconds from 0 to " + std::to_string(MAX_PAR_MS));
+    pars[i] = v.get<int>();
+  }
+  return pars;
 }
 
 void LevelStore::load(const std::filesystem::path& dir) {
@@ -106,7 +130,10 @@ void LevelStore::loadWith(const std::function<std::pair<std::string, std::option
     if (!text) throw LevelDataError(origin + ": cannot be read");
     fresh[static_cast<std::size_t>(n - 1)] = parse(*text, origin);
   }
+  std::array<int, LEVEL_COUNT> pars{};
+  if (const auto [origin, text] = readLevel(0); text) pars = parsePars(*text, origin);
   levels_ = std::move(fresh);
+  pars_ = pars;
   loaded_ = true;
 }
 
@@ -130,8 +157,15 @@ LevelList LevelStore::getLevel(int n) {
   return levels_[static_cast<std::size_t>(n - 1)];
 }
 
+int LevelStore::parMs(int n) {
+  if (!loaded_) getLevel(n);
+  if (n < 1 || n > LEVEL_COUNT) return 0;
+  return pars_[static_cast<std::size_t>(n - 1)];
+}
+
 void LevelStore::resetClassState() {
   for (auto& l : levels_) l.clear();
+  pars_ = {};
   loaded_ = false;
   directory_.clear();
 }

@@ -16,6 +16,11 @@
 //   bodyType  whole   carried, not read
 //   showLast, d, f, rest, sensor   optional; carried, not read
 //
+// Beside them, levels/par.json holds every level's par time, the time a win
+// must not exceed for its third star: {"parMs": [level 1, ..., level 20]},
+// whole milliseconds, 0 for a level without one (made by levelgen from the
+// sources' `par` lines). Data without the file has no par times.
+//
 // The store is loaded once, at start-up; bad data is refused there with the
 // file, the record and what was wrong, so a level never fails mid-game.
 #include <array>
@@ -59,6 +64,11 @@ class LevelStore {
   // When the store has not been loaded yet it loads with loadDefault() first;
   // if that fails the reason goes to standard error once and every list is empty.
   static LevelList getLevel(int n);
+  // The par time of level n in whole milliseconds; 0 for none (and for any
+  // number outside 1 to 20). Loads the store first as getLevel does.
+  static int parMs(int n);
+  // The longest par a level may have: an hour.
+  static constexpr int MAX_PAR_MS = 60 * 60 * 1000;
 
   // Reads all twenty files from `dir`; replaces the lists only when every file
   // is good. Throws LevelDataError naming the file and the record.
@@ -70,6 +80,8 @@ class LevelStore {
   static void loadDefault();
   // Parses one file's text; `origin` names it in errors.
   static LevelList parse(const std::string& text, const std::string& origin);
+  // Parses the par file's text; throws LevelDataError naming `origin`.
+  static std::array<int, LEVEL_COUNT> parsePars(const std::string& text, const std::string& origin);
 
   // Where the levels are in the game's data.
   static constexpr const char* FOLDER = "levels";
@@ -82,9 +94,11 @@ class LevelStore {
 
  private:
   // Reads level n (1 to 20): the name for messages and the text, if it could.
+  // Level 0 names the par file, which may be missing.
   static void loadWith(const std::function<std::pair<std::string, std::optional<std::string>>(int)>& readLevel);
 
   static std::array<LevelList, LEVEL_COUNT> levels_;
+  static std::array<int, LEVEL_COUNT> pars_;
   static bool loaded_;
   static std::filesystem::path directory_;
 };

@@ -25,6 +25,7 @@
 #include "../platform/Stage.h"
 #include "../state/Controls.h"
 #include "../state/GameState.h"
+#include "Stars.h"
 #include "Viewport.h"
 
 class b2World;
@@ -399,6 +400,25 @@ class Main : public ts::Graphic, public GameState {
   bool recordBestTime(double milliseconds);
   bool newBestTime = false;  // the last win beat the level's earlier best
   void loadBestTimes();
+  // The stars are one more key in the same form: 20 values, level 1 first,
+  // each 0 to 3, the most ever earned in the level. A save without it has
+  // none yet.
+  static constexpr const char* starsKey = "stars";
+  void loadStars();
+  // After a level's end: starsNow := the stars of that end; a win keeps them
+  // in `stars` when they are more than the level had.
+  void recordStars(const stars::Earned& earned);
+  static int starsTotal();  // of all levels, out of 3 x 20
+  int starsNow = 0;         // the stars of the level that ended last
+  stars::Earned earnedNow;  // which ones
+  // At a level's end, before its result screen: works out and records the
+  // stars of the drive (none for a loss).
+  void endStars(bool won);
+  // On a result screen that has them: the stars `star1`..`star3` appear in
+  // turn, `starsNeed` says what the missing ones need, `starsTotal` shows the
+  // total ("★ 23 / 60").
+  void showStars(ShownScreen& screen);
+  static std::string starsTotalText();
   // Start-up: defaults, Load, the one-time migration, the checks of the
   // values against each other, Save.
   void startProgress();

@@ -9,6 +9,7 @@
 #include "../widgets/ScreenControl.h"
 #include "../widgets/containerNivele.h"
 #include "Car.h"
+#include "LevelStore.h"
 #include "Main.h"
 #include "custom_contact_listener.h"
 
@@ -83,7 +84,9 @@ nlohmann::json Main::dumpLevel() const {
           {"isRight", isRight},
           {"crashFeedback", crashFeedbackActive()},
           {"crashAt", crashAt},
-          {"shake", {{"x", shake.x}, {"y", shake.y}}}};
+          {"shake", {{"x", shake.x}, {"y", shake.y}}},
+          {"par", LevelStore::parMs(currentLevel)},
+          {"starsNow", starsNow}};
 }
 
 nlohmann::json Main::dumpCar() const {

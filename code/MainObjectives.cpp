@@ -127,6 +127,7 @@ void Main::changeVisibleThings(int n) {
 
 void Main::showResults() {
   resetLevel();
+  endStars(Car::life > 0);
   if (Car::life > 0) {
     const bool lastLevel = currentLevel == totalLevels;
     ShownScreen& screen = lastLevel ? congraScreen : winScreen;
@@ -143,6 +144,7 @@ void Main::showResults() {
     if (best && currentLevel >= 1 && currentLevel <= totalLevels)
       best->setText("Best " + raceTime(bestTimes[currentLevel]));
     if (ts::Graphic* mark = screen.get() ? screen.get()->child("newBest") : nullptr) mark->visible = beaten;
+    showStars(screen);
     Save();
   } else {
     showResultScreen(lostScreen, "Lost", {"restart", "moreg"});

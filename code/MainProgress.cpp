@@ -44,6 +44,7 @@ void Main::setProgressDefaults() {
   selectableCar = 1;
   updateNr = 0;
   for (int& t : bestTimes) t = 0;
+  for (int& s : stars) s = 0;
 }
 
 void Main::Save() {
@@ -56,6 +57,13 @@ void Main::Save() {
     times.insert(times.end(), v.begin(), v.end());
   }
   store_->set(bestTimesKey, times);
+  ts::Bytes earned;
+  earned.reserve(VALUE_BYTES * totalLevels);
+  for (int level = 1; level <= totalLevels; ++level) {
+    const ts::Bytes v = toBytes(stars[level]);
+    earned.insert(earned.end(), v.begin(), v.end());
+  }
+  store_->set(starsKey, earned);
   // A failure is reported by the store; the game goes on and tells the player.
   const bool ok = store_->commit();
   lastSave_ = {true, ok, ok ? "" : store_->failure()};
@@ -86,6 +94,7 @@ void Main::Load() {
     *variables[i].variable = value;
   }
   loadBestTimes();
+  loadStars();
 }
 
 // The best times: each entry range-checked on its own; an entry too short for
@@ -108,6 +117,38 @@ void Main::loadBestTimes() {
     }
     bestTimes[level] = value;
   }
+}
+
+// The stars: as the best times, each entry checked on its own.
+void Main::loadStars() {
+  std::optional<ts::Bytes> entry = store_->get(starsKey);
+  if (!entry) return;  // saved before there were stars: none yet
+  if (entry->size() < VALUE_BYTES * totalLevels) {
+    std::cerr << "tightspot: saved " << starsKey << " is damaged (" << entry->size() << " bytes); no stars are kept\n";
+    return;
+  }
+  for (int level = 1; level <= totalLevels; ++level) {
+    const auto at = entry->begin() + static_cast<std::ptrdiff_t>(VALUE_BYTES * (level - 1));
+    const int value = fromBytes(ts::Bytes(at, at + VALUE_BYTES));
+    if (value < 0 || value > stars::MAX) {
+      std::cerr << "tightspot: saved stars of level " << level << " are out of range (" << value
+                << "); it has none yet\n";
+      continue;
+    }
+    stars[level] = value;
+  }
+}
+
+void Main::recordStars(const stars::Earned& earned) {
+  starsNow = earned.count();
+  if (currentLevel < 1 || currentLevel > totalLevels) return;
+  stars[currentLevel] = std::max(stars[currentLevel], starsNow);
+}
+
+int Main::starsTotal() {
+  int total = 0;
+  for (int level = 1; level <= totalLevels; ++level) total += stars[level];
+  return total;
 }
 
 bool Main::recordBestTime(double milliseconds) {
@@ -217,5 +258,6 @@ nlohmann::json Main::dumpProgress() const {
           {"carAvailability", carAvailability},
           {"bestTimes", std::vector<int>(bestTimes + 1, bestTimes + totalLevels + 1)},
           {"newBestTime", newBestTime},
+          {"stars", std::vector<int>(stars + 1, stars + totalLevels + 1)},
           {"lastSave", lastSave}};
 }

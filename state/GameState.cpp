@@ -10,6 +10,8 @@ double GameState::rescaleRatioH = 0;
 
 int GameState::currentLevel = 1;
 int GameState::bestTimes[GameState::totalLevels + 1] = {};
+int GameState::stars[GameState::totalLevels + 1] = {};
+bool GameState::ghostOn = true;
 int GameState::selectableLevel = 1;
 int GameState::currentCar = 1;
 int GameState::selectableCar = 1;
@@ -35,6 +37,8 @@ void GameState::resetGameState() {
   rescaleRatioH = 0;
   currentLevel = selectableLevel = currentCar = selectableCar = 1;
   for (int& t : bestTimes) t = 0;
+  for (int& s : stars) s = 0;
+  ghostOn = true;
   soundOn = true;
   hitIsPlaying = false;
   pauseGame = exitScreenPop = bigAdContainerOn = false;

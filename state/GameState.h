@@ -33,6 +33,10 @@ struct GameState {
   // The best finishing time of each level (entries 1 to 20), whole
   // milliseconds; 0: no time yet.
   static int bestTimes[totalLevels + 1];
+  // The most stars ever earned in each level (entries 1 to 20), 0 to 3.
+  static int stars[totalLevels + 1];
+  // A translucent ghost of the level's best drive runs beside the car.
+  static bool ghostOn;
 
   // ---- sound ------------------------------------------------------------------
   static bool soundOn;       // set at every start, never saved

@@ -1,5 +1,6 @@
 #include "containerNivele.h"
 
+#include <algorithm>
 #include <charconv>
 #include <nlohmann/json.hpp>
 
@@ -39,6 +40,12 @@ void containerNivele::modifyLevels() {
     // The level's best time, once it has one.
     if (ts::Graphic* best = tile->child("best"))
       best->setText(GameState::bestTimes[i] > 0 ? GameState::raceTime(GameState::bestTimes[i]) : "");
+    // The most stars earned in it, under an unlocked tile.
+    if (ts::Graphic* earned = tile->child("stars")) {
+      earned->gotoAndStop(1 + std::clamp(GameState::stars[i], 0, 3));
+      earned->visible = i <= GameState::selectableLevel;
+      earned->mouseEnabled = false;
+    }
     if (ts::Graphic* selected = tile->child("selectedd")) {
       selected->mouseEnabled = false;
       selected->visible = GameState::currentLevel == i;
@@ -51,6 +58,11 @@ void containerNivele::modifyLevels() {
     tile->mouseChildren = false;  // a tap always names the tile
     tile->useHandCursor = true;
     tileSubs_.push_back(tile->clicked.connect([this](ts::Graphic& target) { buttonClicked(target); }));
+  }
+  if (ts::Graphic* total = sibling("starsTotal")) {
+    int sum = 0;
+    for (int i = 1; i <= GameState::totalLevels; ++i) sum += std::clamp(GameState::stars[i], 0, 3);
+    total->setText("\u2605 " + std::to_string(sum) + " / " + std::to_string(3 * GameState::totalLevels));
   }
   currentZone = GameState::currentLevel > 10 ? 2 : 1;
   slide_.stop();

@@ -13,6 +13,11 @@
 // scripting commands to levels/drives/level<N>.txt, which the content test
 // replays through the same keyboard path a player uses.
 //
+// With --par it makes the par drives instead (levels/drives/level<N>-par.txt):
+// the same route driven briskly, the proof that each level's `par` time can
+// be beaten with at most a quarter of the life lost, for all three stars. It
+// tries a few paces, fastest first, and keeps the first that earns them.
+//
 // With --check nothing is written: each drive is computed again and compared
 // with the stored one.
 #include "code/Main.h"
@@ -43,6 +48,16 @@ namespace {
 bool trace = false;
 constexpr double PI = 3.14159265358979323846;
 constexpr double PX = 30;  // level pixels per metre
+
+// How fast a drive goes: on the straight, in tight turns, into a bay and
+// while straightening up in one.
+struct Pace {
+  double cruise = 3.0, turn = 1.6, intoBay = 1.2, shuffle = 1.5;
+};
+// The careful pace of the reference drives, and the par drives' paces.
+constexpr Pace REFERENCE_PACE{};
+constexpr Pace PAR_PACES[] = {
+    {8.0, 3.2, 1.6, 2.0}, {6.5, 2.8, 1.5, 1.8}, {5.5, 2.4, 1.4, 1.7}, {4.5, 2.0, 1.3, 1.6}, {3.8, 1.8, 1.2, 1.5}};
 
 struct Keys {
   bool up = false, down = false, left = false, right = false, space = false;
@@ -87,7 +102,8 @@ struct CarState {
 
 class Drive {
  public:
-  Drive(const LevelSource& level) : level_(level), app_(options(level.number)), main_(app_.game()) {
+  Drive(const LevelSource& level, Pace pace = REFERENCE_PACE, bool par = false)
+      : level_(level), pace_(pace), par_(par), app_(options(level.number)), main_(app_.game()) {
     // The geometry of the car the drive uses (model 1, the first car).
     ts::Graphic* actor = main_.masina->actor;
     const double rear = actor->child("roataSpateSt")->y, front = actor->child("roataFataSt")->y;
@@ -97,7 +113,7 @@ class Drive {
 
   // Drives the whole level; false when it could not be won.
   bool run(std::string& report) {
-    script_.comment("Reference drive of level " + std::to_string(level_.number) +
+    script_.comment(std::string(par_ ? "Par drive" : "Reference drive") + " of level " + std::to_string(level_.number) +
                     ", written by drivegen: run it with tightspot --headless --level " + std::to_string(level_.number) +
                     " --seed 1 --script FILE");
     for (int stage = 1; stage <= 3 && !ended(); ++stage) {
@@ -113,15 +129,22 @@ class Drive {
     script_.line("tick 2");
     script_.line("expect /level/running == false");
     script_.line("expect /car/life > 0");
+    if (par_) script_.line("expect /level/starsNow == 3");
     const bool won = (main_.winScreen.get() || main_.congraScreen.get()) && Car::life > 0;
     std::ostringstream r;
     r << "level " << level_.number << ": " << (won ? "won" : "NOT won") << " in " << ticks_ << " ticks ("
-      << Main::raceTime(main_.gameTime) << "), life " << Car::life;
+      << Main::raceTime(main_.gameTime) << "), life " << Car::life << ", " << main_.starsNow << " stars";
+    if (par_) r << " (par " << (level_.parMs ? Main::raceTime(level_.parMs) : "not set") << ")";
     report = r.str();
-    return won;
+    return won && (!par_ || main_.starsNow == 3);
   }
 
   std::string script() { return script_.text(); }
+  // Won with at most a quarter of the life lost: the drive's level clock,
+  // whole milliseconds; 0 otherwise.
+  int carefulTime() const {
+    return main_.earnedNow.finished && main_.earnedNow.careful ? static_cast<int>(main_.gameTime) : 0;
+  }
   int ticks() const { return ticks_; }
 
  private:
@@ -292,10 +315,10 @@ class Drive {
   }
 
   // Slower in tight turns, near a stop and on the way into a bay.
-  static double speedLimit(double steer, double cruise, bool stop, bool last, double remaining) {
-    double limit = std::abs(steer) > 0.3 ? std::min(cruise, 1.6) : cruise;
+  double speedLimit(double steer, double cruise, bool stop, bool last, double remaining) {
+    double limit = std::abs(steer) > 0.3 ? std::min(cruise, pace_.turn) : cruise;
     if (stop) limit = std::min(limit, 0.35 + std::sqrt(2 * 1.2 * std::max(0.0, remaining)));
-    if (stop && last) limit = std::min(limit, 1.2);
+    if (stop && last) limit = std::min(limit, pace_.intoBay);
     return limit;
   }
 
@@ -333,7 +356,7 @@ class Drive {
       const bool stop = stage < 3 ? (lastLeg || legs[i + 1]->reverse != leg.reverse)
                                   : (!lastLeg && legs[i + 1]->reverse != leg.reverse);
       bool arrived = false;
-      follow(path, leg.reverse, stop, 3.0, arrived);
+      follow(path, leg.reverse, stop, pace_.cruise, arrived);
       if (ended()) return stage == 3 || fail(report, "the level ended at stage " + std::to_string(stage));
       if (main_.parkingNumber != stage) return true;
       // Blocked on the way into a bay: straightening up may still get it in.
@@ -362,10 +385,10 @@ class Drive {
       // Back out along the axis, at least 2 m beyond where the car stands.
       const double short_ = dot(end - state().centre, axis);
       const double out = std::max(4.5, short_ + 2.0);
-      follow({state().centre, end - axis * out}, !leg.reverse, true, 1.5, arrived);
+      follow({state().centre, end - axis * out}, !leg.reverse, true, pace_.shuffle, arrived);
       if (ended()) return fail(report, "the level ended in bay " + std::to_string(stage));
       if (main_.parkingNumber != stage) return true;
-      follow({state().centre, end - axis * (out - 0.7), end}, leg.reverse, true, 1.5, arrived);
+      follow({state().centre, end - axis * (out - 0.7), end}, leg.reverse, true, pace_.shuffle, arrived);
       if (ended()) return fail(report, "the level ended in bay " + std::to_string(stage));
       if (main_.parkingNumber != stage) return true;
     }
@@ -386,6 +409,8 @@ class Drive {
   }
 
   const LevelSource& level_;
+  Pace pace_;
+  bool par_ = false;
   App app_;
   Main& main_;
   Script script_;
@@ -400,8 +425,9 @@ int main(int argc, char** argv) {
   CLI::App cli{"Computes the reference drive of every level"};
   std::string root = ".";
   int only = 0;
-  bool check = false;
+  bool check = false, par = false;
   cli.add_option("--root", root, "the repository's top directory");
+  cli.add_flag("--par", par, "make the par drives (levels/drives/level<N>-par.txt) instead");
   cli.add_option("--level", only, "only this level");
   cli.add_flag("--trace", trace, "print the car's progress");
   cli.add_flag("--check", check, "compare with the stored drives instead of writing them");
@@ -423,16 +449,36 @@ int main(int argc, char** argv) {
       std::cerr << "drivegen: " << e.what() << "\n";
       return 2;
     }
-    Drive drive(level);
-    std::string report;
-    const bool won = drive.run(report);
+    std::string report, script;
+    bool won = false;
+    if (!par) {
+      Drive drive(level);
+      won = drive.run(report);
+      script = drive.script();
+    } else {
+      // The fastest pace that earns all three stars.
+      int fastest = 0;
+      for (const Pace& pace : PAR_PACES) {
+        Drive drive(level, pace, true);
+        won = drive.run(report);
+        if (trace || !won) std::cerr << "  at " << pace.cruise << " m/s: " << report << "\n";
+        if (const int t = drive.carefulTime(); t && (!fastest || t < fastest)) fastest = t;
+        if (!won) continue;
+        script = drive.script();
+        break;
+      }
+      if (!won && fastest)
+        report += "; the fastest careful drive took " + Main::raceTime(fastest) + ": a par of at least " +
+                  std::to_string((fastest + 999) / 1000) + " s can be proven";
+    }
     std::cout << report << "\n";
     if (!won) {
       ++failures;
       continue;
     }
-    const fs::path out = fs::path(root) / "levels" / "drives" / ("level" + std::to_string(n) + ".txt");
-    switch (levelgen::updateOutput(out, drive.script(), check)) {
+    const fs::path out =
+        fs::path(root) / "levels" / "drives" / ("level" + std::to_string(n) + (par ? "-par" : "") + ".txt");
+    switch (levelgen::updateOutput(out, script, check)) {
       case levelgen::OutputState::Current:
       case levelgen::OutputState::Written:
         break;

@@ -193,6 +193,11 @@ void readLine(const Line& l, LevelSource& level) {
   } else if (cmd == "records") {
     l.count(1);
     level.records = l.whole(1);
+  } else if (cmd == "par") {
+    l.count(1);
+    const double seconds = l.num(1);
+    if (!(seconds > 0 && seconds <= 3600)) l.fail("par SECONDS, more than 0 and at most 3600");
+    level.parMs = static_cast<int>(std::lround(seconds * 1000));
   } else if (cmd == "start") {
     l.count(3);
     level.start = {{l.num(1), l.num(2)}, l.num(3)};

@@ -116,6 +116,7 @@ struct LevelSource {
   Vec2 size;          // the car park, metres
   bool deck = false;  // a concrete deck of a multi-storey car park, not asphalt
   int records = 0;    // the record count the walls are fitted to
+  int parMs = 0;      // the par time, whole milliseconds; 0: none set
   Bay start;          // where the car starts
   Bay bays[2];        // parcare1, parcare2
   bool hasBay[2] = {false, false};

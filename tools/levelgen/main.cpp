@@ -6,7 +6,9 @@
 //
 // Inputs: levels/src/level<N>.txt (N = 1..20). Outputs: levels/level<N>.json
 // (the wall lists), assets/art/levels/Level<N>.json (the level art),
-// assets/art/levels/LevelParts.json and assets/art/car.json.
+// assets/art/levels/LevelParts.json and assets/art/car.json, and
+// levels/par.json (every level's `par` time, the one file the game reads them
+// from).
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +32,7 @@ namespace {
 std::map<fs::path, std::string> buildAll(const fs::path& root, bool verbose, bool& failed) {
   std::map<fs::path, std::string> out;
   failed = false;
+  std::string pars;
   for (int n = 1; n <= 20; ++n) try {
       const fs::path src = root / "levels" / "src" / ("level" + std::to_string(n) + ".txt");
       std::string text;
@@ -43,12 +46,15 @@ std::map<fs::path, std::string> buildAll(const fs::path& root, bool verbose, boo
                   << ")\n";
       checkClearance(level, boxes, src.string());
       out[root / "levels" / ("level" + std::to_string(n) + ".json")] = writeJson(wallList(level, boxes));
+      pars += (pars.empty() ? "" : ", ") + std::to_string(level.parMs);
       out[root / "assets" / "art" / "levels" / ("Level" + std::to_string(n) + ".json")] =
           writeJson(levelArt(level, boxes));
     } catch (const SourceError& e) {
       std::cerr << "levelgen: " << e.what() << "\n";
       failed = true;
     }
+  // Level 1 first, whole milliseconds, 0 for a level without a par.
+  out[root / "levels" / "par.json"] = "{\"parMs\": [" + pars + "]}\n";
   out[root / "assets" / "art" / "levels" / "LevelParts.json"] = writeJson(levelPartsArt());
   out[root / "assets" / "art" / "car.json"] = writeJson(carArt());
   return out;
