@@ -23,6 +23,7 @@
 #include "../platform/sdl/SdlPlatform.h"
 #include "../platform/sdl/SdlSound.h"
 #include "../platform/store/EncryptedFileStore.h"
+#include "../platform/store/FileDataFolder.h"
 #include "../widgets/BigAdContainerHolder.h"
 #include "../widgets/Widgets.h"
 
@@ -33,6 +34,14 @@ static std::unique_ptr<ts::KeyValueStore> openProgressStore(const AppOptions& op
   if (dir.empty() && !options.headless) dir = ts::defaultDataDirectory();
   if (dir.empty()) return std::make_unique<ts::MemoryKeyValueStore>();
   return std::make_unique<ts::EncryptedFileStore>(dir);
+}
+
+// The ghosts of the best drives: beside the saved progress, or in memory.
+static std::unique_ptr<ts::DataFolder> openDataFolder(const AppOptions& options) {
+  std::filesystem::path dir = options.dataDir;
+  if (dir.empty() && !options.headless) dir = ts::defaultDataDirectory();
+  if (dir.empty()) return std::make_unique<ts::MemoryDataFolder>();
+  return std::make_unique<ts::FileDataFolder>(dir);
 }
 
 App::App(const AppOptions& options) : options_(options) {
@@ -82,6 +91,7 @@ App::App(const AppOptions& options) : options_(options) {
   main_ = main.get();
   main_->setAdService(std::move(ads));
   main_->setStore(openProgressStore(options_));
+  main_->setDataFolder(openDataFolder(options_));
   main_->setSoundMixer(sound_.get());
   main_->debug = options_.debugPhysics;
   // A level asked for on the command line skips the preloader and the menus,
@@ -258,6 +268,7 @@ void App::addGameCommands(ScriptRunner& runner) {
     return "";
   });
   runner.addCommand("wait", [this](const auto& a) { return waitNet(a); });
+  runner.addCommand("ghost", [this](const auto& a) { return main_->scriptGhost(a); });
 }
 
 std::string App::waitNet(const std::vector<std::string>& a) {

@@ -18,6 +18,7 @@
 
 #include "../platform/AdService.h"
 #include "../platform/ChildRef.h"
+#include "../platform/DataFolder.h"
 #include "../platform/Graphic.h"
 #include "../platform/KeyValueStore.h"
 #include "../platform/Platform.h"
@@ -25,6 +26,7 @@
 #include "../platform/Stage.h"
 #include "../state/Controls.h"
 #include "../state/GameState.h"
+#include "Ghost.h"
 #include "Stars.h"
 #include "Viewport.h"
 
@@ -440,7 +442,32 @@ class Main : public ts::Graphic, public GameState {
   ShownScreen saveNotice;  // the notice while shown
   nlohmann::json dumpViewport() const;
 
+  // -- the ghost of the best drive (MainGhost.cpp)
+  // The data folder the ghosts are kept in; in memory until given (before
+  // start-up).
+  void setDataFolder(std::unique_ptr<ts::DataFolder> folder);
+  ts::DataFolder& dataFolder() { return *dataFolder_; }
+  // At a level's start, with the car built: the drive's poses begin with the
+  // start, the level's ghost (from its file, once per level) is shown.
+  void startGhost();
+  // After each world step: the car's pose is kept and the ghost moves on.
+  void ghostStep();
+  // At a win, once the best time is recorded: a drive that set the level's
+  // best becomes its ghost.
+  void keepGhost();
+  void showGhost(bool on);  // ghostOn, for the ghost shown now too
+  std::string scriptGhost(const std::vector<std::string>& args);
+  nlohmann::json dumpGhost() const;
+  ts::Graphic* ghostGraphic() const;     // the ghost in the running level, or nullptr
+  std::vector<GhostPose> drivePoses;     // of the drive under way (or just ended)
+  std::optional<GhostTrack> ghostTrack;  // the ghost of the level played last
+  int ghostTick = 0;                     // world steps of the drive under way
+
  private:
+  void placeGhost();
+  std::unique_ptr<ts::DataFolder> dataFolder_ = std::make_unique<ts::MemoryDataFolder>();
+  ts::Graphic* ghostGraphic_ = nullptr;  // see ghostGraphic()
+  std::weak_ptr<const int> ghostAlive_;
   std::unique_ptr<ts::KeyValueStore> store_ = std::make_unique<ts::MemoryKeyValueStore>();
   SaveResult lastSave_;
   bool saveNoticeDue_ = false;

@@ -145,6 +145,7 @@ nlohmann::json Main::dump() const {
   out["car"] = dumpCar();
   out["bodyCount"] = bodyCount();
   out["progress"] = dumpProgress();
+  out["ghost"] = dumpGhost();
   out["viewport"] = dumpViewport();
   out["sound"] = dumpSound();
   if (bigAdContainer) {

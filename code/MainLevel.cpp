@@ -66,6 +66,7 @@ void Main::initiateGame(int level) {
   dinamicObjects = {masina->bodyB, masina->rightWheel, masina->rightRearWheel, masina->leftRearWheel,
                     masina->leftWheel};
   if (debugDraw_) debugDraw_->redraw(*_world);
+  startGhost();
 
   keyDownSub_ = stage_.keyDown.connect([this](ts::KeyEvent& e) { keyPressed_handler(e); });
   keyUpSub_ = stage_.keyUp.connect([this](ts::KeyEvent& e) { keyReleased_handler(e); });
@@ -180,6 +181,7 @@ void Main::Update() {
     _world->Step(static_cast<float>(timeStep), velocityIterations, positionIterations);
     if (Car::life < lifeBefore) startCrashFeedback();
     for (b2Body* body : dinamicObjects) followBody(body, world_scale);
+    ghostStep();
     // Box2D clears the forces at the end of its step already (auto-clear is
     // on): a second pass over every body would find nothing to clear.
     if (!_world->GetAutoClearForces()) _world->ClearForces();

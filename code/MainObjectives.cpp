@@ -140,6 +140,7 @@ void Main::showResults() {
     if (ts::Graphic* time = screen.get() ? screen.get()->child("time") : nullptr)
       time->setText("Time: " + raceTime(gameTime));
     const bool beaten = recordBestTime(gameTime);
+    keepGhost();
     ts::Graphic* best = screen.get() ? screen.get()->child("best") : nullptr;
     if (best && currentLevel >= 1 && currentLevel <= totalLevels)
       best->setText("Best " + raceTime(bestTimes[currentLevel]));

@@ -17,6 +17,10 @@ void Main::PauseG() {
     PauseScreen.show(screen);
     if (ts::Graphic* resume = screen->child("resumeb"))
       PauseScreen.buttons.push_back(resume->clicked.connect([this](ts::Graphic&) { PauseG(); }));
+    // The ghost of the best drive, on or off.
+    if (ts::Graphic* ghost = screen->child("ghostBtn"))
+      PauseScreen.buttons.push_back(ghost->clicked.connect([this](ts::Graphic&) { showGhost(!ghostOn); }));
+    showGhost(ghostOn);
     if (ts::Graphic* menu = screen->child("menub"))
       PauseScreen.buttons.push_back(menu->clicked.connect([this](ts::Graphic& clicked) { buttonClick(clicked); }));
     if (soundOn) {

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "code/LevelStore.h"
-#include "platform/HeadlessPlatform.h"
 #include "code/Stars.h"
+#include "platform/HeadlessPlatform.h"
 #include "support/ReferenceDrive.h"
 #include "support/ScriptedGame.h"
 #include "support/TempDir.h"
@@ -93,12 +93,8 @@ struct Started {
 };
 
 TEST(SavedStars, OlderSavesAndDamagedOnesLoadAsNone) {
-  const Entries five = {{"currentLevel", be(4)},
-                        {"selectableLevel", be(5)},
-                        {"currentCar", be(2)},
-                        {"selectableCar", be(2)},
-                        {"updateNr", be(1)},
-                        {"bestTimes", perLevel({{3, 41100}})}};
+  const Entries five = {{"currentLevel", be(4)},  {"selectableLevel", be(5)}, {"currentCar", be(2)},
+                        {"selectableCar", be(2)}, {"updateNr", be(1)},        {"bestTimes", perLevel({{3, 41100}})}};
   struct Case {
     const char* what;
     std::optional<Bytes> saved;
@@ -244,8 +240,9 @@ TEST(StarsShown, OnTheWinScreenUnderTheTilesAndAsATotal) {
   EXPECT_EQ(slower["progress"]["stars"][0], 3);
 
   // After a restart, on the level select (by the pause screen's menu and the garage): three under tile 1, none under 2.
-  const nlohmann::json select = run(data, "--level 1", "tick\nclick Interfata/topBtns/pauseBtn\ntick\n"
-                                                       "click PauseScreen/menub\ntick\nclick Garage/playGarage\ntick\n");
+  const nlohmann::json select = run(data, "--level 1",
+                                    "tick\nclick Interfata/topBtns/pauseBtn\ntick\n"
+                                    "click PauseScreen/menub\ntick\nclick Garage/playGarage\ntick\n");
   ASSERT_TRUE(select.is_object());
   const nlohmann::json* tile = findNode(select["display"], "level1");
   ASSERT_NE(tile, nullptr);
