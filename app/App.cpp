@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
+#include <sstream>
 #include <thread>
 #include <utility>
 
+#include "../code/Car.h"
 #include "../code/LevelStore.h"
 #include "../platform/ArtLibrary.h"
 #include "../platform/HeadlessSound.h"
@@ -49,10 +52,12 @@ App::App(const AppOptions& options) : options_(options) {
   if (options_.height > options_.width) std::swap(options_.width, options_.height);
   ts::setDataFiles(ts::openSdlDataFiles(ts::findDataRoot(options_.data)));
   registerWidgets();
-  if (options_.seed)
-    ts::Random::seed(*options_.seed);
-  else
-    ts::Random::seedFromDevice();
+  if (!options_.replay.empty()) prepareReplay();
+  if (!options_.seed) {
+    std::random_device device;
+    options_.seed = (std::uint64_t{device()} << 32) ^ device();
+  }
+  ts::Random::seed(*options_.seed);
   if (options_.headless && (options_.width <= 0 || options_.height <= 0)) {
     options_.width = AppOptions().width;
     options_.height = AppOptions().height;
@@ -94,6 +99,15 @@ App::App(const AppOptions& options) : options_(options) {
   main_->setDataFolder(openDataFolder(options_));
   main_->setSoundMixer(sound_.get());
   main_->debug = options_.debugPhysics;
+  main_->gameVersion = TIGHTSPOT_VERSION;
+  main_->runSeed = *options_.seed;
+  if (!options_.record.empty()) {
+    main_->onRunEnded = [file = options_.record](const Replay& run) {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << run.write();
+      if (!out) std::cerr << "tightspot: cannot write the replay to '" << file << "'\n";
+    };
+  }
   // A level asked for on the command line skips the preloader and the menus,
   // not the start-up proper: everything is loaded first.
   const bool direct = options_.level > 0;
@@ -113,6 +127,10 @@ App::App(const AppOptions& options) : options_(options) {
   stage_.resize(options_.width, options_.height);
   if (direct) {
     Main::currentLevel = options_.level;
+    if (replay_) {
+      Main::currentCar = replay_->car;
+      main_->startPlayback(*replay_);
+    }
     main_->playGame(Main::currentLevel);
   }
 }
@@ -311,7 +329,71 @@ int App::runScript() {
   return runner.run(in);
 }
 
+// Reads --replay's file: a replay starts its level at once, with its car and
+// seed. A file that cannot be read or is malformed leaves the reason.
+bool App::prepareReplay() {
+  std::ifstream in(options_.replay, std::ios::binary);
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(options_.replay, ec);
+  if (!in || ec || std::filesystem::is_directory(options_.replay, ec) || size > (64u << 20)) {
+    replayProblem_ = "cannot read '" + options_.replay + "'";
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string why;
+  replay_ = Replay::read(text.str(), why);
+  if (!replay_) {
+    replayProblem_ = "'" + options_.replay + "' is not a valid replay: " + why;
+    return false;
+  }
+  options_.level = replay_->level;
+  options_.seed = replay_->seed;
+  return true;
+}
+
+// Headless: the replay driven to its end, checked against what it recorded,
+// and its result printed as one line of JSON.
+int App::runReplay() {
+  if (!replay_) {
+    std::cerr << "tightspot: " << replayProblem_ << "\n";
+    return ScriptRunner::MALFORMED;
+  }
+  Main& game = *main_;
+  if (!game.playbackRefused.empty()) {
+    std::cerr << "tightspot: '" << options_.replay << "' cannot be replayed: " << game.playbackRefused << "\n";
+    return ScriptRunner::MALFORMED;
+  }
+  // The level ends in the frame after the last recorded one at the latest;
+  // frames past it are a replay that does not end as it says.
+  const std::size_t frames = replay_->controls.size();
+  while (game.playingBack() && static_cast<std::size_t>(game.dumpReplay()["tick"].get<int>()) <= frames) runTicks(1);
+  const bool ended = !game.playingBack();
+  const bool won = ended && Car::life > 0;
+  const nlohmann::json result = {{"level", replay_->level},
+                                 {"car", replay_->car},
+                                 {"won", won},
+                                 {"timeMs", static_cast<std::int64_t>(std::floor(game.gameTime))},
+                                 {"life", Car::life},
+                                 {"stars", game.starsNow}};
+  std::cout << result.dump() << "\n";
+  if (!ended || won != replay_->won || result["timeMs"] != replay_->timeMs || Car::life != replay_->life) {
+    std::cerr << "tightspot: '" << options_.replay << "' does not end as it was recorded ("
+              << (replay_->won ? "won" : "lost") << " in " << replay_->timeMs << " ms with life " << replay_->life
+              << ")\n";
+    return ScriptRunner::MALFORMED;
+  }
+  return ScriptRunner::OK;
+}
+
 int App::run() {
+  if (!options_.replay.empty() && headless_) return runReplay();
+  if (!replayProblem_.empty() || !main_->playbackRefused.empty()) {
+    std::cerr << "tightspot: "
+              << (replayProblem_.empty() ? "the replay cannot be played: " + main_->playbackRefused : replayProblem_)
+              << "\n";
+    return ScriptRunner::MALFORMED;
+  }
   if (!options_.script.empty()) return runScript();
   if (window_) {
     window_->runLoop([this] {

@@ -38,6 +38,8 @@ struct AppOptions {
   // headless), or a directory whose files stand in for the server.
   std::string promoServer;
   std::string promoDir;
+  std::string record;  // write each finished run here, as a replay
+  std::string replay;  // play this replay (headless: check it and print its result)
 };
 
 class App : public ScriptHost {
@@ -78,6 +80,12 @@ class App : public ScriptHost {
 
  private:
   int runScript();
+  // --replay: the file read and its level started; headless, driven to its
+  // end and its result printed.
+  bool prepareReplay();
+  int runReplay();
+  std::string replayProblem_;  // why the replay cannot be played
+  std::optional<Replay> replay_;
   void tickOnce();
   void prepareLoading();
   void openSoundAfterFirstFrame(const std::function<std::int64_t()>& clock);

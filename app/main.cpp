@@ -18,7 +18,11 @@ int main(int argc, char** argv) {
   auto* headlessOpt =
       cli.add_flag("--headless", options.headless, "Run without a window or audio; ticks run as fast as they can");
   auto* scriptOpt = cli.add_option("--script", options.script, "Run the commands of FILE ('-' for standard input)");
-  headlessOpt->needs(scriptOpt);  // nothing else would ever end a headless run
+  auto* replayOpt = cli.add_option("--replay", options.replay,
+                                   "Play the recorded run of FILE; with --headless check it and print its result as "
+                                   "one JSON line (exit 0 for a valid replay, 2 for a malformed one)");
+  cli.add_option("--record", options.record, "Write each finished run of a level to FILE, as a replay")
+      ->excludes(replayOpt);
   cli.add_option("--size", size, "Screen size WxH (default 1280x720; in full screen, the display's)");
   cli.add_flag("--fullscreen", options.fullscreen, "Cover the whole display");
   cli.add_option("--seed", seed, "Seed of the random source, 0 to 2^64-1 (random when not given)")
@@ -59,6 +63,13 @@ int main(int argc, char** argv) {
     return status == 0 ? 0 : 2;  // --help, or a usage error
   }
 
+  // Nothing else would ever end a headless run.
+  if (options.headless && options.script.empty() && options.replay.empty()) {
+    std::cerr << "--headless requires --script or --replay\n" << cli.help();
+    return 2;
+  }
+  (void)headlessOpt;
+  (void)scriptOpt;
   if (!size.empty()) {
     std::smatch m;
     const bool matched = std::regex_match(size, m, std::regex(R"((\d{1,5})x(\d{1,5}))"));

@@ -27,6 +27,7 @@
 #include "../state/Controls.h"
 #include "../state/GameState.h"
 #include "Ghost.h"
+#include "Replay.h"
 #include "Stars.h"
 #include "Viewport.h"
 
@@ -312,6 +313,7 @@ class Main : public ts::Graphic, public GameState {
   // Ends the level: tears it down, shows "Win", "Congratulations" or "Lost",
   // records and saves a win.
   void showResults();
+  void showWinScreen(bool lastLevel, double time, bool beaten);
 
   // -- HUD and level clock
   // Refreshes life, level and time, and adds the milliseconds since the last
@@ -413,9 +415,9 @@ class Main : public ts::Graphic, public GameState {
   static int starsTotal();  // of all levels, out of 3 x 20
   int starsNow = 0;         // the stars of the level that ended last
   stars::Earned earnedNow;  // which ones
-  // At a level's end, before its result screen: works out and records the
-  // stars of the drive (none for a loss).
-  void endStars(bool won);
+  // At a level's end, before its result screen: works out the stars of the
+  // drive (none for a loss), and with `keep` records them.
+  void endStars(bool won, bool keep = true);
   // On a result screen that has them: the stars `star1`..`star3` appear in
   // turn, `starsNeed` says what the missing ones need, `starsTotal` shows the
   // total ("★ 23 / 60").
@@ -442,6 +444,44 @@ class Main : public ts::Graphic, public GameState {
   ShownScreen saveNotice;  // the notice while shown
   nlohmann::json dumpViewport() const;
 
+  // -- replays (MainReplay.cpp)
+  // The game's version, written into recordings; and the seed of the run's
+  // random source (both given by the program).
+  std::string gameVersion = "unknown";
+  std::uint64_t runSeed = 0;
+  // The fingerprint of the running level's world as built: bodies, shapes,
+  // joints, the car's tuning, the step, and the physics version of the code.
+  std::uint32_t physicsFingerprint() const;
+  void startReplayFrame();  // at a level's start, once its world is built
+  void replayFrame();       // in each level frame that runs, before the drive
+  void endRecording(bool won);
+  // The next level started drives `replay` (the program sets the level and
+  // the car); `instant`: the instant replay of "Win".
+  void startPlayback(const Replay& replay, bool instant = false);
+  bool playingBack() const;
+  void setReplaySpeed(int speed);  // 1 or 2 level frames a tick
+  void watchReplay();              // "Win"'s watchBtn
+  void endInstantReplay();
+  nlohmann::json dumpReplay() const;
+  // Each run that ends, recorded (not a playback's): for --record.
+  std::function<void(const Replay&)> onRunEnded;
+  std::optional<Replay> lastRun;  // the run that ended last
+  int replaySpeed = 1;
+  std::string playbackRefused;  // why the last playback asked for was not driven
+
+ private:
+  Replay recording_;
+  std::optional<Replay> playback_;
+  bool instantReplay_ = false;
+  bool lastResultBeaten_ = false;
+  int replayTick_ = 0;
+  double clockAtFrame_ = 0;  // the level clock when the frame last recorded began
+  void closeClockStep();
+  int carBeforeReplay_ = 1;
+  ShownScreen replayBar_;
+  ts::Subscription replaySpeedSub_, replayKeySub_;
+
+ public:
   // -- the ghost of the best drive (MainGhost.cpp)
   // The data folder the ghosts are kept in; in memory until given (before
   // start-up).

@@ -146,6 +146,7 @@ nlohmann::json Main::dump() const {
   out["bodyCount"] = bodyCount();
   out["progress"] = dumpProgress();
   out["ghost"] = dumpGhost();
+  out["replay"] = dumpReplay();
   out["viewport"] = dumpViewport();
   out["sound"] = dumpSound();
   if (bigAdContainer) {

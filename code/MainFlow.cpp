@@ -86,6 +86,8 @@ void Main::buttonClick(ts::Graphic& clicked) {
     congraScreen.leave();
     removeAllChilds(*this);
     showGarage();
+  } else if (name == "watchBtn") {
+    watchReplay();
   } else if (name == "moreg") {
     openMoreGames();
   } else if (name == "reset") {

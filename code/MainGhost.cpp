@@ -55,7 +55,8 @@ void Main::startGhost() {
         std::cerr << "tightspot: " << GhostTrack::fileName(currentLevel) << " is ignored: " << why << "\n";
     }
   }
-  if (!ghostTrack) return;
+  // A playback shows the run alone.
+  if (!ghostTrack || playingBack()) return;
   std::unique_ptr<ts::Graphic> ghost = ts::Graphic::create(Car::HULL_NAME);
   ghost->name = "ghost";
   ghost->mouseEnabled = ghost->mouseChildren = false;
@@ -85,8 +86,7 @@ void Main::placeGhost() {
 }
 
 void Main::ghostStep() {
-  if (masina && masina->bodyB && drivePoses.size() < GhostTrack::MAX_POSES)
-    drivePoses.push_back(poseOf(masina->bodyB));
+  if (masina && masina->bodyB && drivePoses.size() < GhostTrack::MAX_POSES) drivePoses.push_back(poseOf(masina->bodyB));
   ++ghostTick;
   placeGhost();
 }

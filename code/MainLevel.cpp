@@ -67,6 +67,7 @@ void Main::initiateGame(int level) {
                     masina->leftWheel};
   if (debugDraw_) debugDraw_->redraw(*_world);
   startGhost();
+  startReplayFrame();
 
   keyDownSub_ = stage_.keyDown.connect([this](ts::KeyEvent& e) { keyPressed_handler(e); });
   keyUpSub_ = stage_.keyUp.connect([this](ts::KeyEvent& e) { keyReleased_handler(e); });
@@ -155,6 +156,7 @@ void Main::Update() {
   takeControls();
   clearShake();  // the camera works on the level as it stands, unshaken
   if (pauseGame || exitScreenPop || bigAdContainerOn) return;
+  replayFrame();  // a playback's controls and clock, or this frame recorded
   soundCues();
   if (masina) {
     masina->getKeys(controls.wheel, controls.up, controls.down, controls.left, controls.right, controls.handBrake);

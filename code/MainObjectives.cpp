@@ -127,29 +127,41 @@ void Main::changeVisibleThings(int n) {
 
 void Main::showResults() {
   resetLevel();
-  endStars(Car::life > 0);
-  if (Car::life > 0) {
+  // The instant replay leads back to "Win" as it was.
+  if (instantReplay_) return endInstantReplay();
+  const bool won = Car::life > 0;
+  // A playback (--replay) shows how its run ends and records nothing.
+  const bool records = !playingBack();
+  endRecording(won);
+  endStars(won, records);
+  playback_.reset();
+  if (won) {
     const bool lastLevel = currentLevel == totalLevels;
-    ShownScreen& screen = lastLevel ? congraScreen : winScreen;
-    if (lastLevel) {
-      showResultScreen(congraScreen, "Congratulations", {"playAgain", "moreg"});
-    } else {
-      showResultScreen(winScreen, "Win", {"nextLevel", "moreg"});
-      recordWin();
-    }
-    if (ts::Graphic* time = screen.get() ? screen.get()->child("time") : nullptr)
-      time->setText("Time: " + raceTime(gameTime));
-    const bool beaten = recordBestTime(gameTime);
-    keepGhost();
-    ts::Graphic* best = screen.get() ? screen.get()->child("best") : nullptr;
-    if (best && currentLevel >= 1 && currentLevel <= totalLevels)
-      best->setText("Best " + raceTime(bestTimes[currentLevel]));
-    if (ts::Graphic* mark = screen.get() ? screen.get()->child("newBest") : nullptr) mark->visible = beaten;
-    showStars(screen);
-    Save();
+    if (records && !lastLevel) recordWin();
+    const bool beaten = records && recordBestTime(gameTime);
+    if (records) keepGhost();
+    lastResultBeaten_ = beaten;
+    showWinScreen(lastLevel, gameTime, beaten);
+    if (records) Save();
   } else {
     showResultScreen(lostScreen, "Lost", {"restart", "moreg"});
   }
   // From the level update, that update hides the banner again at its end.
   addAds();
+}
+
+// "Win" (or after the last level "Congratulations") for a drive of `time`
+// milliseconds; `beaten`: it beat the level's earlier best.
+void Main::showWinScreen(bool lastLevel, double time, bool beaten) {
+  ShownScreen& screen = lastLevel ? congraScreen : winScreen;
+  if (lastLevel)
+    showResultScreen(congraScreen, "Congratulations", {"playAgain", "moreg"});
+  else
+    showResultScreen(winScreen, "Win", {"nextLevel", "moreg", "watchBtn"});
+  if (ts::Graphic* shown = screen.get()->child("time")) shown->setText("Time: " + raceTime(time));
+  ts::Graphic* best = screen.get()->child("best");
+  if (best && currentLevel >= 1 && currentLevel <= totalLevels)
+    best->setText("Best " + raceTime(bestTimes[currentLevel]));
+  if (ts::Graphic* mark = screen.get()->child("newBest")) mark->visible = beaten;
+  showStars(screen);
 }

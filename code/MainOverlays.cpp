@@ -48,6 +48,8 @@ void Main::onBackBtn(ts::KeyEvent& key) {
   if (key.key != "Back") return;
   key.preventDefault();
   key.stopImmediatePropagation();
+  // Back ends an instant replay (not while the pause screen is over it).
+  if (instantReplay_ && !pauseGame && !exitScreenPop) return endInstantReplay();
   ShowExitScreen();
 }
 

@@ -27,10 +27,13 @@ std::string Main::starsTotalText() {
   return "\u2605 " + std::to_string(starsTotal()) + " / " + std::to_string(stars::MAX * totalLevels);
 }
 
-void Main::endStars(bool won) {
+void Main::endStars(bool won, bool keep) {
   const int par = LevelStore::parMs(currentLevel);
   earnedNow = stars::earned(won, Car::life, gameTime, par);
-  recordStars(earnedNow);
+  if (keep)
+    recordStars(earnedNow);
+  else
+    starsNow = earnedNow.count();
 }
 
 void Main::showStars(ShownScreen& shown) {

@@ -115,13 +115,15 @@ TEST(Ghost, SwitchedOffItIsNotShown) {
     ASSERT_EQ(playDrive(first, referenceDrive(1)), ScriptRunner::OK);
   }
   App second(onData(data, 1));
-  ASSERT_EQ(playDrive(second, "tick 30\nexpect /ghost/shown == true\nghost off\nexpect /ghost/shown == false\n"
-                              "tick 30\nexpect /ghost/shown == false\nexpect /ghost/tick == 60\n"
-                              "ghost on\nexpect /ghost/shown == true\nghost sideways\n"),
+  ASSERT_EQ(playDrive(second,
+                      "tick 30\nexpect /ghost/shown == true\nghost off\nexpect /ghost/shown == false\n"
+                      "tick 30\nexpect /ghost/shown == false\nexpect /ghost/tick == 60\n"
+                      "ghost on\nexpect /ghost/shown == true\nghost sideways\n"),
             ScriptRunner::MALFORMED);
   // The pause screen's switch says which way it is and turns it.
-  ASSERT_EQ(playDrive(second, "click Interfata/topBtns/pauseBtn\ntick\nclick PauseScreen/ghostBtn\ntick\n"
-                              "expect /ghost/on == false\nexpect /ghost/shown == false\n"),
+  ASSERT_EQ(playDrive(second,
+                      "click Interfata/topBtns/pauseBtn\ntick\nclick PauseScreen/ghostBtn\ntick\n"
+                      "expect /ghost/on == false\nexpect /ghost/shown == false\n"),
             ScriptRunner::OK);
   const ts::Graphic* label = second.game().PauseScreen.get()->find("ghostBtn/label");
   ASSERT_NE(label, nullptr);
