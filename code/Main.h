@@ -462,6 +462,7 @@ class Main : public ts::Graphic, public GameState {
   void setReplaySpeed(int speed);  // 1 or 2 level frames a tick
   void watchReplay();              // "Win"'s watchBtn
   void endInstantReplay();
+  void dropPlayback();  // a replay being driven ends where it is (the car chosen before it again)
   nlohmann::json dumpReplay() const;
   // Each run that ends, recorded (not a playback's): for --record.
   std::function<void(const Replay&)> onRunEnded;

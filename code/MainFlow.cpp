@@ -96,6 +96,7 @@ void Main::buttonClick(ts::Graphic& clicked) {
     playMusic();
     initiateGame(currentLevel);
   } else if (name == "menub") {
+    dropPlayback();  // a replay being watched ends here too
     stage_.frameRate = RUNNING_FRAME_RATE;
     pauseGame = false;
     PauseScreen.leave();

@@ -198,21 +198,25 @@ void Main::watchReplay() {
 // was.
 void Main::endInstantReplay() {
   const bool running = updateSub_.active();
-  playback_.reset();
-  instantReplay_ = false;
-  replaySpeedSub_.reset();
-  replayKeySub_.reset();
-  replayBar_.leave();
+  dropPlayback();
   pauseGame = false;
   stage_.frameRate = RUNNING_FRAME_RATE;
   if (running) resetLevel();
   removeAllChilds(*this);
-  currentCar = carBeforeReplay_;
   if (lastRun) {
     gameTime = static_cast<double>(lastRun->timeMs);
     Car::life = lastRun->life;
   }
   showWinScreen(false, gameTime, lastResultBeaten_);
+}
+
+void Main::dropPlayback() {
+  if (instantReplay_) currentCar = carBeforeReplay_;
+  playback_.reset();
+  instantReplay_ = false;
+  replaySpeedSub_.reset();
+  replayKeySub_.reset();
+  replayBar_.leave();
 }
 
 nlohmann::json Main::dumpReplay() const {

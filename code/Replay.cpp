@@ -149,8 +149,8 @@ std::optional<Replay> Replay::read(const std::string& text, std::string& why) {
     } else if (k == "seed") {
       ok = w.size() == 2 && whole(w[1], r.seed, std::uint64_t{0}, UINT64_MAX);
     } else if (k == "result") {
-      ok = w.size() == 4 && (w[1] == "won" || w[1] == "lost") && whole(w[2], r.timeMs, std::int64_t{0}, INT64_MAX / 2) &&
-           real(w[3], r.life);
+      ok = w.size() == 4 && (w[1] == "won" || w[1] == "lost") &&
+           whole(w[2], r.timeMs, std::int64_t{0}, INT64_MAX / 2) && real(w[3], r.life);
       r.won = ok && w[1] == "won";
     } else {
       ok = w.size() == 2 && whole(w[1], ticks, std::size_t{0}, MAX_TICKS);

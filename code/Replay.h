@@ -35,13 +35,13 @@ struct Replay {
   static constexpr std::size_t MAX_TICKS = 30 * 60 * 60;
   static constexpr std::int64_t MAX_CLOCK_STEP_MS = 24 * 60 * 60 * 1000;
 
-  std::string game;             // version of the game that recorded it
-  std::uint32_t physics = 0;    // fingerprint of the level's world
+  std::string game;           // version of the game that recorded it
+  std::uint32_t physics = 0;  // fingerprint of the level's world
   int level = 1, car = 1;
   std::uint64_t seed = 0;
   bool won = false;
-  std::int64_t timeMs = 0;      // the level clock at the end
-  double life = 0;              // the car's life at the end
+  std::int64_t timeMs = 0;            // the level clock at the end
+  double life = 0;                    // the car's life at the end
   std::vector<Controls> controls;     // per level frame
   std::vector<std::int64_t> clockMs;  // per level frame: the clock's step
 

@@ -79,7 +79,8 @@ TEST(ReplayFile, DamagedOrForeignFilesAreRefusedSayingWhy) {
     const char* says;
   } cases[] = {
       {"empty", "", "no end line"},
-      {"one byte changed", [&] {
+      {"one byte changed",
+       [&] {
          std::string t = good;
          t[good.find("level 7") + 6] = '8';
          return t;
@@ -116,8 +117,8 @@ struct Ran {
 Ran runGame(const std::string& args, const std::string& env = "") {
   TempDir tmp;
   const fs::path out = tmp.path / "out", err = tmp.path / "err";
-  const std::string command = env + " timeout 120 " + std::string(TIGHTSPOT_BINARY) + " " + args + " > " +
-                              out.string() + " 2> " + err.string();
+  const std::string command =
+      env + " timeout 120 " + std::string(TIGHTSPOT_BINARY) + " " + args + " > " + out.string() + " 2> " + err.string();
   const int status = std::system(command.c_str());
   auto slurp = [](const fs::path& p) {
     std::ifstream in(p);
@@ -144,8 +145,8 @@ fs::path driveFile(int level) {
 TEST(ReplayRun, RecordedHeadlessReplaysToTheSameEndAndChangedOnesAreRefused) {
   TempDir tmp;
   const fs::path file = tmp.path / "run.replay";
-  const Ran recorded = runGame("--headless --level 4 --seed 9 --record " + file.string() + " --script " +
-                               driveFile(4).string());
+  const Ran recorded =
+      runGame("--headless --level 4 --seed 9 --record " + file.string() + " --script " + driveFile(4).string());
   ASSERT_EQ(recorded.status, 0) << recorded.err;
   std::string why;
   const std::optional<Replay> replay = Replay::read(readText(file), why);
@@ -193,9 +194,9 @@ TEST(ReplayRun, RecordedHeadlessReplaysToTheSameEndAndChangedOnesAreRefused) {
 TEST(ReplayRun, RecordedInAWindowReplaysHeadlessToTheSameTimeAndLife) {
   TempDir tmp;
   const fs::path file = tmp.path / "window.replay";
-  const Ran recorded = runGame("--size 640x360 --level 1 --seed 2 --record " + file.string() + " --script " +
-                                   driveFile(1).string(),
-                               "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
+  const Ran recorded =
+      runGame("--size 640x360 --level 1 --seed 2 --record " + file.string() + " --script " + driveFile(1).string(),
+              "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
   ASSERT_EQ(recorded.status, 0) << recorded.err;
   std::string why;
   const std::optional<Replay> replay = Replay::read(readText(file), why);
@@ -220,10 +221,11 @@ TEST(InstantReplay, EndsWhereTheDriveEndedAndLeadsBackToWin) {
   const double time = game.gameTime, life = Car::life;
   ASSERT_TRUE(game.winScreen.get());
 
-  ASSERT_EQ(playDrive(app, "click Win/watchBtn\ntick\nexpect /replay/playing == true\nexpect /replay/speed == 1\n"
-                           "expect /replay/tick == 1\nexpect /level/gameTime < 100\nexpect /ghost/shown == false\n"
-                           "tick 299\nexpect /replay/tick == 300\nkey down F\nkey up F\nexpect /replay/speed == 2\n"
-                           "tick 100\nexpect /replay/tick == 500\n"),
+  ASSERT_EQ(playDrive(app,
+                      "click Win/watchBtn\ntick\nexpect /replay/playing == true\nexpect /replay/speed == 1\n"
+                      "expect /replay/tick == 1\nexpect /level/gameTime < 100\nexpect /ghost/shown == false\n"
+                      "tick 299\nexpect /replay/tick == 300\nkey down F\nkey up F\nexpect /replay/speed == 2\n"
+                      "tick 100\nexpect /replay/tick == 500\n"),
             ScriptRunner::OK);
   int ticks = 0;
   while (game.dumpReplay()["playing"].get<bool>() && ticks < 2000) {
@@ -241,8 +243,9 @@ TEST(InstantReplay, EndsWhereTheDriveEndedAndLeadsBackToWin) {
   EXPECT_EQ(shown->text(), "Time: " + Main::raceTime(time));
 
   // Back ends it at once.
-  ASSERT_EQ(playDrive(app, "click Win/watchBtn\ntick 20\nexpect /replay/playing == true\nkey down Back\nkey up Back\n"
-                           "tick\nexpect /replay/playing == false\nexpect /flow/screens == [\"winScreen\"]\n"),
+  ASSERT_EQ(playDrive(app,
+                      "click Win/watchBtn\ntick 20\nexpect /replay/playing == true\nkey down Back\nkey up Back\n"
+                      "tick\nexpect /replay/playing == false\nexpect /flow/screens == [\"winScreen\"]\n"),
             ScriptRunner::OK);
 }
 
