@@ -474,6 +474,7 @@ class Main : public ts::Graphic, public GameState {
   Replay recording_;
   std::optional<Replay> playback_;
   bool instantReplay_ = false;
+  bool instantReplayEnded_ = false;  // in the update it ended in, for the ad policy
   bool lastResultBeaten_ = false;
   int replayTick_ = 0;
   double clockAtFrame_ = 0;  // the level clock when the frame last recorded began

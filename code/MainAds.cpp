@@ -7,6 +7,7 @@
 // by every level update that is not frozen. An interstitial comes only at a
 // level's end, paced by armInterstitial, over the result screen.
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "Main.h"
 
@@ -56,6 +57,8 @@ void Main::hideBanner() {
 }
 
 void Main::armInterstitial() {
+  // The end of an instant replay is no level's end.
+  if (std::exchange(instantReplayEnded_, false)) return;
   ++levelEndsSinceInterstitial_;
   if (!adServiceWorks()) return;
   const std::int64_t now = platform_.millis();

@@ -198,6 +198,7 @@ void Main::watchReplay() {
 // was.
 void Main::endInstantReplay() {
   const bool running = updateSub_.active();
+  instantReplayEnded_ = !running;  // ended by its own update, which goes on to the ad policy
   dropPlayback();
   pauseGame = false;
   stage_.frameRate = RUNNING_FRAME_RATE;

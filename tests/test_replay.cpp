@@ -220,6 +220,7 @@ TEST(InstantReplay, EndsWhereTheDriveEndedAndLeadsBackToWin) {
   const std::vector<GhostPose> driven = game.drivePoses;
   const double time = game.gameTime, life = Car::life;
   ASSERT_TRUE(game.winScreen.get());
+  const nlohmann::json levelEnds = game.dumpAds()["levelEndsSinceInterstitial"];
 
   ASSERT_EQ(playDrive(app,
                       "click Win/watchBtn\ntick\nexpect /replay/playing == true\nexpect /replay/speed == 1\n"
@@ -238,6 +239,7 @@ TEST(InstantReplay, EndsWhereTheDriveEndedAndLeadsBackToWin) {
   EXPECT_TRUE(game.winScreen.get());
   EXPECT_EQ(game.gameTime, time);
   EXPECT_EQ(Car::life, life);
+  EXPECT_EQ(game.dumpAds()["levelEndsSinceInterstitial"], levelEnds) << "watching is no level's end";
   const ts::Graphic* shown = game.winScreen.get()->child("time");
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->text(), "Time: " + Main::raceTime(time));
