@@ -194,9 +194,9 @@ TEST(ReplayRun, RecordedHeadlessReplaysToTheSameEndAndChangedOnesAreRefused) {
 TEST(ReplayRun, RecordedInAWindowReplaysHeadlessToTheSameTimeAndLife) {
   TempDir tmp;
   const fs::path file = tmp.path / "window.replay";
-  const Ran recorded =
-      runGame("--size 640x360 --level 1 --seed 2 --record " + file.string() + " --script " + driveFile(1).string(),
-              "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
+  const Ran recorded = runGame("--size 640x360 --level 1 --seed 2 --data-dir " + (tmp.path / "data").string() +
+                                   " --record " + file.string() + " --script " + driveFile(1).string(),
+                               "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
   ASSERT_EQ(recorded.status, 0) << recorded.err;
   std::string why;
   const std::optional<Replay> replay = Replay::read(readText(file), why);
