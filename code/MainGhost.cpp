@@ -40,7 +40,7 @@ void Main::startGhost() {
   ghostGraphic_ = nullptr;
   ghostAlive_.reset();
   if (!masina || !masina->bodyB || !levelContainer) return;
-  drivePoses.reserve(30 * 120);
+  drivePoses.reserve(30 * 180);  // three minutes of driving before the vector grows
   drivePoses.push_back(poseOf(masina->bodyB));
   if (!ghostTrack || ghostTrack->level != currentLevel) {
     ghostTrack.reset();

@@ -83,8 +83,9 @@ void Main::startReplayFrame() {
   recording_.level = currentLevel;
   recording_.car = currentCar;
   recording_.seed = runSeed;
-  recording_.controls.reserve(30 * 120);
-  recording_.clockMs.reserve(30 * 120);
+  // Three minutes of driving before a vector grows in a frame.
+  recording_.controls.reserve(30 * 180);
+  recording_.clockMs.reserve(30 * 180);
   replayTick_ = 0;
   replaySpeedSub_.reset();
   if (!playback_) return;
