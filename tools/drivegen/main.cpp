@@ -56,8 +56,8 @@ struct Pace {
 };
 // The careful pace of the reference drives, and the par drives' paces.
 constexpr Pace REFERENCE_PACE{};
-constexpr Pace PAR_PACES[] = {{8.0, 3.2, 1.6, 2.0}, {6.5, 2.8, 1.5, 1.8}, {5.5, 2.4, 1.4, 1.7},
-                              {4.5, 2.0, 1.3, 1.6}, {3.8, 1.8, 1.2, 1.5}, REFERENCE_PACE};
+constexpr Pace PAR_PACES[] = {{8.0, 3.2, 1.6, 2.0}, {6.5, 2.8, 1.5, 1.8}, {5.5, 2.4, 1.4, 1.7}, {4.5, 2.0, 1.3, 1.6},
+                              {3.8, 1.8, 1.2, 1.5}, REFERENCE_PACE,       {2.5, 1.3, 1.0, 1.2}, {2.0, 1.1, 0.9, 1.0}};
 
 struct Keys {
   bool up = false, down = false, left = false, right = false, space = false;
