@@ -14,7 +14,9 @@
 #include "../platform/HeadlessSound.h"
 #include "../platform/HouseAdService.h"
 #include "../platform/Http.h"
+#include "../platform/PhysicsMemory.h"
 #include "../platform/Random.h"
+#include "../platform/box2d/PhysicsHeap.h"
 #include "../platform/curl/CurlHttpClient.h"
 #include "../platform/sdl/DeferredSound.h"
 #include "../platform/sdl/SdlDataFiles.h"
@@ -36,6 +38,8 @@ static std::unique_ptr<ts::KeyValueStore> openProgressStore(const AppOptions& op
 }
 
 App::App(const AppOptions& options) : options_(options) {
+  // Every level's world takes its memory from the physics heap.
+  ts::setPhysicsReserve(&ts::physics_heap::reserve);
   // The game is played in landscape: a portrait size is the same screen turned.
   if (options_.height > options_.width) std::swap(options_.width, options_.height);
   ts::setDataFiles(ts::openSdlDataFiles(ts::findDataRoot(options_.data)));

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "../platform/PhysicsMemory.h"
 #include "../widgets/ScreenControl.h"
 #include "Car.h"
 #include "DebugDraw.h"
 #include "LevelStore.h"
 #include "Main.h"
 #include "custom_contact_listener.h"
-#include "platform/box2d/PhysicsHeap.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void Main::initiateGame(int level) {
 
   // Box2D's memory for the level comes from the physics heap's free lists, so
   // the running level never calls the system allocator.
-  ts::physics_heap::reserve();
+  ts::reservePhysicsMemory();
   worldOwner_ = std::make_unique<b2World>(b2Vec2(0, 0));
   _world = worldOwner_.get();
   _world->SetAllowSleeping(true);
