@@ -19,6 +19,7 @@
 #include "../platform/AdService.h"
 #include "../platform/ChildRef.h"
 #include "../platform/Graphic.h"
+#include "../platform/GraphicRef.h"
 #include "../platform/KeyValueStore.h"
 #include "../platform/Platform.h"
 #include "../platform/Sound.h"
@@ -86,11 +87,10 @@ class Main : public ts::Graphic, public GameState {
   // A screen Main has shown, with the button subscriptions that end when it
   // is left (or simply die with it when Main is cleared).
   struct ShownScreen {
-    ts::Graphic* get() const { return alive.expired() ? nullptr : graphic; }
+    ts::Graphic* get() const { return graphic.get(); }
     void show(ts::Graphic* screen);
     void leave();
-    ts::Graphic* graphic = nullptr;  // non-owning; see get()
-    std::weak_ptr<const int> alive;
+    ts::GraphicRef graphic;
     std::vector<ts::Subscription> buttons;
   };
   ShownScreen titleScreen, instructionScreen, garageScreen, selectLevelScreen;

@@ -14,13 +14,11 @@ constexpr int RUNNING_FRAME_RATE = 30;
 void Main::ShownScreen::show(ts::Graphic* screen) {
   buttons.clear();
   graphic = screen;
-  alive = screen ? screen->lifeToken() : std::weak_ptr<const int>{};
 }
 
 void Main::ShownScreen::leave() {
   buttons.clear();
-  graphic = nullptr;
-  alive.reset();
+  graphic.reset();
 }
 
 void Main::showScreen(ShownScreen& screen, const char* className, std::initializer_list<const char*> buttons,

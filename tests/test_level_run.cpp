@@ -103,7 +103,7 @@ TEST(LevelRun, EachUpdateStepsTheWorldOnceAndTheGraphicsFollowTheBodies) {
   Car& car = g.car();
   EXPECT_LT(car.bodyB->GetPosition().y, 10 - 0.2);  // forward is up the screen
   for (b2Body* b : Main::dinamicObjects) {
-    ts::Graphic* graphic = BodyIdentity::of(b)->graphic;
+    ts::Graphic* graphic = BodyIdentity::of(b)->graphic.get();
     EXPECT_DOUBLE_EQ(graphic->x, b->GetPosition().x * 30.0);
     EXPECT_DOUBLE_EQ(graphic->y, b->GetPosition().y * 30.0);
     EXPECT_NEAR(graphic->rotation(), ts::normalizeDegrees(static_cast<double>(b->GetAngle()) * 180 / M_PI), 1e-9);
