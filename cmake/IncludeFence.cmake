@@ -162,7 +162,7 @@ endforeach()
 
 list(LENGTH files count)
 if(faults GREATER 0)
-  message(FATAL_ERROR "include fence: ${faults} include(s) outside the layers, above (docs/ARCHITECTURE.md, Layers)")
+  message(FATAL_ERROR "include fence: ${faults} include(s) outside the layers, above (docs/ARCHITECTURE.md, \"Layers and targets\")")
 endif()
 if(STAMP)
   file(TOUCH "${STAMP}")
