@@ -13,7 +13,9 @@
 # platform/curl/, platform/store/, platform/box2d/) are theirs and app/'s.
 #
 # Every include outside these is reported as FILE:LINE with the header, and
-# the check fails; on success it touches STAMP (for the build's step).
+# the check fails; on success it touches STAMP (for the build's step). Files
+# are read as text: an include under #if 0 or in a comment is held to the
+# same rules.
 
 cmake_minimum_required(VERSION 3.25)
 
