@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "../code/CarSpecs.h"
 #include "../code/LevelStore.h"
 #include "../platform/ArtLibrary.h"
 #include "../platform/HeadlessSound.h"
@@ -43,7 +44,7 @@ App::App(const AppOptions& options) : options_(options) {
   // The game is played in landscape: a portrait size is the same screen turned.
   if (options_.height > options_.width) std::swap(options_.width, options_.height);
   ts::setDataFiles(ts::openSdlDataFiles(ts::findDataRoot(options_.data)));
-  registerWidgets();
+  registerWidgets(carSpecs);
   if (options_.seed)
     ts::Random::seed(*options_.seed);
   else

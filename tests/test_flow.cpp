@@ -4,11 +4,13 @@
 // background and coming back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "code/CarSpecs.h"
 #include "support/GameFixture.h"
 #include "support/ScriptedGame.h"
 
@@ -104,6 +106,24 @@ TEST(Flow, ANewCarLeadsThroughTheGarageToTheNextLevel) {
   RUN_OK(g, "click Garage/playGarage\nexpect /flow/screens/0 == selectLevelScreen\nexpect /main/currentLevel == 3\n");
   EXPECT_TRUE(g.app.game().find("SelectLevel/containerNivele/level3/selectedd")->visible);
   EXPECT_FALSE(g.app.game().find("SelectLevel/containerNivele/level1/selectedd")->visible);
+}
+
+// The garage shows each car's figures, locked or not, as the game works
+// them out: the picker is handed them when the widgets are registered.
+TEST(Flow, TheGarageShowsEachCarsFigures) {
+  Game g;
+  RUN_OK(g, "tick 177\nclick TitleScreen/playTitle\nclick Instructions/playInstr\n");
+  for (int i = 1; i <= GameState::totalCars; ++i) {
+    SCOPED_TRACE("car " + std::to_string(i));
+    const CarSpecs specs = carSpecs(i);
+    ASSERT_GT(specs.topSpeed, 0);
+    const std::string tile = "Garage/carSelect/car" + std::to_string(i);
+    ASSERT_NE(g.app.game().find(tile + "/specSpeed"), nullptr);
+    EXPECT_EQ(g.app.game().find(tile + "/specSpeed")->text(),
+              "Top speed " + std::to_string(std::lround(specs.topSpeed)) + " km/h");
+    EXPECT_FALSE(g.app.game().find(tile + "/specSize")->text().empty());
+    EXPECT_FALSE(g.app.game().find(tile + "/specTurn")->text().empty());
+  }
 }
 
 TEST(Flow, LockedCarsAndLevelsDoNothingWhenTapped) {

@@ -11,10 +11,12 @@
 
 #include "../platform/Graphic.h"
 #include "../platform/Signal.h"
+#include "../state/CarSpecs.h"
 
 class carSelect : public ts::Graphic {
  public:
-  carSelect();
+  // specsOf: the figures shown under each car's tile (none when nullptr).
+  explicit carSelect(CarSpecsOf specsOf = nullptr);
 
   void init();
   // A tap on an unlocked tile: its number (the character after "car") becomes
@@ -24,9 +26,11 @@ class carSelect : public ts::Graphic {
  private:
   void showSelection();
 
+  CarSpecsOf specsOf_;
   ts::Subscription addedSub_;
   std::vector<ts::Subscription> tileSubs_;
 };
 
-// Binds the class name "carSelect" to this widget. Called once by Main.
-void registercarSelect();
+// Binds the class name "carSelect" to this widget, its figures from specsOf.
+// Called once by registerWidgets.
+void registercarSelect(CarSpecsOf specsOf);
