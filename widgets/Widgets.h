@@ -4,6 +4,6 @@
 // program calls this once before the game starts (tests too). What widgets
 // show of the game's own workings comes in from above: carSpecsOf, the
 // garage's figures of each car (carSpecs, code/CarSpecs.h).
-#include "../state/CarSpecs.h"
+#include "../state/CarFigures.h"
 
 void registerWidgets(CarSpecsOf carSpecsOf);

@@ -11,7 +11,7 @@
 
 #include "../platform/Graphic.h"
 #include "../platform/Signal.h"
-#include "../state/CarSpecs.h"
+#include "../state/CarFigures.h"
 
 class carSelect : public ts::Graphic {
  public:
