@@ -100,6 +100,11 @@ class Main : public ts::Graphic, public GameState {
   void showInstructions();
   void showGarage();
   void showLevelSelect();
+  // A locked car or level tile tapped on the screen (MainLocked.cpp): the
+  // "locked" sound and the screen's `lockNote` saying which win unlocks it.
+  static constexpr int LOCK_NOTE_FRAMES = 75;
+  void answerLockedTaps(ShownScreen& screen);
+  void showLockNote(ShownScreen& screen, int winToUnlock);
   // Every menu and result button, the HUD's restart, the pause screen's menu
   // button and the exit prompt's buttons, by the clicked graphic's name.
   void buttonClick(ts::Graphic& clicked);
@@ -146,7 +151,36 @@ class Main : public ts::Graphic, public GameState {
   bool soundisplaying = false;                              // the music is playing
   double pauseMusicPosition = 0;                            // where the music was last stopped, ms
 
+  // One crash, one crash sound: after it starts, the crash latch hitIsPlaying
+  // is let go only once the hull has been clear of walls for CRASH_REARM_MS,
+  // and never sooner than CRASH_MIN_GAP_MS after the last start.
+  static constexpr std::int64_t CRASH_REARM_MS = 150;
+  static constexpr std::int64_t CRASH_MIN_GAP_MS = 500;
+  int crashStarts = 0;  // crash sounds started in this level
+  void rearmCrash();    // in soundCues, before the crash cue
+  // The engine's rate follows the car's speed: 1 at rest, rising by
+  // ENGINE_RATE_PER_MPS for each metre per second up to ENGINE_RATE_MAX, the
+  // step of each update taken half-way (the mixer glides between them).
+  static constexpr double ENGINE_RATE_PER_MPS = 0.07;
+  static constexpr double ENGINE_RATE_MAX = 1.9;
+  double engineRate = 1;
+  void followEngine();
+  // The button click and the answer of a locked car or level tile.
+  std::unique_ptr<ts::Sound> clickSnd, lockedSnd;
+  void playClick();
+  void playLocked();
+
  private:
+  std::int64_t hullFreeSince_ = -1;       // clock since the hull touches no wall; -1: touching
+  std::int64_t lastCrashStart_ = -10000;  // clock at the last crash sound's start
+  ts::Subscription clickSub_;
+
+ public:
+ private:
+  ts::Graphic* lockNote_ = nullptr;  // non-owning, alive while lockNoteAlive_ is
+  std::weak_ptr<const int> lockNoteAlive_;
+  int lockNoteFrames_ = 0;
+  ts::Subscription lockNoteTick_;
   ts::SoundMixer* mixer_ = nullptr;  // non-owning, or ownMixer_
   std::unique_ptr<ts::SoundMixer> ownMixer_;
   ts::Subscription deliverSub_, musicCompleteSub_, accCompleteSub_;

@@ -121,6 +121,8 @@ void Main::initiateEveryTime() {
   pauseGame = false;
   initialTime = platform_.millis();
   crashAt = -1;
+  crashStarts = 0;
+  engineRate = 1;
   shake = {0, 0};
   timeBeforEndScreen = 1;
   gameTime = 0;

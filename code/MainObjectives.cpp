@@ -131,9 +131,9 @@ void Main::showResults() {
     const bool lastLevel = currentLevel == totalLevels;
     ShownScreen& screen = lastLevel ? congraScreen : winScreen;
     if (lastLevel) {
-      showResultScreen(congraScreen, "Congratulations", {"playAgain", "moreg"});
+      showResultScreen(congraScreen, "Congratulations", {"playAgain", "menuBtn", "moreg"});
     } else {
-      showResultScreen(winScreen, "Win", {"nextLevel", "moreg"});
+      showResultScreen(winScreen, "Win", {"nextLevel", "replayBtn", "menuBtn", "moreg"});
       recordWin();
     }
     if (ts::Graphic* time = screen.get() ? screen.get()->child("time") : nullptr)
@@ -145,7 +145,7 @@ void Main::showResults() {
     if (ts::Graphic* mark = screen.get() ? screen.get()->child("newBest") : nullptr) mark->visible = beaten;
     Save();
   } else {
-    showResultScreen(lostScreen, "Lost", {"restart", "moreg"});
+    showResultScreen(lostScreen, "Lost", {"restart", "menuBtn", "moreg"});
   }
   // From the level update, that update hides the banner again at its end.
   addAds();

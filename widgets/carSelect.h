@@ -11,6 +11,7 @@
 
 #include "../platform/Graphic.h"
 #include "../platform/Signal.h"
+#include "TileShake.h"
 
 class carSelect : public ts::Graphic {
  public:
@@ -20,9 +21,14 @@ class carSelect : public ts::Graphic {
   // A tap on an unlocked tile: its number (the character after "car") becomes
   // currentCar, and only its highlight shows.
   void buttonClick(ts::Graphic& tile);
+  // A tap on a locked tile: it shakes, and the car's number is reported.
+  ts::Signal<int> lockedTapped;
 
  private:
   void showSelection();
+  void onTap(ts::Graphic& target);
+  TileShake shake_;
+  ts::Subscription tapSub_;
 
   ts::Subscription addedSub_;
   std::vector<ts::Subscription> tileSubs_;
