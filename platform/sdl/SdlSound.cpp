@@ -25,6 +25,7 @@ constexpr int FREQUENCY = 44100;
 constexpr int CHANNEL_COUNT = 16;
 constexpr int BUFFER_FRAMES = 1024;  // about 23 ms at 44.1 kHz
 constexpr int MUSIC_EVENT = -1;      // queue entry for the music stream
+constexpr int GLIDE_EVENT = 1000;    // queue entry GLIDE_EVENT + i: channel i's resampler read its last pass
 // Playback records kept: every channel and the music busy, and the ended ones still held.
 constexpr std::size_t POOLED_CHANNELS = 2 * CHANNEL_COUNT;
 
@@ -41,17 +42,24 @@ constexpr float LIMITER_RELEASE_SECONDS = 0.12f;
 // A playback's rate glides to the one asked for with this time constant.
 constexpr float RATE_GLIDE_SECONDS = 0.06f;
 
-// A mixing channel's resampler: the steady part of an effect (a chunk that
-// loops) played at a rate of its own. The game thread sets `target`; the
-// audio thread owns the rest.
+// A mixing channel's resampler: an effect's samples played at a rate of their
+// own, gliding to the rate asked for. The chunk itself loops for ever under
+// it; the playback ends when the resampler has read its last pass, which it
+// reports as the channel's completion. The game thread sets `target`; the
+// audio thread owns the rest once the effect is registered.
 struct RateGlide {
   std::atomic<float> target{1};
-  const Sint16* samples = nullptr;  // the looping part, interleaved stereo
+  std::atomic<bool> finished{false};  // the last pass has been read
+  SdlSound::Impl* mixer = nullptr;
+  int index = 0;
+  const Sint16* samples = nullptr;  // the part played, interleaved stereo
   std::uint32_t frames = 0;
-  double cursor = 0;  // frames into the part
+  int passesLeft = 0;  // after the current one
+  double cursor = 0;   // frames into the part
   float rate = 1;
   float step = 0;  // the glide's share per output frame
 };
+void glideFinished(RateGlide& g);
 
 // SDL_mixer hands the effect the chunk's samples for the next `len` bytes;
 // they are replaced by the part read at the glide's own rate.
@@ -59,20 +67,31 @@ void SDLCALL glideEffect(int, void* stream, int len, void* udata) {
   RateGlide& g = *static_cast<RateGlide*>(udata);
   auto* out = static_cast<Sint16*>(stream);
   const int frames = len / 4;
-  if (!g.samples || g.frames < 2) return;
-  const float target = g.target.load(std::memory_order_relaxed);
-  for (int i = 0; i < frames; ++i) {
-    g.rate += (target - g.rate) * g.step;
-    const auto i0 = static_cast<std::uint32_t>(g.cursor);
-    const std::uint32_t i1 = i0 + 1 < g.frames ? i0 + 1 : 0;
-    const auto f = static_cast<float>(g.cursor - i0);
-    for (int c = 0; c < 2; ++c) {
-      const float a = g.samples[2 * i0 + c], b = g.samples[2 * i1 + c];
-      out[2 * i + c] = static_cast<Sint16>(a + (b - a) * f);
+  int i = 0;
+  if (g.samples && g.frames >= 2 && !g.finished.load(std::memory_order_relaxed)) {
+    const float target = g.target.load(std::memory_order_relaxed);
+    for (; i < frames; ++i) {
+      g.rate += (target - g.rate) * g.step;
+      const auto i0 = static_cast<std::uint32_t>(g.cursor);
+      const std::uint32_t i1 = i0 + 1 < g.frames ? i0 + 1 : (g.passesLeft > 0 ? 0 : i0);
+      const auto f = static_cast<float>(g.cursor - i0);
+      for (int c = 0; c < 2; ++c) {
+        const float a = g.samples[2 * i0 + c], b = g.samples[2 * i1 + c];
+        out[2 * i + c] = static_cast<Sint16>(a + (b - a) * f);
+      }
+      g.cursor += g.rate;
+      if (g.cursor >= g.frames) {
+        if (g.passesLeft == 0) {
+          ++i;
+          glideFinished(g);
+          break;
+        }
+        --g.passesLeft;
+        g.cursor -= g.frames;
+      }
     }
-    g.cursor += g.rate;
-    while (g.cursor >= g.frames) g.cursor -= g.frames;
   }
+  std::fill(out + 2 * i, out + 2 * frames, Sint16{0});
 }
 
 // The output after everything is mixed (16-bit samples): brought up to its
@@ -164,6 +183,11 @@ struct SdlSound::Impl {
 namespace {
 
 std::atomic<SdlSound::Impl*> activeMixer{nullptr};
+
+void glideFinished(RateGlide& g) {
+  g.finished.store(true, std::memory_order_relaxed);
+  g.mixer->push(GLIDE_EVENT + g.index);
+}
 
 // SDL_mixer readies its decoders on first use without a lock: two files read at
 // once (effects decode on threads of their own) could find none ("Unrecognized
@@ -402,25 +426,36 @@ class EffectSound : public SdlSoundBase {
     const double start = std::clamp(startMs, 0.0, length_);
     Mix_Chunk* chunk = partFrom(start);
     const int index = freeChannel();
-    if (!chunk || index < 0 || Mix_PlayChannel(index, chunk, std::max(0, loops)) < 0) return silent();
+    if (!chunk || index < 0) return silent();
+    // Every pass is read by the channel's resampler, so that its rate can
+    // change; the chunk itself loops for ever under it.
+    RateGlide* glide = nullptr;
+    if (mixer_->stereo16 && chunk->alen >= 8) {
+      RateGlide& g = mixer_->glides[static_cast<std::size_t>(index)];
+      g.mixer = mixer_;
+      g.index = index;
+      g.samples = reinterpret_cast<const Sint16*>(chunk->abuf);
+      g.frames = chunk->alen / 4;
+      g.passesLeft = std::max(0, loops);
+      g.cursor = 0;
+      g.rate = 1;
+      g.step = 1 - std::exp(-1.0f / (RATE_GLIDE_SECONDS * static_cast<float>(mixer_->frequency)));
+      g.target.store(1, std::memory_order_relaxed);
+      g.finished.store(false, std::memory_order_relaxed);
+      if (Mix_RegisterEffect(index, glideEffect, nullptr, &g) != 0) glide = &g;
+    }
+    if (Mix_PlayChannel(index, chunk, glide ? -1 : std::max(0, loops)) < 0) {
+      if (glide) Mix_UnregisterAllEffects(index);
+      return silent();
+    }
     std::shared_ptr<SdlChannel> ch = mixer_->freeChannel(this, className());
     ch->index = index;
     ch->length = length_;
     ch->start = start;
     ch->loops = std::max(0, loops);
     ch->passStartedAt = nowMs();
+    ch->glide = glide;
     mixer_->occupant[index] = ch;
-    // A looping part can be played at any rate: it gets the channel's resampler.
-    if (ch->loops > 0 && mixer_->stereo16 && chunk->alen >= 8) {
-      RateGlide& g = mixer_->glides[static_cast<std::size_t>(index)];
-      g.samples = reinterpret_cast<const Sint16*>(chunk->abuf);
-      g.frames = chunk->alen / 4;
-      g.cursor = 0;
-      g.rate = 1;
-      g.step = 1 - std::exp(-1.0f / (RATE_GLIDE_SECONDS * static_cast<float>(mixer_->frequency)));
-      g.target.store(1, std::memory_order_relaxed);
-      if (Mix_RegisterEffect(index, glideEffect, nullptr, &g) != 0) ch->glide = &g;
-    }
     return ch;
   }
 
@@ -571,6 +606,17 @@ void SdlSound::deliverCompletions() {
     } else if (event >= 0 && event < CHANNEL_COUNT) {
       std::shared_ptr<SdlChannel> ch = std::move(m.occupant[event]);
       if (!ch) return;
+      ch->ended = true;
+      done.push_back(std::move(ch));
+    } else if (event >= GLIDE_EVENT && event < GLIDE_EVENT + CHANNEL_COUNT) {
+      // The resampler read the last pass: the looping chunk under it stops.
+      // (A stop since then has already halted it, and a new playback on the
+      // channel has a resampler not finished.)
+      const int index = event - GLIDE_EVENT;
+      std::shared_ptr<SdlChannel>& slot = m.occupant[static_cast<std::size_t>(index)];
+      if (!slot || !slot->glide || !m.glides[static_cast<std::size_t>(index)].finished.load()) return;
+      std::shared_ptr<SdlChannel> ch = std::move(slot);
+      Mix_HaltChannel(index);
       ch->ended = true;
       done.push_back(std::move(ch));
     }
