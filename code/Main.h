@@ -334,8 +334,22 @@ class Main : public ts::Graphic, public GameState {
                                                                  2, 2, 2, 2, 2, 2, 2, 2, 2, 2};  // bays by level
   // The praise shown at a bay, entries 1 to 21 (entry 0 unused).
   static const std::array<const char*, 22> textArray;
-  // True when the car stands still enough, close enough and straight enough in
-  // bay n; then starts the praise and stops the hull and the front wheels.
+  // The parking rule's three parts for bay n as they stand now: the car's
+  // origin within BAY_TOLERANCE pixels of the bay's on each axis, its heading
+  // within HEADING_TOLERANCE degrees of the bay's, and the hull slower than
+  // PARKED_SPEED on each axis. The one rule the objectives and the parking
+  // guide read.
+  struct ParkingParts {
+    bool bay = false;  // the level has bay n and a car
+    bool position = false, heading = false, still = false;
+    bool parked() const { return bay && position && heading && still; }
+  };
+  static constexpr double PARKED_SPEED = 0.1;     // metres per second, on each axis
+  static constexpr double BAY_TOLERANCE = 10;     // level pixels, on each axis
+  static constexpr double HEADING_TOLERANCE = 5;  // degrees
+  ParkingParts parkingParts(int n);
+  // True when the car is parked in bay n (parkingParts); then starts the
+  // praise and stops the hull and the front wheels.
   bool checkParking(int n);
   void advanceStage();  // after checkParking(parkingNumber) succeeded
   bool checkFinish();   // true when it ended the level (showResults ran)
@@ -394,6 +408,74 @@ class Main : public ts::Graphic, public GameState {
   std::weak_ptr<const int> finishBoxAlive_;
   ts::Rect finishBox_{};
   bool finishInLevel_ = false;  // the line lies in the level container
+
+ public:
+  // -- the parking guide, the goal pointer and the map (MainGuide.cpp)
+  // The goal of the stage: bay 1, bay 2, then the finish line ("parcare1",
+  // "parcare2", "finishline"); null and "" when the level has none.
+  ts::Graphic* currentGoal(std::string* name = nullptr) const;
+  // The controls a finger uses, with their boxes on the screen: the
+  // dashboard's wheel, pedals and switch, the HUD's buttons and its two bars.
+  struct ControlBox {
+    std::string name;
+    ts::Rect box;
+  };
+  std::vector<ControlBox> controlsOnScreen() const;
+  // What the guide shows this frame (the dump's `guide`).
+  struct GuideState {
+    std::string target;
+    bool near = false;  // the car within GUIDE_NEAR_METRES of its bay
+    bool position = false, heading = false, still = false;
+    bool onScreen = false;  // the goal wholly in view and under no control
+    double distance = 0;    // metres from the car's origin to the goal
+    bool pointerVisible = false;
+    double pointerX = 0, pointerY = 0, pointerAngle = 0;  // screen pixels, degrees clockwise from the right
+    std::string hint;
+  };
+  GuideState guide;
+  static constexpr double GUIDE_NEAR_METRES = 9;  // about two car lengths
+  static constexpr int GUIDE_LIT_FRAMES = 30;     // a bay just parked in stays lit
+  // Within this distance of the goal the camera's focus gives the goal room
+  // away from the controls.
+  static constexpr double GOAL_ROOM_METRES = 7;
+  // Builds the guide, the finish line's glow and the screen's goal overlay
+  // (end of initiateGame); updateGuide brings them up to date with the frame
+  // (after the graphics copy).
+  void createGuide();
+  void updateGuide();
+  // The point the focus rectangle glides to: the screen's centre, moved so
+  // that a goal near the car comes out from under the controls.
+  ts::Point focusTarget() const;
+  nlohmann::json dumpGuide() const;
+
+  // The map: the whole car park fitted to the screen with the car, the bays
+  // in order and the finish, while the key, the HUD's `mapBtn` or the pad's
+  // button is held. The level is frozen meanwhile and the clock leaves it out.
+  bool overview = false;
+  void setOverview(bool on);
+
+ private:
+  ts::Graphic* guideMarks_ = nullptr;  // in the level art; non-owning, with its life token
+  std::weak_ptr<const int> guideMarksAlive_;
+  ts::Graphic* finishGlow_ = nullptr;
+  std::weak_ptr<const int> finishGlowAlive_;
+  ts::Graphic* goalOverlay_ = nullptr;  // in Main's display list, below the dashboard
+  std::weak_ptr<const int> goalOverlayAlive_;
+  int guideStage_ = 0;        // the stage the guide last showed
+  int litFrames_ = 0;         // frames the bay just parked in stays lit
+  std::string litBay_;        // that bay
+  int guideFrames_ = 0;       // frames of the guide's pulse
+  ts::Point focusNudge_{0, 0};
+  bool openingDone_ = false;  // the focus rectangle has reached the centre once
+  struct OverviewSaved {
+    double x = 0, y = 0, scale = 1;
+    bool soundOn = false;
+  } overviewSaved_;
+  ts::Graphic* overviewBadges_ = nullptr;  // in the level art while the map shows
+  std::weak_ptr<const int> overviewBadgesAlive_;
+  ts::Subscription mapTouchBegin_, mapTouchEnd_;
+  int mapFinger_ = 0;
+  void placePointer(const ts::Rect& goal, const std::vector<ControlBox>& controls);
 
  public:
   // -- camera

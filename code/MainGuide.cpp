@@ -1,0 +1,379 @@
+// What keeps the goal readable: the parking guide beside the bay (its three
+// marks light as the parking rule's parts are met, the whole bay lights when
+// the car is parked, a short hint says what is missing), the finish line's
+// glow once it is the goal, the pointer at the screen's edge while the goal
+// is out of view or under a control, the camera's room for a goal near the
+// car, and the map of the whole car park.
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "Car.h"
+#include "Main.h"
+
+namespace {
+
+constexpr double EDGE_EPS = 0.5;  // screen pixels a box may stick out and still count as on screen
+
+std::string numbered(const char* prefix, int n) {
+  return prefix + std::to_string(n);
+}
+
+int baysOfLevel(int level) {
+  if (level < 1 || level > Main::totalLevels) return Main::nrParcari[1];
+  return Main::nrParcari[static_cast<std::size_t>(level)];
+}
+
+bool alive(const ts::Graphic* g, const std::weak_ptr<const int>& token) {
+  return g && !token.expired();
+}
+
+// The level-art coordinates of a graphic's box (the art is the container's
+// only transform below the container, so these are level pixels).
+ts::Rect levelBox(const ts::Graphic& g, const ts::Graphic& art) {
+  return g.getBounds(&art);
+}
+
+double distanceToBox(double x, double y, const ts::Rect& b) {
+  const double dx = std::max({b.x - x, 0.0, x - b.right()});
+  const double dy = std::max({b.y - y, 0.0, y - b.bottom()});
+  return std::hypot(dx, dy);
+}
+
+}  // namespace
+
+ts::Graphic* Main::currentGoal(std::string* name) const {
+  if (name) name->clear();
+  if (!levelGraphics) return nullptr;
+  if (parkingNumber <= baysOfLevel(currentLevel)) {
+    const std::string bay = numbered("parcare", parkingNumber);
+    ts::Graphic* g = levelGraphics->child(bay);
+    if (g && name) *name = bay;
+    return g;
+  }
+  ts::Graphic* line = levelGraphics->find(numbered("sageti", parkingNumber) + "/finishline");
+  if (line && name) *name = "finishline";
+  return line;
+}
+
+std::vector<Main::ControlBox> Main::controlsOnScreen() const {
+  std::vector<ControlBox> out;
+  auto add = [&out](const ts::Graphic* g) {
+    if (g && g->visible) out.push_back({g->name, g->getBounds()});
+  };
+  for (std::size_t i = 0; i < numChildren(); ++i) {
+    const ts::Graphic* g = childAt(i);
+    if (g->name != "ScreenControl") continue;
+    for (const char* c : {"RotaryDial", "accPedal", "backPedal", "switchBtn"}) add(g->child(c));
+  }
+  if (interfata) {
+    if (const ts::Graphic* buttons = interfata->child("topBtns"))
+      for (std::size_t i = 0; i < buttons->numChildren(); ++i) add(buttons->childAt(i));
+    add(interfata->child("topinfo"));
+    add(interfata->child("goalinfo"));
+  }
+  return out;
+}
+
+void Main::createGuide() {
+  guide = GuideState{};
+  guideStage_ = 0;
+  litFrames_ = 0;
+  litBay_.clear();
+  guideFrames_ = 0;
+  focusNudge_ = {0, 0};
+  openingDone_ = false;
+  overview = false;
+  if (!levelGraphics) return;
+  // Above the bays and arrows, below the wheels and the car.
+  std::unique_ptr<ts::Graphic> marks = ts::Graphic::create("ParkingGuide");
+  marks->name = "guide";
+  marks->visible = false;
+  guideMarks_ = &levelGraphics->addChild(std::move(marks));
+  guideMarksAlive_ = guideMarks_->lifeToken();
+  std::unique_ptr<ts::Graphic> glow = ts::Graphic::create("FinishGlow");
+  glow->name = "finishGlow";
+  glow->visible = false;
+  finishGlow_ = &levelGraphics->addChild(std::move(glow));
+  finishGlowAlive_ = finishGlow_->lifeToken();
+  // The map's badges: the bays in order and the finish.
+  auto badges = std::make_unique<ts::Graphic>();
+  badges->name = "mapBadges";
+  badges->visible = false;
+  for (int i = 1; i <= baysOfLevel(currentLevel); ++i)
+    if (const ts::Graphic* bay = levelGraphics->child(numbered("parcare", i))) {
+      std::unique_ptr<ts::Graphic> badge = ts::Graphic::create("MapBadge");
+      badge->name = numbered("bay", i);
+      badge->x = bay->x;
+      badge->y = bay->y;
+      if (ts::Graphic* text = badge->child("text")) text->setText(std::to_string(i));
+      badges->addChild(std::move(badge));
+    }
+  if (const ts::Graphic* line =
+          levelGraphics->find(numbered("sageti", baysOfLevel(currentLevel) + 1) + "/finishline")) {
+    const ts::Rect b = levelBox(*line, *levelGraphics);
+    std::unique_ptr<ts::Graphic> flag = ts::Graphic::create("MapFinish");
+    flag->name = "finish";
+    flag->x = b.x + b.width / 2;
+    flag->y = b.y + b.height / 2;
+    badges->addChild(std::move(flag));
+  }
+  overviewBadges_ = &levelGraphics->addChild(std::move(badges));
+  overviewBadgesAlive_ = overviewBadges_->lifeToken();
+
+  // The hint and the pointer lie on the screen, above the HUD and below the
+  // dashboard, at one uniform scale.
+  std::unique_ptr<ts::Graphic> overlay = ts::Graphic::create("GoalOverlay");
+  overlay->name = "goalOverlay";
+  const double s = std::min(rescaleRatio, rescaleRatioH);
+  for (const char* part : {"hint", "pointer"})
+    if (ts::Graphic* g = overlay->child(part)) g->scaleX = g->scaleY = s;
+  std::size_t below = numChildren();
+  for (std::size_t i = 0; i < numChildren(); ++i)
+    if (childAt(i)->name == "ScreenControl") below = i;
+  goalOverlay_ = &addChildAt(std::move(overlay), below);
+  goalOverlayAlive_ = goalOverlay_->lifeToken();
+
+  // The HUD's map button shows the map while a finger (or the mouse) holds it.
+  mapFinger_ = 0;
+  mapTouchBegin_ = stage_.touchBegin.connect([this](const ts::TouchEvent& t) {
+    ts::Graphic* button = interfata ? interfata->find("topBtns/mapBtn") : nullptr;
+    if (mapFinger_ != 0 || !button || !button->visible) return;
+    if (!button->getBounds().contains(t.x, t.y)) return;
+    mapFinger_ = t.id;
+    setOverview(true);
+  });
+  mapTouchEnd_ = stage_.touchEnd.connect([this](const ts::TouchEvent& t) {
+    if (t.id != mapFinger_) return;
+    mapFinger_ = 0;
+    setOverview(false);
+  });
+}
+
+ts::Point Main::focusTarget() const {
+  return {static_cast<double>(STAGEWIDTHScale / 2) + focusNudge_.x,
+          static_cast<double>(STAGEHEIGHTScale / 2) + focusNudge_.y};
+}
+
+void Main::updateGuide() {
+  if (!levelGraphics || !playerCar) return;
+  ++guideFrames_;
+  if (dreptunghi.x == STAGEWIDTHScale / 2 && dreptunghi.y == STAGEHEIGHTScale / 2) openingDone_ = true;
+  // A bay just parked in stays lit for a moment, all three marks on.
+  if (guideStage_ != 0 && parkingNumber != guideStage_ && guideStage_ <= baysOfLevel(currentLevel)) {
+    litBay_ = numbered("parcare", guideStage_);
+    litFrames_ = GUIDE_LIT_FRAMES;
+  }
+  guideStage_ = parkingNumber;
+
+  GuideState now;
+  ts::Graphic* goal = currentGoal(&now.target);
+  const bool isBay = goal && now.target != "finishline";
+  ts::Rect goalLevel{};
+  if (goal) {
+    goalLevel = levelBox(*goal, *levelGraphics);
+    now.distance = (isBay ? std::hypot(playerCar->x - goal->x, playerCar->y - goal->y)
+                          : distanceToBox(playerCar->x, playerCar->y, goalLevel)) /
+                   world_scale;
+  }
+  if (isBay) {
+    const ParkingParts parts = parkingParts(parkingNumber);
+    now.position = parts.position;
+    now.heading = parts.heading;
+    now.still = parts.still;
+    now.near = now.distance < GUIDE_NEAR_METRES;
+  }
+
+  // The marks beside the bay: near the bay being driven to, or the bay just
+  // parked in, lit.
+  if (alive(guideMarks_, guideMarksAlive_)) {
+    ts::Graphic* lit = litFrames_ > 0 ? levelGraphics->child(litBay_) : nullptr;
+    ts::Graphic* shown = lit ? lit : (now.near ? goal : nullptr);
+    guideMarks_->visible = shown != nullptr && !overview;
+    if (shown) {
+      guideMarks_->x = shown->x;
+      guideMarks_->y = shown->y;
+      guideMarks_->setRotation(shown->rotation());
+      const bool parts[3] = {lit || now.position, lit || now.heading, lit || now.still};
+      const char* names[3] = {"position", "heading", "still"};
+      for (int i = 0; i < 3; ++i)
+        if (ts::Graphic* mark = guideMarks_->child(names[i])) mark->gotoAndStop(parts[i] ? 2 : 1);
+      if (ts::Graphic* all = guideMarks_->child("lit")) all->visible = lit != nullptr;
+    }
+  }
+  if (litFrames_ > 0) --litFrames_;
+
+  // The finish line shows itself once it is the goal.
+  if (alive(finishGlow_, finishGlowAlive_)) {
+    finishGlow_->visible = goal && !isBay && !overview;
+    if (finishGlow_->visible) {
+      finishGlow_->x = goalLevel.x;
+      finishGlow_->y = goalLevel.y;
+      finishGlow_->scaleX = goalLevel.width / 100;
+      finishGlow_->scaleY = goalLevel.height / 100;
+      finishGlow_->alpha = 0.6 + 0.4 * std::sin(guideFrames_ * 0.2);
+    }
+  }
+
+  // In view and uncovered, or pointed to.
+  const std::vector<ControlBox> controls = controlsOnScreen();
+  ts::Rect goalScreen{};
+  if (goal) {
+    goalScreen = goal->getBounds();
+    const bool inView = goalScreen.x >= -EDGE_EPS && goalScreen.y >= -EDGE_EPS &&
+                        goalScreen.right() <= STAGEWIDTHScale + EDGE_EPS &&
+                        goalScreen.bottom() <= STAGEHEIGHTScale + EDGE_EPS;
+    bool covered = false;
+    for (const ControlBox& c : controls) covered = covered || c.box.intersects(goalScreen);
+    now.onScreen = inView && !covered;
+  }
+
+  // The camera gives a goal near the car room away from the controls: the
+  // focus point moves so the goal comes out from under them (not during the
+  // opening glide).
+  if (goal && openingDone_ && now.distance < GOAL_ROOM_METRES) {
+    const double pad = 8 * rescaleRatio;
+    const double mid = STAGEHEIGHTScale / 2.0;
+    double need = 0;  // how far the goal must move down (up: negative)
+    for (const ControlBox& c : controls) {
+      if (!c.box.intersects(goalScreen)) continue;
+      if (c.box.y + c.box.height / 2 < mid)
+        need = std::max(need, c.box.bottom() + pad - goalScreen.y);
+      else
+        need = std::min(need, c.box.y - pad - goalScreen.bottom());
+    }
+    // Moving the focus point moves the car, and the goal with it. Once clear,
+    // the nudge is held, so the view does not rock.
+    const double most = STAGEHEIGHTScale / 3.0;
+    if (need != 0) focusNudge_.y = std::clamp(dreptunghi.y - STAGEHEIGHTScale / 2 + need, -most, most);
+  } else {
+    focusNudge_ = {0, 0};
+  }
+
+  // The hint: what the parking rule still misses.
+  if (now.near && !overview) {
+    if (!now.position)
+      now.hint = "Drive into the bay";
+    else if (!now.heading)
+      now.hint = "Straighten up";
+    else if (!now.still)
+      now.hint = "Stop";
+  }
+  if (alive(goalOverlay_, goalOverlayAlive_)) {
+    if (ts::Graphic* hint = goalOverlay_->child("hint")) {
+      hint->visible = !now.hint.empty() && litFrames_ == 0;
+      if (hint->visible) {
+        if (ts::Graphic* text = hint->child("text")) text->setText(now.hint);
+        const ts::Rect h = hint->getBounds(goalOverlay_);
+        const double halfW = h.width / 2, halfH = h.height / 2;
+        double hx = goalScreen.x + goalScreen.width / 2, hy = goalScreen.y - halfH - 6 * rescaleRatio;
+        if (hy - halfH < 0) hy = goalScreen.bottom() + halfH + 6 * rescaleRatio;
+        hint->x = std::clamp(hx, halfW, STAGEWIDTHScale - halfW);
+        hint->y = std::clamp(hy, halfH, STAGEHEIGHTScale - halfH);
+      }
+    }
+  }
+  guide = now;
+  if (goal && !now.onScreen && !overview) placePointer(goalScreen, controls);
+  if (alive(goalOverlay_, goalOverlayAlive_))
+    if (ts::Graphic* pointer = goalOverlay_->child("pointer")) {
+      pointer->visible = guide.pointerVisible;
+      if (pointer->visible) {
+        pointer->x = guide.pointerX;
+        pointer->y = guide.pointerY;
+        if (ts::Graphic* arrow = pointer->child("arrow")) arrow->setRotation(guide.pointerAngle);
+        if (ts::Graphic* text = pointer->child("distance"))
+          text->setText(std::to_string(static_cast<int>(std::lround(guide.distance))) + " m");
+      }
+    }
+}
+
+// The pointer sits on the line from the screen's centre to the goal, inside a
+// margin of the screen's edge, and off every control; its arrow points at
+// the goal.
+void Main::placePointer(const ts::Rect& goal, const std::vector<ControlBox>& controls) {
+  const double s = std::min(rescaleRatio, rescaleRatioH);
+  const double r = 26 * s;  // the pointer's radius
+  const double W = STAGEWIDTHScale, H = STAGEHEIGHTScale;
+  const double left = 34 * s, right = W - 34 * s, top = 34 * s, bottom = H - 56 * s;
+  const double cx = W / 2, cy = H / 2;
+  const double gx = goal.x + goal.width / 2, gy = goal.y + goal.height / 2;
+  double px = std::clamp(gx, left, right), py = std::clamp(gy, top, bottom);
+  const double dx = gx - cx, dy = gy - cy;
+  if (gx < left || gx > right || gy < top || gy > bottom) {
+    double t = 1;
+    if (dx != 0) t = std::min(t, ((dx > 0 ? right : left) - cx) / dx);
+    if (dy != 0) t = std::min(t, ((dy > 0 ? bottom : top) - cy) / dy);
+    px = cx + dx * t;
+    py = cy + dy * t;
+  }
+  // Off the controls: up from the ones in the lower half, down from the others.
+  for (int pass = 0; pass < 3; ++pass) {
+    bool moved = false;
+    for (const ControlBox& c : controls) {
+      const ts::Rect reach{c.box.x - r, c.box.y - r, c.box.width + 2 * r, c.box.height + 2 * r + 24 * s};
+      if (!reach.contains(px, py)) continue;
+      py = c.box.y + c.box.height / 2 > cy ? c.box.y - r - 24 * s : c.box.bottom() + r;
+      moved = true;
+    }
+    if (!moved) break;
+  }
+  py = std::clamp(py, top, bottom);
+  guide.pointerVisible = true;
+  guide.pointerX = px;
+  guide.pointerY = py;
+  guide.pointerAngle = std::atan2(gy - py, gx - px) * 180 / M_PI;
+}
+
+void Main::setOverview(bool on) {
+  if (on == overview || !levelContainer || !levelGraphics) return;
+  ts::Graphic* bg = levelGraphics->child("bg");
+  if (!bg) return;
+  if (on) {
+    overviewSaved_ = {levelContainer->x, levelContainer->y, levelContainer->scaleX, false};
+    clearShake();
+    // The whole background fitted to the screen, in the middle of it.
+    const ts::Rect b = levelBox(*bg, *levelGraphics);
+    const double s = std::min(STAGEWIDTHScale / b.width, STAGEHEIGHTScale / b.height);
+    levelContainer->scaleX = levelContainer->scaleY = s;
+    levelContainer->x = (STAGEWIDTHScale - b.width * s) / 2 - b.x * s;
+    levelContainer->y = (STAGEHEIGHTScale - b.height * s) / 2 - b.y * s;
+    // Every bay and the way out, numbered.
+    for (int i = 1; i <= baysOfLevel(currentLevel) + 1; ++i)
+      for (const char* prefix : {"parcare", "sageti"})
+        if (ts::Graphic* g = levelGraphics->child(numbered(prefix, i))) g->visible = true;
+    if (alive(overviewBadges_, overviewBadgesAlive_)) overviewBadges_->visible = true;
+    overview = true;
+  } else {
+    overview = false;
+    levelContainer->x = overviewSaved_.x;
+    levelContainer->y = overviewSaved_.y;
+    levelContainer->scaleX = levelContainer->scaleY = overviewSaved_.scale;
+    changeVisibleThings(parkingNumber);
+    if (alive(overviewBadges_, overviewBadgesAlive_)) overviewBadges_->visible = false;
+    // The time spent on the map is not driven.
+    initialTime = platform_.millis();
+  }
+  // What the map covers is hidden meanwhile: the guide, the glow, the pointer.
+  if (alive(goalOverlay_, goalOverlayAlive_)) goalOverlay_->visible = !on;
+  if (alive(guideMarks_, guideMarksAlive_) && on) guideMarks_->visible = false;
+  if (alive(finishGlow_, finishGlowAlive_) && on) finishGlow_->visible = false;
+  if (!on) updateGuide();
+}
+
+nlohmann::json Main::dumpGuide() const {
+  return {{"target", guide.target},
+          {"near", guide.near},
+          {"position", guide.position},
+          {"heading", guide.heading},
+          {"still", guide.still},
+          {"onScreen", guide.onScreen},
+          {"distance", guide.distance},
+          {"hint", guide.hint},
+          {"focusNudge", {{"x", focusNudge_.x}, {"y", focusNudge_.y}}},
+          {"pointer",
+           {{"visible", guide.pointerVisible},
+            {"x", guide.pointerX},
+            {"y", guide.pointerY},
+            {"angle", guide.pointerAngle}}}};
+}
