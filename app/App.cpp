@@ -258,6 +258,12 @@ void App::addGameCommands(ScriptRunner& runner) {
     return "";
   });
   runner.addCommand("wait", [this](const auto& a) { return waitNet(a); });
+  // The map held up (as its key M holds it) or let go.
+  runner.addCommand("map", [this](const auto& a) -> std::string {
+    if (a.size() != 1 || (a[0] != "down" && a[0] != "up")) return "map down|up";
+    main_->keyboard.hold(ControlAction::Map, a[0] == "down");
+    return "";
+  });
 }
 
 std::string App::waitNet(const std::vector<std::string>& a) {

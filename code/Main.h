@@ -453,6 +453,8 @@ class Main : public ts::Graphic, public GameState {
   // button is held. The level is frozen meanwhile and the clock leaves it out.
   bool overview = false;
   void setOverview(bool on);
+  void followMap();     // in the frame: the map up while any source holds it
+  void releaseGuide();  // at the tear-down
 
  private:
   ts::Graphic* guideMarks_ = nullptr;  // in the level art; non-owning, with its life token
@@ -461,10 +463,10 @@ class Main : public ts::Graphic, public GameState {
   std::weak_ptr<const int> finishGlowAlive_;
   ts::Graphic* goalOverlay_ = nullptr;  // in Main's display list, below the dashboard
   std::weak_ptr<const int> goalOverlayAlive_;
-  int guideStage_ = 0;        // the stage the guide last showed
-  int litFrames_ = 0;         // frames the bay just parked in stays lit
-  std::string litBay_;        // that bay
-  int guideFrames_ = 0;       // frames of the guide's pulse
+  int guideStage_ = 0;   // the stage the guide last showed
+  int litFrames_ = 0;    // frames the bay just parked in stays lit
+  std::string litBay_;   // that bay
+  int guideFrames_ = 0;  // frames of the guide's pulse
   ts::Point focusNudge_{0, 0};
   bool openingDone_ = false;  // the focus rectangle has reached the centre once
   struct OverviewSaved {

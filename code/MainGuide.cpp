@@ -34,6 +34,18 @@ ts::Rect levelBox(const ts::Graphic& g, const ts::Graphic& art) {
   return g.getBounds(&art);
 }
 
+// Moves a graphic to the top of another parent, keeping its position (both
+// parents share their coordinates here).
+void moveChild(ts::Graphic& g, ts::Graphic& to) {
+  ts::Graphic* from = g.parent();
+  if (!from || from == &to) return;
+  for (std::size_t i = 0; i < from->numChildren(); ++i)
+    if (from->childAt(i) == &g) {
+      to.addChild(from->removeChildAt(i));
+      return;
+    }
+}
+
 double distanceToBox(double x, double y, const ts::Rect& b) {
   const double dx = std::max({b.x - x, 0.0, x - b.right()});
   const double dy = std::max({b.y - y, 0.0, y - b.bottom()});
@@ -250,8 +262,10 @@ void Main::updateGuide() {
     focusNudge_ = {0, 0};
   }
 
-  // The hint: what the parking rule still misses.
-  if (now.near && !overview) {
+  // The hint, beside a bay in view: what the parking rule still misses.
+  const double gcx = goalScreen.x + goalScreen.width / 2, gcy = goalScreen.y + goalScreen.height / 2;
+  const bool bayInView = gcx >= 0 && gcx <= STAGEWIDTHScale && gcy >= 0 && gcy <= STAGEHEIGHTScale;
+  if (now.near && bayInView && !overview) {
     if (!now.position)
       now.hint = "Drive into the bay";
     else if (!now.heading)
@@ -266,9 +280,20 @@ void Main::updateGuide() {
         if (ts::Graphic* text = hint->child("text")) text->setText(now.hint);
         const ts::Rect h = hint->getBounds(goalOverlay_);
         const double halfW = h.width / 2, halfH = h.height / 2;
-        double hx = goalScreen.x + goalScreen.width / 2, hy = goalScreen.y - halfH - 6 * rescaleRatio;
-        if (hy - halfH < 0) hy = goalScreen.bottom() + halfH + 6 * rescaleRatio;
-        hint->x = std::clamp(hx, halfW, STAGEWIDTHScale - halfW);
+        // Above the bay, or below it where the screen's edge or a control is
+        // in the way.
+        const double gap = 6 * rescaleRatio;
+        const double hx = std::clamp(goalScreen.x + goalScreen.width / 2, halfW, STAGEWIDTHScale - halfW);
+        auto clear = [&](double y) {
+          const ts::Rect box{hx - halfW, y - halfH, h.width, h.height};
+          if (box.y < 0 || box.bottom() > STAGEHEIGHTScale) return false;
+          for (const ControlBox& c : controls)
+            if (c.box.intersects(box)) return false;
+          return true;
+        };
+        double hy = goalScreen.y - halfH - gap;
+        if (!clear(hy) && clear(goalScreen.bottom() + halfH + gap)) hy = goalScreen.bottom() + halfH + gap;
+        hint->x = hx;
         hint->y = std::clamp(hy, halfH, STAGEHEIGHTScale - halfH);
       }
     }
@@ -342,7 +367,17 @@ void Main::setOverview(bool on) {
     for (int i = 1; i <= baysOfLevel(currentLevel) + 1; ++i)
       for (const char* prefix : {"parcare", "sageti"})
         if (ts::Graphic* g = levelGraphics->child(numbered(prefix, i))) g->visible = true;
-    if (alive(overviewBadges_, overviewBadgesAlive_)) overviewBadges_->visible = true;
+    // The badges over everything of the level, the car too.
+    if (alive(overviewBadges_, overviewBadgesAlive_)) {
+      overviewBadges_->visible = true;
+      moveChild(*overviewBadges_, *levelContainer);
+    }
+    // Round the car park a plain floor, and nothing over it.
+    std::unique_ptr<ts::Graphic> backdrop = ts::Graphic::create("MapBackdrop");
+    backdrop->name = "mapBackdrop";
+    backdrop->scaleX = STAGEWIDTHScale / 100.0;
+    backdrop->scaleY = STAGEHEIGHTScale / 100.0;
+    addChildAt(std::move(backdrop), 0);
     overview = true;
   } else {
     overview = false;
@@ -350,15 +385,40 @@ void Main::setOverview(bool on) {
     levelContainer->y = overviewSaved_.y;
     levelContainer->scaleX = levelContainer->scaleY = overviewSaved_.scale;
     changeVisibleThings(parkingNumber);
-    if (alive(overviewBadges_, overviewBadgesAlive_)) overviewBadges_->visible = false;
+    if (alive(overviewBadges_, overviewBadgesAlive_)) {
+      overviewBadges_->visible = false;
+      moveChild(*overviewBadges_, *levelGraphics);
+    }
+    for (std::size_t i = 0; i < numChildren(); ++i)
+      if (childAt(i)->name == "mapBackdrop") {
+        removeChildAt(i);
+        break;
+      }
     // The time spent on the map is not driven.
     initialTime = platform_.millis();
   }
-  // What the map covers is hidden meanwhile: the guide, the glow, the pointer.
+  // What would cover the map is hidden meanwhile: the HUD, the dashboard, the
+  // guide, the glow, the pointer (the fingers on the dashboard keep their hold).
   if (alive(goalOverlay_, goalOverlayAlive_)) goalOverlay_->visible = !on;
+  if (interfata) interfata->visible = !on;
+  if (ts::Graphic* dash = child("ScreenControl")) dash->visible = !on;
   if (alive(guideMarks_, guideMarksAlive_) && on) guideMarks_->visible = false;
   if (alive(finishGlow_, finishGlowAlive_) && on) finishGlow_->visible = false;
   if (!on) updateGuide();
+}
+
+void Main::followMap() {
+  const bool wanted = controls.map || mapFinger_ != 0;
+  if (wanted != overview) setOverview(wanted);
+}
+
+void Main::releaseGuide() {
+  overview = false;
+  mapFinger_ = 0;
+  mapTouchBegin_.reset();
+  mapTouchEnd_.reset();
+  guide = GuideState{};
+  guideMarks_ = finishGlow_ = goalOverlay_ = overviewBadges_ = nullptr;
 }
 
 nlohmann::json Main::dumpGuide() const {

@@ -67,6 +67,7 @@ void Main::initiateGame(int level) {
                     masina->leftWheel};
   if (debugDraw_) debugDraw_->redraw(*_world);
 
+  createGuide();
   keyDownSub_ = stage_.keyDown.connect([this](ts::KeyEvent& e) { keyPressed_handler(e); });
   keyUpSub_ = stage_.keyUp.connect([this](ts::KeyEvent& e) { keyReleased_handler(e); });
   updateSub_ = stage_.enterFrame.connect([this] { Update(); });
@@ -156,6 +157,8 @@ void Main::Update() {
   takeControls();
   clearShake();  // the camera works on the level as it stands, unshaken
   if (pauseGame || exitScreenPop || bigAdContainerOn) return;
+  followMap();  // the map up freezes the level as well
+  if (overview) return;
   soundCues();
   if (masina) {
     masina->getKeys(controls.wheel, controls.up, controls.down, controls.left, controls.right, controls.handBrake);
@@ -176,7 +179,8 @@ void Main::Update() {
   }
   // Whatever ended the level, nothing of it is touched any more.
   if (!levelGoes && _world) {
-    modifyDreptunghi(STAGEWIDTHScale / 2, STAGEHEIGHTScale / 2);
+    const ts::Point focus = focusTarget();
+    modifyDreptunghi(static_cast<int>(focus.x), static_cast<int>(focus.y));
     updateViewport();
     const double lifeBefore = Car::life;
     _world->Step(static_cast<float>(timeStep), velocityIterations, positionIterations);
@@ -187,6 +191,7 @@ void Main::Update() {
     if (!_world->GetAutoClearForces()) _world->ClearForces();
     if (debugDraw_) debugDraw_->redraw(*_world);
     showCrashFeedback();
+    updateGuide();
   }
   // The banner is not wanted while driving (nor over a result screen reached
   // from here): hidden at every update, whether or not one is up.
@@ -195,6 +200,7 @@ void Main::Update() {
 }
 
 void Main::resetLevel() {
+  releaseGuide();
   if (accIsPlaying) stopEngine();
   if (masina) masina->kill();
   keyDownSub_.reset();
