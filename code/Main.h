@@ -414,13 +414,20 @@ class Main : public ts::Graphic, public GameState {
   // The goal of the stage: bay 1, bay 2, then the finish line ("parcare1",
   // "parcare2", "finishline"); null and "" when the level has none.
   ts::Graphic* currentGoal(std::string* name = nullptr) const;
-  // The controls a finger uses, with their boxes on the screen: the
-  // dashboard's wheel, pedals and switch, the HUD's buttons and its two bars.
+  // The controls a finger uses: the dashboard's wheel, pedals and switch, the
+  // HUD's buttons and its two bars. Those shown and not given way (drawn at
+  // more than COVERING_ALPHA) cover what lies beneath their boxes on the screen.
+  std::vector<ts::Graphic*> controlGraphics() const;
   struct ControlBox {
     std::string name;
     ts::Rect box;
   };
   std::vector<ControlBox> controlsOnScreen() const;
+  static constexpr double COVERING_ALPHA = 0.5;
+  // A control over a goal within GOAL_ROOM_METRES of the car gives way: it
+  // fades to GIVEN_WAY_ALPHA at once, and back by GIVE_WAY_STEP a frame once clear.
+  static constexpr double GIVEN_WAY_ALPHA = 0.25;
+  static constexpr double GIVE_WAY_STEP = 0.1;
   // What the guide shows this frame (the dump's `guide`).
   struct GuideState {
     std::string target;
@@ -435,17 +442,12 @@ class Main : public ts::Graphic, public GameState {
   GuideState guide;
   static constexpr double GUIDE_NEAR_METRES = 9;  // about two car lengths
   static constexpr int GUIDE_LIT_FRAMES = 30;     // a bay just parked in stays lit
-  // Within this distance of the goal the camera's focus gives the goal room
-  // away from the controls.
   static constexpr double GOAL_ROOM_METRES = 7;
   // Builds the guide, the finish line's glow and the screen's goal overlay
   // (end of initiateGame); updateGuide brings them up to date with the frame
   // (after the graphics copy).
   void createGuide();
   void updateGuide();
-  // The point the focus rectangle glides to: the screen's centre, moved so
-  // that a goal near the car comes out from under the controls.
-  ts::Point focusTarget() const;
   nlohmann::json dumpGuide() const;
 
   // The map: the whole car park fitted to the screen with the car, the bays
@@ -467,8 +469,6 @@ class Main : public ts::Graphic, public GameState {
   int litFrames_ = 0;    // frames the bay just parked in stays lit
   std::string litBay_;   // that bay
   int guideFrames_ = 0;  // frames of the guide's pulse
-  ts::Point focusNudge_{0, 0};
-  bool openingDone_ = false;  // the focus rectangle has reached the centre once
   struct OverviewSaved {
     double x = 0, y = 0, scale = 1;
     bool soundOn = false;

@@ -68,21 +68,31 @@ ts::Graphic* Main::currentGoal(std::string* name) const {
   return line;
 }
 
-std::vector<Main::ControlBox> Main::controlsOnScreen() const {
-  std::vector<ControlBox> out;
-  auto add = [&out](const ts::Graphic* g) {
-    if (g && g->visible) out.push_back({g->name, g->getBounds()});
+std::vector<ts::Graphic*> Main::controlGraphics() const {
+  std::vector<ts::Graphic*> out;
+  auto add = [&out](ts::Graphic* g) {
+    if (g) out.push_back(g);
   };
   for (std::size_t i = 0; i < numChildren(); ++i) {
-    const ts::Graphic* g = childAt(i);
+    ts::Graphic* g = childAt(i);
     if (g->name != "ScreenControl") continue;
     for (const char* c : {"RotaryDial", "accPedal", "backPedal", "switchBtn"}) add(g->child(c));
   }
   if (interfata) {
-    if (const ts::Graphic* buttons = interfata->child("topBtns"))
+    if (ts::Graphic* buttons = interfata->child("topBtns"))
       for (std::size_t i = 0; i < buttons->numChildren(); ++i) add(buttons->childAt(i));
     add(interfata->child("topinfo"));
     add(interfata->child("goalinfo"));
+  }
+  return out;
+}
+
+std::vector<Main::ControlBox> Main::controlsOnScreen() const {
+  std::vector<ControlBox> out;
+  for (const ts::Graphic* g : controlGraphics()) {
+    bool shown = g->visible && g->alpha > COVERING_ALPHA;
+    for (const ts::Graphic* p = g->parent(); p && shown; p = p->parent()) shown = p->visible;
+    if (shown) out.push_back({g->name, g->getBounds()});
   }
   return out;
 }
@@ -93,8 +103,6 @@ void Main::createGuide() {
   litFrames_ = 0;
   litBay_.clear();
   guideFrames_ = 0;
-  focusNudge_ = {0, 0};
-  openingDone_ = false;
   overview = false;
   if (!levelGraphics) return;
   // Above the bays and arrows, below the wheels and the car.
@@ -162,15 +170,9 @@ void Main::createGuide() {
   });
 }
 
-ts::Point Main::focusTarget() const {
-  return {static_cast<double>(STAGEWIDTHScale / 2) + focusNudge_.x,
-          static_cast<double>(STAGEHEIGHTScale / 2) + focusNudge_.y};
-}
-
 void Main::updateGuide() {
   if (!levelGraphics || !playerCar) return;
   ++guideFrames_;
-  if (dreptunghi.x == STAGEWIDTHScale / 2 && dreptunghi.y == STAGEHEIGHTScale / 2) openingDone_ = true;
   // A bay just parked in stays lit for a moment, all three marks on.
   if (guideStage_ != 0 && parkingNumber != guideStage_ && guideStage_ <= baysOfLevel(currentLevel)) {
     litBay_ = numbered("parcare", guideStage_);
@@ -228,38 +230,24 @@ void Main::updateGuide() {
   }
 
   // In view and uncovered, or pointed to.
-  const std::vector<ControlBox> controls = controlsOnScreen();
   ts::Rect goalScreen{};
+  if (goal) goalScreen = goal->getBounds();
+  // The controls give way to a goal near the car: each one over it fades to
+  // a ghost of itself (it still works) until the goal is clear of it.
+  for (ts::Graphic* control : controlGraphics()) {
+    const bool over = goal && now.distance < GOAL_ROOM_METRES && control->getBounds().intersects(goalScreen);
+    // At once out of the way, slowly back.
+    control->alpha = over ? std::min(control->alpha, GIVEN_WAY_ALPHA) : std::min(1.0, control->alpha + GIVE_WAY_STEP);
+  }
+
+  const std::vector<ControlBox> controls = controlsOnScreen();
   if (goal) {
-    goalScreen = goal->getBounds();
     const bool inView = goalScreen.x >= -EDGE_EPS && goalScreen.y >= -EDGE_EPS &&
                         goalScreen.right() <= STAGEWIDTHScale + EDGE_EPS &&
                         goalScreen.bottom() <= STAGEHEIGHTScale + EDGE_EPS;
     bool covered = false;
     for (const ControlBox& c : controls) covered = covered || c.box.intersects(goalScreen);
     now.onScreen = inView && !covered;
-  }
-
-  // The camera gives a goal near the car room away from the controls: the
-  // focus point moves so the goal comes out from under them (not during the
-  // opening glide).
-  if (goal && openingDone_ && now.distance < GOAL_ROOM_METRES) {
-    const double pad = 8 * rescaleRatio;
-    const double mid = STAGEHEIGHTScale / 2.0;
-    double need = 0;  // how far the goal must move down (up: negative)
-    for (const ControlBox& c : controls) {
-      if (!c.box.intersects(goalScreen)) continue;
-      if (c.box.y + c.box.height / 2 < mid)
-        need = std::max(need, c.box.bottom() + pad - goalScreen.y);
-      else
-        need = std::min(need, c.box.y - pad - goalScreen.bottom());
-    }
-    // Moving the focus point moves the car, and the goal with it. Once clear,
-    // the nudge is held, so the view does not rock.
-    const double most = STAGEHEIGHTScale / 3.0;
-    if (need != 0) focusNudge_.y = std::clamp(dreptunghi.y - STAGEHEIGHTScale / 2 + need, -most, most);
-  } else {
-    focusNudge_ = {0, 0};
   }
 
   // The hint, beside a bay in view: what the parking rule still misses.
@@ -430,7 +418,6 @@ nlohmann::json Main::dumpGuide() const {
           {"onScreen", guide.onScreen},
           {"distance", guide.distance},
           {"hint", guide.hint},
-          {"focusNudge", {{"x", focusNudge_.x}, {"y", focusNudge_.y}}},
           {"pointer",
            {{"visible", guide.pointerVisible},
             {"x", guide.pointerX},

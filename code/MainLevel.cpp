@@ -179,8 +179,7 @@ void Main::Update() {
   }
   // Whatever ended the level, nothing of it is touched any more.
   if (!levelGoes && _world) {
-    const ts::Point focus = focusTarget();
-    modifyDreptunghi(static_cast<int>(focus.x), static_cast<int>(focus.y));
+    modifyDreptunghi(STAGEWIDTHScale / 2, STAGEHEIGHTScale / 2);
     updateViewport();
     const double lifeBefore = Car::life;
     _world->Step(static_cast<float>(timeStep), velocityIterations, positionIterations);
