@@ -417,12 +417,14 @@ class Main : public ts::Graphic, public GameState {
   // The controls a finger uses: the dashboard's wheel, pedals and switch, the
   // HUD's buttons and its two bars. Those shown and not given way (drawn at
   // more than COVERING_ALPHA) cover what lies beneath their boxes on the screen.
-  std::vector<ts::Graphic*> controlGraphics() const;
+  // Both kept in buffers of Main's, valid until the next call (a running
+  // level's frame takes nothing from the heap).
+  const std::vector<ts::Graphic*>& controlGraphics() const;
   struct ControlBox {
-    std::string name;
+    const char* name = "";  // the control's instance name, alive with it
     ts::Rect box;
   };
-  std::vector<ControlBox> controlsOnScreen() const;
+  const std::vector<ControlBox>& controlsOnScreen() const;
   static constexpr double COVERING_ALPHA = 0.5;
   // A control over a goal within GOAL_ROOM_METRES of the car gives way: it
   // fades to GIVEN_WAY_ALPHA at once, and back by GIVE_WAY_STEP a frame once clear.
@@ -437,7 +439,7 @@ class Main : public ts::Graphic, public GameState {
     double distance = 0;    // metres from the car's origin to the goal
     bool pointerVisible = false;
     double pointerX = 0, pointerY = 0, pointerAngle = 0;  // screen pixels, degrees clockwise from the right
-    std::string hint;
+    const char* hint = "";                                // "Drive into the bay", "Straighten up", "Stop" or ""
   };
   GuideState guide;
   static constexpr double GUIDE_NEAR_METRES = 9;  // about two car lengths
@@ -469,6 +471,9 @@ class Main : public ts::Graphic, public GameState {
   int litFrames_ = 0;    // frames the bay just parked in stays lit
   std::string litBay_;   // that bay
   int guideFrames_ = 0;  // frames of the guide's pulse
+  static constexpr std::size_t CONTROLS_ROOM = 32;
+  mutable std::vector<ts::Graphic*> controlGraphics_;
+  mutable std::vector<ControlBox> controlBoxes_;
   struct OverviewSaved {
     double x = 0, y = 0, scale = 1;
     bool soundOn = false;

@@ -63,13 +63,15 @@ ts::Graphic* Main::currentGoal(std::string* name) const {
     if (g && name) *name = bay;
     return g;
   }
-  ts::Graphic* line = levelGraphics->find(numbered("sageti", parkingNumber) + "/finishline");
+  const ts::Graphic* arrows = levelGraphics->child(numbered("sageti", parkingNumber));
+  ts::Graphic* line = arrows ? arrows->child("finishline") : nullptr;
   if (line && name) *name = "finishline";
   return line;
 }
 
-std::vector<ts::Graphic*> Main::controlGraphics() const {
-  std::vector<ts::Graphic*> out;
+const std::vector<ts::Graphic*>& Main::controlGraphics() const {
+  std::vector<ts::Graphic*>& out = controlGraphics_;
+  out.clear();
   auto add = [&out](ts::Graphic* g) {
     if (g) out.push_back(g);
   };
@@ -87,17 +89,21 @@ std::vector<ts::Graphic*> Main::controlGraphics() const {
   return out;
 }
 
-std::vector<Main::ControlBox> Main::controlsOnScreen() const {
-  std::vector<ControlBox> out;
+const std::vector<Main::ControlBox>& Main::controlsOnScreen() const {
+  std::vector<ControlBox>& out = controlBoxes_;
+  out.clear();
   for (const ts::Graphic* g : controlGraphics()) {
     bool shown = g->visible && g->alpha > COVERING_ALPHA;
     for (const ts::Graphic* p = g->parent(); p && shown; p = p->parent()) shown = p->visible;
-    if (shown) out.push_back({g->name, g->getBounds()});
+    if (shown) out.push_back({g->name.c_str(), g->getBounds()});
   }
   return out;
 }
 
 void Main::createGuide() {
+  // Room for every control, so the frames take nothing from the heap.
+  controlGraphics_.reserve(CONTROLS_ROOM);
+  controlBoxes_.reserve(CONTROLS_ROOM);
   guide = GuideState{};
   guideStage_ = 0;
   litFrames_ = 0;
@@ -240,7 +246,7 @@ void Main::updateGuide() {
     control->alpha = over ? std::min(control->alpha, GIVEN_WAY_ALPHA) : std::min(1.0, control->alpha + GIVE_WAY_STEP);
   }
 
-  const std::vector<ControlBox> controls = controlsOnScreen();
+  const std::vector<ControlBox>& controls = controlsOnScreen();
   if (goal) {
     const bool inView = goalScreen.x >= -EDGE_EPS && goalScreen.y >= -EDGE_EPS &&
                         goalScreen.right() <= STAGEWIDTHScale + EDGE_EPS &&
@@ -263,9 +269,13 @@ void Main::updateGuide() {
   }
   if (alive(goalOverlay_, goalOverlayAlive_)) {
     if (ts::Graphic* hint = goalOverlay_->child("hint")) {
-      hint->visible = !now.hint.empty() && litFrames_ == 0;
+      hint->visible = *now.hint != '\0' && litFrames_ == 0;
       if (hint->visible) {
-        if (ts::Graphic* text = hint->child("text")) text->setText(now.hint);
+        // One line of the three shows: the first part of the rule not met.
+        const char* parts[3] = {"position", "heading", "still"};
+        const bool missing[3] = {!now.position, now.position && !now.heading, now.position && now.heading};
+        for (int i = 0; i < 3; ++i)
+          if (ts::Graphic* line = hint->child(parts[i])) line->visible = missing[i];
         const ts::Rect h = hint->getBounds(goalOverlay_);
         const double halfW = h.width / 2, halfH = h.height / 2;
         // Above the bay, or below it where the screen's edge or a control is
