@@ -278,21 +278,32 @@ void Main::updateGuide() {
           if (ts::Graphic* line = hint->child(parts[i])) line->visible = missing[i];
         const ts::Rect h = hint->getBounds(goalOverlay_);
         const double halfW = h.width / 2, halfH = h.height / 2;
-        // Above the bay, or below it where the screen's edge or a control is
-        // in the way.
+        // Above the bay, or else beside it (past its marks), or below it:
+        // the first place clear of the screen's edge, the controls and the car.
         const double gap = 6 * rescaleRatio;
-        const double hx = std::clamp(goalScreen.x + goalScreen.width / 2, halfW, STAGEWIDTHScale - halfW);
-        auto clear = [&](double y) {
-          const ts::Rect box{hx - halfW, y - halfH, h.width, h.height};
-          if (box.y < 0 || box.bottom() > STAGEHEIGHTScale) return false;
+        const ts::Rect car = playerCar->getBounds();
+        auto clear = [&](double x, double y) {
+          const ts::Rect box{x - halfW, y - halfH, h.width, h.height};
+          if (box.x < 0 || box.y < 0 || box.right() > STAGEWIDTHScale || box.bottom() > STAGEHEIGHTScale) return false;
+          if (box.intersects(car)) return false;
           for (const ControlBox& c : controls)
             if (c.box.intersects(box)) return false;
           return true;
         };
-        double hy = goalScreen.y - halfH - gap;
-        if (!clear(hy) && clear(goalScreen.bottom() + halfH + gap)) hy = goalScreen.bottom() + halfH + gap;
-        hint->x = hx;
-        hint->y = std::clamp(hy, halfH, STAGEHEIGHTScale - halfH);
+        const double gx = goalScreen.x + goalScreen.width / 2, gy = goalScreen.y + goalScreen.height / 2;
+        const double marks = 52 * rescaleRatio;  // the marks beside the bay
+        const ts::Point places[] = {{gx, goalScreen.y - halfH - gap},
+                                    {goalScreen.right() + marks + halfW, gy},
+                                    {goalScreen.x - halfW - gap, gy},
+                                    {gx, goalScreen.bottom() + halfH + gap}};
+        ts::Point at = places[0];
+        for (const ts::Point& p : places)
+          if (clear(p.x, p.y)) {
+            at = p;
+            break;
+          }
+        hint->x = std::clamp(at.x, halfW, STAGEWIDTHScale - halfW);
+        hint->y = std::clamp(at.y, halfH, STAGEHEIGHTScale - halfH);
       }
     }
   }
