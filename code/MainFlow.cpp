@@ -35,6 +35,7 @@ void Main::showInstructions() {
 
 void Main::showGarage() {
   showScreen(garageScreen, "Garage", {"playGarage", "moreg"});
+  answerLockedTaps(garageScreen);
 }
 
 void Main::showLevelSelect() {
@@ -45,6 +46,7 @@ void Main::showLevelSelect() {
       selectLevelScreen.leave();
       playGame(level);
     }));
+  answerLockedTaps(selectLevelScreen);
 }
 
 void Main::buttonClick(ts::Graphic& clicked) {
@@ -80,6 +82,20 @@ void Main::buttonClick(ts::Graphic& clicked) {
     } else {
       initiateGame(currentLevel);
     }
+  } else if (name == "replayBtn") {
+    // The won level once more, for a better time.
+    winScreen.leave();
+    Save();
+    playGame(currentLevel);
+  } else if (name == "menuBtn") {
+    // From a result screen to the level select.
+    const bool won = winScreen.get() || congraScreen.get();
+    winScreen.leave();
+    lostScreen.leave();
+    congraScreen.leave();
+    if (won) Save();
+    removeAllChilds(*this);
+    showLevelSelect();
   } else if (name == "playAgain") {
     congraScreen.leave();
     removeAllChilds(*this);

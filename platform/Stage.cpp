@@ -192,11 +192,18 @@ bool Stage::moveFocus(int dx, int dy) {
   return true;
 }
 
+void Stage::clickTarget(Graphic& target) {
+  bool button = false;
+  for (const Graphic* g = &target; g && !button; g = g->parent()) button = g->useHandCursor;
+  target.dispatchClick(target);
+  if (button) buttonPressed.emit();
+}
+
 bool Stage::pressFocused() {
   refreshFocus(true);
   Graphic* g = focused();
   if (!g) return false;
-  g->dispatchClick(*g);
+  clickTarget(*g);
   return true;
 }
 
@@ -292,7 +299,7 @@ void Stage::pointerUp(int id, double px, double py) {
       if (isFocusable(*g)) setFocus(g);
       break;
     }
-  target->dispatchClick(*target);
+  clickTarget(*target);
 }
 
 void Stage::swipeGesture(int dx, int dy) {

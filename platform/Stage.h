@@ -70,6 +70,10 @@ class Stage : public Graphic {
   // A tap at the point: press and release. Returns the graphic clicked, if any.
   Graphic* tap(double x, double y);
   void swipeGesture(int dx, int dy);
+  // A tap or a press of the focused graphic clicked a button (a graphic that
+  // takes clicks under a hand cursor, or a part of one): emitted once its
+  // click handlers have run, whatever they did to the screen.
+  Signal<> buttonPressed;
   // Under the pointer: whether a hand cursor is wanted there.
   bool handCursorAt(double x, double y);
   // The mouse is at the point (pressed or not): the button beneath it shows
@@ -135,6 +139,8 @@ class Stage : public Graphic {
     double x = 0, y = 0;
   };
   bool onModal(const Graphic* target) const;
+  // Clicks the target and then reports a button pressed, if it was one.
+  void clickTarget(Graphic& target);
   Graphic* buttonAt(double x, double y);
   void setHovered(Graphic* graphic);
   // Calls visit(graphic) for each focusable graphic in g's subtree, in

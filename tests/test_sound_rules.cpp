@@ -109,11 +109,75 @@ TEST_F(SoundGame, ACrashSoundsOncePerLatch) {
   EXPECT_EQ(sound()["hitIsPlaying"], false);
 }
 
+// Level 1, the accelerator held for three seconds from the start: the car
+// hits the wall ahead and bounces on it again and again.
+TEST_F(SoundGame, OneCrashBouncingOnAWallSoundsOnceAndANewCrashLaterSoundsAgain) {
+  start();
+  int contacts = 0, lastStartTick = -1000, lastStarts = 0;
+  bool wasHit = false;
+  std::vector<int> startTicks;
+  run("key down Up\n");
+  for (int t = 0; t < 150; ++t) {
+    if (t == 90) run("key up Up\n");
+    run("tick 1\n");
+    const nlohmann::json d = app->dumpState();
+    const bool hit = d["car"]["hit"];
+    contacts += hit && !wasHit;
+    wasHit = hit;
+    const int starts = d["sound"]["crashStarts"];
+    if (starts != lastStarts) {
+      EXPECT_EQ(starts, lastStarts + 1) << "tick " << t;
+      EXPECT_GE(t - lastStartTick, 15) << "two crash sounds within half a second, tick " << t;
+      lastStartTick = t;
+      startTicks.push_back(t);
+      lastStarts = starts;
+    }
+  }
+  EXPECT_GE(contacts, 4) << "the drive no longer bounces on the wall";
+  EXPECT_LT(lastStarts, contacts) << "every bounce sounded";
+  ASSERT_GE(lastStarts, 1);
+  // The latch is let go once the hull has been clear of the wall for a while.
+  run("tick 30\n");
+  EXPECT_EQ(sound()["hitIsPlaying"], false);
+}
+
+TEST_F(SoundGame, TheEnginesRateIsOneAtRestAndRisesWithTheSpeed) {
+  start();
+  run("tick 2\n");
+  EXPECT_EQ(sound()["engineRate"], 1);
+  run("key down Up\ntick 10\n");
+  const double early = sound()["engineRate"];
+  run("tick 30\n");
+  const double later = sound()["engineRate"];
+  EXPECT_GT(early, 1);
+  EXPECT_GT(later, early) << "faster, higher";
+  EXPECT_LE(later, 1.9);
+  // The steady part plays at the engine's rate.
+  run("tick 80\n");
+  const nlohmann::json s = sound();
+  EXPECT_EQ(s["accCh"]["rate"], s["engineRate"]);
+  // Left alone the car rolls to a stop and the rate comes back down to 1.
+  run("key up Up\ntick 300\n");
+  EXPECT_NEAR(sound()["engineRate"].get<double>(), 1, 0.01);
+}
+
+TEST_F(SoundGame, EveryButtonPressClicksAfterWhatItDidButNotWithSoundOff) {
+  start();
+  // The pause stops every sound; its own click comes after that.
+  run("tick 2\nclick Interfata/topBtns/pauseBtn\n");
+  EXPECT_EQ(playing("click").size(), 1u);
+  run("click PauseScreen/resumeb\n");
+  EXPECT_EQ(playing("click").size(), 2u) << "the resume button's press clicks too";
+  run("tick 10\nclick Interfata/topBtns/soundBtn\ntick 1\nclick Interfata/topBtns/pauseBtn\n");
+  EXPECT_TRUE(playing("click").empty()) << "sound off: no click";
+}
+
 TEST_F(SoundGame, PauseAndResumeContinueTheMusicWhichStartsAgainAtItsEnd) {
   start();
   run("tick 30\nclick Interfata/topBtns/pauseBtn\ntick 1\n");
   EXPECT_EQ(sound()["pauseMusicPosition"], 1000);
-  EXPECT_TRUE(sound()["playbacks"].empty());
+  // Only the pause button's own click, which comes after the stop.
+  EXPECT_EQ(sound()["playbacks"].size(), playing("click").size());
   EXPECT_EQ(sound()["soundisplaying"], false);
   run("tick 90\nclick PauseScreen/resumeb\n");
   ASSERT_EQ(playing("Music").size(), 1u);

@@ -51,6 +51,20 @@ void carSelect::init() {
     tileSubs_.push_back(tile->clicked.connect([this](ts::Graphic& target) { buttonClick(target); }));
   }
   showSelection();
+  tapSub_ = clicked.connect([this](ts::Graphic& target) { onTap(target); });
+}
+
+void carSelect::onTap(ts::Graphic& target) {
+  for (ts::Graphic* g = &target; g && g != this; g = g->parent()) {
+    if (g->parent() != this) continue;
+    const std::string& n = g->name;
+    if (n.size() != 4 || n.compare(0, 3, "car") != 0 || n[3] < '1' || n[3] > '9') return;
+    const int car = n[3] - '0';
+    if (car <= GameState::selectableCar || car > GameState::totalCars) return;
+    shake_.start(*g);
+    lockedTapped.emit(car);
+    return;
+  }
 }
 
 void carSelect::buttonClick(ts::Graphic& tile) {

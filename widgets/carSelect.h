@@ -12,6 +12,7 @@
 #include "../platform/Graphic.h"
 #include "../platform/Signal.h"
 #include "../state/CarFigures.h"
+#include "TileShake.h"
 
 class carSelect : public ts::Graphic {
  public:
@@ -22,9 +23,14 @@ class carSelect : public ts::Graphic {
   // A tap on an unlocked tile: its number (the character after "car") becomes
   // currentCar, and only its highlight shows.
   void buttonClick(ts::Graphic& tile);
+  // A tap on a locked tile: it shakes, and the car's number is reported.
+  ts::Signal<int> lockedTapped;
 
  private:
   void showSelection();
+  void onTap(ts::Graphic& target);
+  TileShake shake_;
+  ts::Subscription tapSub_;
 
   CarSpecsOf specsOf_;
   ts::Subscription addedSub_;
