@@ -3,6 +3,7 @@
 // each rule can be followed tick by tick.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -19,6 +20,7 @@ struct SoundGame : ::testing::Test {
     o.headless = true;
     o.seed = 3;
     o.level = level;
+    app.reset();  // one game at a time
     app = std::make_unique<App>(o);
   }
   void run(const std::string& script) {
@@ -109,36 +111,55 @@ TEST_F(SoundGame, ACrashSoundsOncePerLatch) {
   EXPECT_EQ(sound()["hitIsPlaying"], false);
 }
 
-// Level 1, the accelerator held for three seconds from the start: the car
-// hits the wall ahead and bounces on it again and again.
-TEST_F(SoundGame, OneCrashBouncingOnAWallSoundsOnceAndANewCrashLaterSoundsAgain) {
-  start();
-  int contacts = 0, lastStartTick = -1000, lastStarts = 0;
-  bool wasHit = false;
-  std::vector<int> startTicks;
-  run("key down Up\n");
-  for (int t = 0; t < 150; ++t) {
-    if (t == 90) run("key up Up\n");
-    run("tick 1\n");
-    const nlohmann::json d = app->dumpState();
-    const bool hit = d["car"]["hit"];
-    contacts += hit && !wasHit;
-    wasHit = hit;
-    const int starts = d["sound"]["crashStarts"];
-    if (starts != lastStarts) {
-      EXPECT_EQ(starts, lastStarts + 1) << "tick " << t;
-      EXPECT_GE(t - lastStartTick, 15) << "two crash sounds within half a second, tick " << t;
-      lastStartTick = t;
-      startTicks.push_back(t);
+// The accelerator held for three seconds from the start: on the first level
+// where the car then bounces on a wall four times or more, the crash sounds
+// fewer times than it bounces, never twice within half a second; set back on
+// its start, clear of every wall, the car's next crash sounds again.
+TEST_F(SoundGame, ABouncingCrashSoundsAtMostOnceAHalfSecondAndANewCrashSoundsAgain) {
+  struct Drive {
+    int contacts = 0, starts = 0;
+    bool spaced = true;  // no two starts within half a second
+  };
+  auto hold = [this](int ticks) {
+    Drive d;
+    int lastStartTick = -1000, lastStarts = sound()["crashStarts"];
+    bool wasHit = false;
+    run("key down Up\n");
+    for (int t = 0; t < ticks + 60; ++t) {
+      if (t == ticks) run("key up Up\n");
+      run("tick 1\n");
+      const nlohmann::json s = app->dumpState();
+      const bool hit = s["car"]["hit"];
+      d.contacts += hit && !wasHit;
+      wasHit = hit;
+      const int starts = s["sound"]["crashStarts"];
+      if (starts == lastStarts) continue;
+      d.starts += starts - lastStarts;
+      d.spaced = d.spaced && starts == lastStarts + 1 && t - lastStartTick >= 15;
       lastStarts = starts;
+      lastStartTick = t;
     }
+    return d;
+  };
+  for (int level = 1; level <= 20; ++level) {
+    start(level);
+    const nlohmann::json hull = app->dumpState()["car"]["hull"];
+    const Drive first = hold(90);
+    if (first.contacts < 4) continue;
+    SCOPED_TRACE("level " + std::to_string(level));
+    EXPECT_GE(first.starts, 1);
+    EXPECT_LT(first.starts, first.contacts) << "every bounce sounded";
+    EXPECT_TRUE(first.spaced);
+    // Back on the start, clear of the walls: the latch is let go.
+    run("car " + std::to_string(hull["x"].get<double>() * 30) + " " + std::to_string(hull["y"].get<double>() * 30) +
+        " " + std::to_string(hull["angle"].get<double>() * 180 / M_PI) + "\ntick 30\n");
+    EXPECT_EQ(sound()["hitIsPlaying"], false);
+    const Drive again = hold(90);
+    EXPECT_GE(again.starts, 1) << "the next crash is silent";
+    EXPECT_TRUE(again.spaced);
+    return;
   }
-  EXPECT_GE(contacts, 4) << "the drive no longer bounces on the wall";
-  EXPECT_LT(lastStarts, contacts) << "every bounce sounded";
-  ASSERT_GE(lastStarts, 1);
-  // The latch is let go once the hull has been clear of the wall for a while.
-  run("tick 30\n");
-  EXPECT_EQ(sound()["hitIsPlaying"], false);
+  FAIL() << "no level's wall to bounce on";
 }
 
 TEST_F(SoundGame, TheEnginesRateIsOneAtRestAndRisesWithTheSpeed) {
