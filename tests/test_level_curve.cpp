@@ -33,10 +33,7 @@ TEST_F(LevelCurve, EveryLevelIsMeasuredFromAWinningDrive) {
   }
 }
 
-// Held back while the second half of the levels is still easier than the
-// first (see docs/levels.md, "How hard"): the figures the check prints are
-// the ones to raise.
-TEST_F(LevelCurve, DISABLED_TheDifficultyRisesWithTheLevelNumber) {
+TEST_F(LevelCurve, TheDifficultyRisesWithTheLevelNumber) {
   std::vector<double> d;
   for (const auto& f : figures_) d.push_back(f.difficulty);
   ASSERT_EQ(d.size(), 20u);
