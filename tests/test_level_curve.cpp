@@ -42,7 +42,7 @@ TEST_F(LevelCurve, TheDifficultyRisesWithTheLevelNumber) {
     EXPECT_GE(d[i], d[i - 3]) << "level " << i + 1 << " is easier than level " << i - 2;
 }
 
-TEST_F(LevelCurve, DISABLED_NoTwoLevelsShareALayout) {
+TEST_F(LevelCurve, NoTwoLevelsShareALayout) {
   for (int a = 1; a <= 20; ++a)
     for (int b = a + 1; b <= 20; ++b)
       EXPECT_LT(levelcheck::layoutOverlap(root(), a, b), levelcheck::SAME_LAYOUT) << "levels " << a << " and " << b;
