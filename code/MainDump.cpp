@@ -148,6 +148,8 @@ nlohmann::json Main::dump() const {
   out["ghost"] = dumpGhost();
   out["replay"] = dumpReplay();
   out["viewport"] = dumpViewport();
+  out["viewport"]["overview"] = overview;
+  if (levelGraphics) out["guide"] = dumpGuide();
   out["sound"] = dumpSound();
   if (bigAdContainer) {
     json promotion = json::object();

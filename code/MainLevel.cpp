@@ -7,13 +7,13 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "../platform/PhysicsMemory.h"
 #include "../widgets/ScreenControl.h"
 #include "Car.h"
 #include "DebugDraw.h"
 #include "LevelStore.h"
 #include "Main.h"
 #include "custom_contact_listener.h"
-#include "platform/box2d/PhysicsHeap.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void Main::initiateGame(int level) {
 
   // Box2D's memory for the level comes from the physics heap's free lists, so
   // the running level never calls the system allocator.
-  ts::physics_heap::reserve();
+  ts::reservePhysicsMemory();
   worldOwner_ = std::make_unique<b2World>(b2Vec2(0, 0));
   _world = worldOwner_.get();
   _world->SetAllowSleeping(true);
@@ -69,6 +69,7 @@ void Main::initiateGame(int level) {
   startGhost();
   startReplayFrame();
 
+  createGuide();
   keyDownSub_ = stage_.keyDown.connect([this](ts::KeyEvent& e) { keyPressed_handler(e); });
   keyUpSub_ = stage_.keyUp.connect([this](ts::KeyEvent& e) { keyReleased_handler(e); });
   updateSub_ = stage_.enterFrame.connect([this] { Update(); });
@@ -123,6 +124,8 @@ void Main::initiateEveryTime() {
   pauseGame = false;
   initialTime = platform_.millis();
   crashAt = -1;
+  crashStarts = 0;
+  engineRate = 1;
   shake = {0, 0};
   timeBeforEndScreen = 1;
   gameTime = 0;
@@ -142,7 +145,9 @@ void Main::initiateEveryTime() {
 // run in this order and no other:
 //   1. controls: the dashboard's step (the wheel follows its finger or the
 //      pad, frozen or not), then every source merged into `controls`;
-//   2. nothing more while frozen (paused, the exit prompt, the promotion panel);
+//   2. nothing more while frozen (paused, the exit prompt, the promotion panel,
+//      the map held up); a frame that goes on is recorded for the replay, or
+//      a playback hands its recorded controls and clock step over;
 //   3. sound cues; the drive: the merged controls handed to the car, and its
 //      drive step (forces, grip, steering motors) from them at once;
 //   4. the HUD and the level clock;
@@ -156,6 +161,8 @@ void Main::Update() {
   takeControls();
   clearShake();  // the camera works on the level as it stands, unshaken
   if (pauseGame || exitScreenPop || bigAdContainerOn) return;
+  followMap();  // the map up freezes the level as well
+  if (overview) return;
   replayFrame();  // a playback's controls and clock, or this frame recorded
   soundCues();
   if (masina) {
@@ -189,6 +196,7 @@ void Main::Update() {
     if (!_world->GetAutoClearForces()) _world->ClearForces();
     if (debugDraw_) debugDraw_->redraw(*_world);
     showCrashFeedback();
+    updateGuide();
   }
   // The banner is not wanted while driving (nor over a result screen reached
   // from here): hidden at every update, whether or not one is up.
@@ -197,6 +205,7 @@ void Main::Update() {
 }
 
 void Main::resetLevel() {
+  releaseGuide();
   if (accIsPlaying) stopEngine();
   if (masina) masina->kill();
   keyDownSub_.reset();

@@ -21,10 +21,6 @@ const std::array<const char*, 22> Main::textArray = {
 
 namespace {
 
-constexpr double PARKED_SPEED = 0.1;     // metres per second, on each axis
-constexpr double BAY_TOLERANCE = 10;     // level pixels, on each axis
-constexpr double HEADING_TOLERANCE = 5;  // degrees
-
 std::string numbered(const char* prefix, int n) {
   return prefix + std::to_string(n);
 }
@@ -42,21 +38,27 @@ void stopMoving(b2Body* body, bool spinToo) {
 
 }  // namespace
 
-bool Main::checkParking(int n) {
+Main::ParkingParts Main::parkingParts(int n) {
   if (n != bayNumber_) {
     bay_.rename(numbered("parcare", n));
     bayNumber_ = n;
   }
+  ParkingParts parts;
   ts::Graphic* bay = bay_.in(levelGraphics);
-  if (!bay || !playerCar || !masina || !masina->bodyB) return false;
+  if (!bay || !playerCar || !masina || !masina->bodyB) return parts;
+  parts.bay = true;
   const b2Vec2 v = masina->bodyB->GetLinearVelocity();
-  const bool still = std::abs(v.x) < PARKED_SPEED && std::abs(v.y) < PARKED_SPEED;
-  const bool inBay = bay->x - BAY_TOLERANCE < playerCar->x && playerCar->x < bay->x + BAY_TOLERANCE &&
-                     bay->y - BAY_TOLERANCE < playerCar->y && playerCar->y < bay->y + BAY_TOLERANCE;
+  parts.still = std::abs(v.x) < PARKED_SPEED && std::abs(v.y) < PARKED_SPEED;
+  parts.position = bay->x - BAY_TOLERANCE < playerCar->x && playerCar->x < bay->x + BAY_TOLERANCE &&
+                   bay->y - BAY_TOLERANCE < playerCar->y && playerCar->y < bay->y + BAY_TOLERANCE;
   // The true angle between the two headings, whichever side of ±180° each lies.
   const double turn = std::abs(ts::normalizeDegrees(playerCar->rotation() - bay->rotation()));
-  const bool straight = turn < HEADING_TOLERANCE;
-  if (!(still && inBay && straight)) return false;
+  parts.heading = turn < HEADING_TOLERANCE;
+  return parts;
+}
+
+bool Main::checkParking(int n) {
+  if (!parkingParts(n).parked()) return false;
 
   if (ts::Graphic* praise = interfata ? interfata->child("loctext") : nullptr) {
     praise->play();
@@ -144,7 +146,7 @@ void Main::showResults() {
     showWinScreen(lastLevel, gameTime, beaten);
     if (records) Save();
   } else {
-    showResultScreen(lostScreen, "Lost", {"restart", "moreg"});
+    showResultScreen(lostScreen, "Lost", {"restart", "menuBtn", "moreg"});
   }
   // From the level update, that update hides the banner again at its end.
   addAds();
@@ -155,9 +157,9 @@ void Main::showResults() {
 void Main::showWinScreen(bool lastLevel, double time, bool beaten) {
   ShownScreen& screen = lastLevel ? congraScreen : winScreen;
   if (lastLevel)
-    showResultScreen(congraScreen, "Congratulations", {"playAgain", "moreg"});
+    showResultScreen(congraScreen, "Congratulations", {"playAgain", "menuBtn", "moreg"});
   else
-    showResultScreen(winScreen, "Win", {"nextLevel", "moreg", "watchBtn"});
+    showResultScreen(winScreen, "Win", {"nextLevel", "replayBtn", "watchBtn", "menuBtn", "moreg"});
   if (ts::Graphic* shown = screen.get()->child("time")) shown->setText("Time: " + raceTime(time));
   ts::Graphic* best = screen.get()->child("best");
   if (best && currentLevel >= 1 && currentLevel <= totalLevels)

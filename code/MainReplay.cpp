@@ -127,7 +127,9 @@ void Main::replayFrame() {
     // The clock moves in this frame's HUD step; what it moved by is known at
     // the next frame (or the level's end).
     closeClockStep();
-    recording_.controls.push_back(controls);
+    Controls driven = controls;
+    driven.map = false;  // a frame with the map up is never recorded
+    recording_.controls.push_back(driven);
     clockAtFrame_ = gameTime;
   }
   ++replayTick_;

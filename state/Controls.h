@@ -29,6 +29,7 @@ struct Controls {
   bool handBrake = false;  // the hull stopped every drive step
   double wheel = 0;        // the steering wheel, radians, clockwise positive
   bool forward = true;     // the gear: true forward, false reverse
+  bool map = false;        // the map of the whole car park is held up
 
   bool operator==(const Controls&) const = default;
 };
@@ -37,7 +38,7 @@ struct Controls {
 Controls mergeControls(const Controls& keyboard, const Controls& dashboard, const Controls& pad);
 
 // What a key can do while a level runs.
-enum class ControlAction { Up, Down, Left, Right, HandBrake };
+enum class ControlAction { Up, Down, Left, Right, HandBrake, Map };
 
 // The keyboard as a source: which actions its keys hold now. Keys map to
 // actions through one table (KEY_BINDINGS); every other key does nothing.
@@ -47,11 +48,12 @@ class KeyboardControls {
     std::string_view key;
     ControlAction action;
   };
-  static constexpr std::array<Binding, 5> KEY_BINDINGS{{{"Up", ControlAction::Up},
+  static constexpr std::array<Binding, 6> KEY_BINDINGS{{{"Up", ControlAction::Up},
                                                         {"Down", ControlAction::Down},
                                                         {"Left", ControlAction::Left},
                                                         {"Right", ControlAction::Right},
-                                                        {"Space", ControlAction::HandBrake}}};
+                                                        {"Space", ControlAction::HandBrake},
+                                                        {"M", ControlAction::Map}}};
 
   // A key-down holds its action, a key-up lets it go; false for a key that
   // is bound to nothing.
@@ -67,5 +69,5 @@ class KeyboardControls {
 
  private:
   bool setKey(std::string_view key, bool on);
-  std::array<bool, 5> held_{};
+  std::array<bool, 6> held_{};
 };

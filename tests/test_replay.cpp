@@ -251,4 +251,43 @@ TEST(InstantReplay, EndsWhereTheDriveEndedAndLeadsBackToWin) {
             ScriptRunner::OK);
 }
 
+// The map held up mid-drive freezes the level: none of its frames is recorded
+// or stepped, so the drive ends on the very poses and life as without it, and
+// its instant replay drives it again to the same end.
+TEST(InstantReplay, TheMapHeldUpIsNoFrameOfTheDrive) {
+  App plain(referenceDriveOptions(1));
+  ASSERT_EQ(playDrive(plain, referenceDrive(1)), ScriptRunner::OK);
+  const std::vector<GhostPose> driven = plain.game().drivePoses;
+  const double time = plain.game().gameTime, life = Car::life;
+  const nlohmann::json recorded = plain.game().dumpReplay()["recorded"];
+
+  // The same keys, with the map held up for 40 ticks after the 200th tick line.
+  const std::string drive = referenceDrive(1);
+  std::size_t at = 0;
+  for (int ticks = 0; ticks < 200; ++ticks) at = drive.find("\ntick", at) + 1;
+  at = drive.find('\n', at) + 1;
+  App mapped(referenceDriveOptions(1));
+  Main& game = mapped.game();
+  ASSERT_EQ(playDrive(mapped, drive.substr(0, at)), ScriptRunner::OK);
+  const nlohmann::json before = game.dumpReplay()["recorded"];
+  ASSERT_EQ(playDrive(mapped, "map down\ntick 40\nexpect /viewport/overview == true\nmap up\n"), ScriptRunner::OK);
+  EXPECT_EQ(game.dumpReplay()["recorded"], before) << "no frame recorded while the map is up";
+  ASSERT_EQ(playDrive(mapped, drive.substr(at)), ScriptRunner::OK);
+  ASSERT_TRUE(game.winScreen.get());
+  EXPECT_EQ(game.dumpReplay()["recorded"], recorded);
+  EXPECT_TRUE(game.drivePoses == driven) << "no world step while the map is up";
+  EXPECT_EQ(Car::life, life);
+  // The clock leaves the map out (and the frame that puts it down adds no time).
+  EXPECT_LE(game.gameTime, time);
+  EXPECT_GE(game.gameTime, time - 34);
+  const double mappedTime = game.gameTime;
+
+  ASSERT_EQ(playDrive(mapped, "click Win/watchBtn\ntick\nexpect /replay/playing == true\n"), ScriptRunner::OK);
+  for (int ticks = 0; game.dumpReplay()["playing"].get<bool>() && ticks < 3000; ++ticks) mapped.runTicks(1);
+  EXPECT_TRUE(game.winScreen.get());
+  EXPECT_TRUE(game.drivePoses == driven) << "the replay drives every pose again";
+  EXPECT_EQ(game.gameTime, mappedTime);
+  EXPECT_EQ(Car::life, life);
+}
+
 }  // namespace

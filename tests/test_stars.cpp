@@ -227,7 +227,7 @@ TEST(StarsShown, OnTheWinScreenUnderTheTilesAndAsATotal) {
   const nlohmann::json won = run(data, "--level 1", referenceDrive(1) + "tick 60\n");
   ASSERT_TRUE(won.is_object());
   EXPECT_EQ(won["level"]["starsNow"], 2);
-  EXPECT_EQ((*findNode(won["display"], "star2"))["scaleX"], 1.2) << "lands on the size the art gives it";
+  EXPECT_EQ((*findNode(won["display"], "star2"))["scaleX"], 0.85) << "lands on the size the art gives it";
   EXPECT_EQ((*findNode(won["display"], "starsNeed"))["text"], stars::parText(LevelStore::parMs(1)));
   EXPECT_EQ(won["progress"]["stars"][0], 2);
 

@@ -14,7 +14,8 @@
 // replays through the same keyboard path a player uses.
 //
 // With --par it makes the par drives instead (levels/drives/level<N>-par.txt):
-// the same route driven briskly, the proof that each level's `par` time can
+// the same route driven briskly (or, through a stage with `route ... par`
+// legs, those legs instead), the proof that each level's `par` time can
 // be beaten with at most a quarter of the life lost, for all three stars. It
 // tries a few paces, fastest first, and keeps the first that earns them.
 //
@@ -56,8 +57,16 @@ struct Pace {
 };
 // The careful pace of the reference drives, and the par drives' paces.
 constexpr Pace REFERENCE_PACE{};
-constexpr Pace PAR_PACES[] = {{8.0, 3.2, 1.6, 2.0}, {6.5, 2.8, 1.5, 1.8}, {5.5, 2.4, 1.4, 1.7}, {4.5, 2.0, 1.3, 1.6},
-                              {3.8, 1.8, 1.2, 1.5}, REFERENCE_PACE,       {2.5, 1.3, 1.0, 1.2}, {2.0, 1.1, 0.9, 1.0}};
+constexpr Pace PAR_PACES[] = {{8.0, 3.2, 1.6, 2.0},
+                              {6.5, 2.8, 1.5, 1.8},
+                              {5.5, 2.4, 1.4, 1.7},
+                              {4.5, 2.0, 1.3, 1.6},
+                              {3.8, 1.8, 1.2, 1.5},
+                              REFERENCE_PACE,
+                              {2.5, 1.3, 1.0, 1.2},
+                              {2.0, 1.1, 0.9, 1.0},
+                              // brisk on the straight, slow in the turns and the bays (walled bays)
+                              {4.5, 1.2, 0.7, 0.8}};
 
 struct Keys {
   bool up = false, down = false, left = false, right = false, space = false;
@@ -118,8 +127,12 @@ class Drive {
                     " --seed 1 --script FILE");
     for (int stage = 1; stage <= 3 && !ended(); ++stage) {
       std::vector<const RouteLeg*> legs;
-      for (const auto& l : level_.route)
-        if (l.stage == stage) legs.push_back(&l);
+      if (par_)
+        for (const auto& l : level_.parRoute)
+          if (l.stage == stage) legs.push_back(&l);
+      if (legs.empty())
+        for (const auto& l : level_.route)
+          if (l.stage == stage) legs.push_back(&l);
       if (legs.empty()) return fail(report, "no route for stage " + std::to_string(stage));
       if (!driveStage(stage, legs, report)) return false;
     }

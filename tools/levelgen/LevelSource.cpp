@@ -57,7 +57,7 @@ struct Line {
 };
 
 bool isFlagWord(const std::string& w) {
-  return w == "closed" || w == "props" || w == "dashed" || w == "yellow" || w == "open";
+  return w == "closed" || w == "props" || w == "dashed" || w == "yellow" || w == "open" || w == "par";
 }
 
 // Splits a line into words; a quoted text is one word, spaces and all, and a
@@ -246,7 +246,7 @@ void readLine(const Line& l, LevelSource& level) {
     leg.points = l.points(3, 1);
     leg.round = l.option("round", leg.round);
     leg.line = l.number;
-    level.route.push_back(leg);
+    (l.flag("par") ? level.parRoute : level.route).push_back(leg);
   } else if (cmd == "line") {
     level.lines.push_back({l.points(1, 2), l.flag("dashed"), l.flag("yellow")});
   } else if (cmd == "text") {

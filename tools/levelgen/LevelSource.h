@@ -129,6 +129,9 @@ struct LevelSource {
   std::vector<PaintText> texts;
   std::vector<Hatch> hatches;
   std::vector<RouteLeg> route;
+  // Legs marked `par`: the par drive's own way through a stage where the
+  // reference drive's way costs too much life at any brisk pace.
+  std::vector<RouteLeg> parRoute;
 };
 
 // A route's points with each corner replaced by a circular arc of radius r
