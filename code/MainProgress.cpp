@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Main.h"
+#include "ProgressMerge.h"
 
 namespace {
 
@@ -61,6 +62,10 @@ void Main::Save() {
   lastSave_ = {true, ok, ok ? "" : store_->failure()};
   if (!ok && lastSave_.reason.empty()) lastSave_.reason = "the saved progress cannot be written";
   saveNoticeDue_ = !ok;
+
+  // The commit joined what another copy of the game saved meanwhile: take up
+  // what it earned (the chosen car and level stay ours).
+  if (ok) Load();
 }
 
 void Main::Load() {
@@ -141,6 +146,7 @@ void Main::checkLoadedProgress() {
 }
 
 void Main::startProgress() {
+  store_->setMergeRule(progress_merge::join);
   setProgressDefaults();
   Load();
   // Saved data of the first release unlocked one level too few.

@@ -40,7 +40,7 @@ struct Started {
     main = m.get();
     main->showPreloader = false;
     auto s = std::make_unique<ts::MemoryKeyValueStore>();
-    s->entries = s->committed = saved;
+    s->entries = s->committed = s->seen = saved;
     s->failWith = failWith;
     store = s.get();
     main->setStore(std::move(s));
@@ -68,6 +68,7 @@ TEST(StartUp, ValuesAreStoredBigEndian) {
   Started game;
   Main::selectableLevel = 11;
   game.main->updateNr = -2;
+  game.store->committed.clear();  // nothing stored yet to join with
   game.main->Save();
   EXPECT_EQ(game.store->committed.at("selectableLevel"), (Bytes{0x00, 0x00, 0x00, 0x0B}));
   EXPECT_EQ(game.store->committed.at("updateNr"), (Bytes{0xFF, 0xFF, 0xFF, 0xFE}));
@@ -382,6 +383,47 @@ TEST(BestTimes, KeptWhenFirstOrFasterOnly) {
   EXPECT_TRUE(game.main->newBestTime);
   EXPECT_EQ(Main::bestTimes[6], 49990);
   EXPECT_EQ(Main::bestTimes[5], 0);
+}
+
+// Another copy of the game saved meanwhile (the store's committed entries): a
+// save keeps the better of every unlock and best time, the chosen car and
+// level of this copy, and the game takes up what the other earned.
+TEST(SavedProgress, ASaveJoinsWhatAnotherCopyEarnedMeanwhile) {
+  Main::resetClassState();
+  Started game({{"currentLevel", be(2)},
+                {"selectableLevel", be(4)},
+                {"currentCar", be(2)},
+                {"selectableCar", be(2)},
+                {"updateNr", be(1)},
+                {"bestTimes", times({{1, 30000}, {2, 45000}})}});
+  // What this copy has earned since: a faster level 1, a first time on 3.
+  Main::bestTimes[1] = 28000;
+  Main::bestTimes[3] = 50000;
+  Main::currentLevel = 3;
+  // What the other copy saved: further on, a faster level 2 and a time on 4,
+  // a slower level 1; another car and level chosen.
+  Entries other = game.store->committed;
+  other["selectableLevel"] = be(9);
+  other["selectableCar"] = be(3);
+  other["currentCar"] = be(3);
+  other["currentLevel"] = be(8);
+  other["bestTimes"] = times({{1, 31000}, {2, 40000}, {4, 70000}});
+  game.store->committed = other;
+
+  game.main->Save();
+  const Bytes joined = times({{1, 28000}, {2, 40000}, {3, 50000}, {4, 70000}});
+  EXPECT_EQ(game.store->committed.at("selectableLevel"), be(9));
+  EXPECT_EQ(game.store->committed.at("selectableCar"), be(3));
+  EXPECT_EQ(game.store->committed.at("currentCar"), be(2));
+  EXPECT_EQ(game.store->committed.at("currentLevel"), be(3));
+  EXPECT_EQ(game.store->committed.at("bestTimes"), joined);
+  // Taken up by this copy at once.
+  EXPECT_EQ(Main::selectableLevel, 9);
+  EXPECT_EQ(Main::selectableCar, 3);
+  EXPECT_EQ(Main::currentCar, 2);
+  EXPECT_EQ(Main::currentLevel, 3);
+  EXPECT_EQ(Main::bestTimes[2], 40000);
+  EXPECT_EQ(Main::bestTimes[4], 70000);
 }
 
 // The text of the first graphic named `name` in a dump's display tree.
