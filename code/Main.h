@@ -397,8 +397,9 @@ class Main : public ts::Graphic, public GameState {
     std::string reason;
   };
   const SaveResult& lastSave() const { return lastSave_; }
-  // After a failed Save, the next screen shown gets the notice "SaveNotice"
-  // on top of it; addStage calls this after every screen it adds, which also
+  // A failed Save (or a damaged save set aside at start-up) puts the notice
+  // "SaveNotice" on top of the screen shown then, or of the next one if that
+  // goes before a frame; addStage calls this after every screen it adds, which also
   // keeps a notice already shown above the screen's later parts. It goes
   // with its screen, or after 8 seconds.
   void showSaveNotice();
@@ -409,6 +410,7 @@ class Main : public ts::Graphic, public GameState {
   std::unique_ptr<ts::KeyValueStore> store_ = std::make_unique<ts::MemoryKeyValueStore>();
   SaveResult lastSave_;
   bool saveNoticeDue_ = false;
+  std::string noticeText_;  // what the notice says: the last failed save, or a damaged save set aside
   ts::Subscription saveNoticeFrame_;
   int saveNoticeFrames_ = 0;
   void placeSaveNotice(ts::Graphic& notice);

@@ -62,7 +62,12 @@ void Main::Save() {
   lastSave_ = {true, ok, ok ? "" : store_->failure()};
   if (!ok && lastSave_.reason.empty()) lastSave_.reason = "the saved progress cannot be written";
   saveNoticeDue_ = !ok;
-
+  // Told on the screen where it happens (a result screen the player may quit
+  // from), and on the next one if this one goes before a frame.
+  if (!ok) {
+    noticeText_ = "Progress could not be saved: " + lastSave_.reason;
+    showSaveNotice();
+  }
   // The commit joined what another copy of the game saved meanwhile: take up
   // what it earned (the chosen car and level stay ours).
   if (ok) Load();
@@ -154,6 +159,12 @@ void Main::startProgress() {
   checkLoadedProgress();
   updateNr = 1;
   Save();
+  // A damaged save was set aside: the player hears of it as of a failed save.
+  if (!saveNoticeDue_ && !store_->openingNotice().empty()) {
+    noticeText_ = store_->openingNotice();
+    saveNoticeDue_ = true;
+    showSaveNotice();
+  }
 }
 
 void Main::recordWin() {
@@ -168,6 +179,7 @@ void Main::recordWin() {
 
 void Main::showSaveNotice() {
   if (ts::Graphic* shown = saveNotice.get()) {
+    if (ts::Graphic* message = shown->child("message")) message->setText(noticeText_);
     // Above whatever was added after it.
     if (childIndex(*shown) + 1 < static_cast<int>(numChildren())) addChild(removeChild(*shown));
     placeSaveNotice(*shown);
@@ -192,7 +204,7 @@ void Main::showSaveNotice() {
   // Read, not touched: clicks go to the screen below.
   notice->mouseEnabled = notice->mouseChildren = false;
   if (ts::Graphic* message = notice->child("message"))
-    message->setText("Progress could not be saved: " + lastSave_.reason);
+    message->setText(noticeText_);
   notice->scaleX = notice->scaleY = rescaleRatio;
   ts::Graphic& shown = addChild(std::move(notice));
   placeSaveNotice(shown);

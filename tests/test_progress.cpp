@@ -468,4 +468,39 @@ TEST(SavedProgress, ABestTimeIsSavedBeatenAndKeptAcrossARestart) {
   EXPECT_EQ(restarted["progress"]["bestTimes"][1], 0);
 }
 
+// What the save notice of a dump says; empty when none is shown.
+std::string noticeSays(const nlohmann::json& state) {
+  const nlohmann::json* shown = findNode(state["display"], "SaveNotice");
+  const nlohmann::json* message = shown ? findNode(*shown, "message") : nullptr;
+  return message ? message->value("text", "") : "";
+}
+
+// A win whose save fails says so on the win screen itself: the player may
+// leave from there.
+TEST(SavedProgress, AWinThatCannotBeSavedSaysSoOnTheWinScreen) {
+  TempDir tmp;
+  const fs::path data = tmp.path / "data";
+  fs::create_directories(data);
+  ASSERT_EQ(::mkfifo((data / "save.dat").c_str(), 0600), 0);
+  // Past the start-up's own notice (8 seconds), then the win.
+  const nlohmann::json won = run(data, "--level 1", "tick 300\n" + winLevel(1));
+  ASSERT_TRUE(won.is_object());
+  ASSERT_NE(findNode(won["display"], "Win"), nullptr) << "the win screen is up";
+  EXPECT_EQ(noticeSays(won), "Progress could not be saved: save.dat is not a regular file");
+}
+
+// A damaged save is set aside, and the player is told.
+TEST(SavedProgress, ADamagedSaveIsShownToThePlayer) {
+  TempDir tmp;
+  const fs::path data = tmp.path / "data";
+  fs::create_directories(data);
+  std::ofstream(data / "save.dat") << "not a save of this game at all, some forty bytes long";
+  const nlohmann::json state = run(data, "", "tick 200\n");
+  ASSERT_TRUE(state.is_object());
+  EXPECT_EQ(noticeSays(state),
+            "Saved progress was damaged and has been reset; the damaged file is kept as save.dat.corrupt-1");
+  EXPECT_TRUE(fs::exists(data / "save.dat.corrupt-1"));
+  EXPECT_EQ(state["progress"]["lastSave"]["ok"], true);
+}
+
 }  // namespace
