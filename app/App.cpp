@@ -208,13 +208,7 @@ std::string App::padCommand(const std::vector<std::string>& a) {
     problem = gamepads().detachVirtual();
   } else if (a[0] == "axis" && a.size() == 3) {
     double value = 0;
-    try {
-      std::size_t used = 0;
-      value = std::stod(a[2], &used);
-      if (used != a[2].size()) return usage;
-    } catch (const std::exception&) {
-      return usage;
-    }
+    if (!parseScriptNumber(a[2], value)) return usage;
     problem = gamepads().setVirtualAxis(a[1], value);
   } else if (a[0] == "button" && a.size() == 3 && (a[2] == "down" || a[2] == "up")) {
     problem = gamepads().setVirtualButton(a[1], a[2] == "down");
@@ -261,21 +255,14 @@ void App::addGameCommands(ScriptRunner& runner) {
 }
 
 std::string App::waitNet(const std::vector<std::string>& a) {
-  long limitMs = 5000;
+  double limitMs = 5000;
   if (a.empty() || a[0] != "net" || a.size() > 2) return "wait net [MS]";
-  if (a.size() == 2) {
-    try {
-      std::size_t used = 0;
-      limitMs = std::stol(a[1], &used);
-      if (used != a[1].size() || limitMs < 0) return "wait net [MS]: MS is a whole number of milliseconds";
-    } catch (const std::exception&) {
-      return "wait net [MS]: MS is a whole number of milliseconds";
-    }
-  }
+  if (a.size() == 2 && (!parseScriptNumber(a[1], limitMs) || limitMs < 0 || limitMs != std::floor(limitMs)))
+    return "wait net [MS]: MS is a whole number of milliseconds from 0 to 1e6";
   // Downloads take real time while headless ticks do not: tick at about the
   // real frame rate until nothing is in flight (at least one tick, so what
   // has arrived is delivered).
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(limitMs));
   do {
     runTicks(1);
     if (!http_ || http_->inFlight() == 0) break;

@@ -241,6 +241,40 @@ TEST(CommandLine, BadOptionsAreRefusedAtOnce) {
   }
 }
 
+// Counts and durations of a script or the command line past their bounds are
+// refused at once (status 2), never run for hours nor overflow a clock.
+TEST(CommandLine, CountsAndDurationsPastTheirBoundsAreRefused) {
+  const TempDir tmp;
+  const auto& dir = tmp.path;
+  struct Case {
+    std::string script, args;
+    int status;
+  };
+  const Case cases[] = {
+      {"tick 2000000000\n", "", 2},
+      {"tick 1000001\n", "", 2},
+      {"wait net 9223372036854775807\n", "", 2},
+      {"wait net 1e7\n", "", 2},
+      {"wait net nan\n", "", 2},
+      {"wait net 2.5\n", "", 2},
+      {"pad attach\npad axis leftx nan\n", "", 2},
+      {"tick\n", "--density nan", 2},
+      {"tick\n", "--density -nan", 2},
+      {"tick 3\nwait net 0\nwait net 10\n", "--density 8", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script + c.args);
+    const auto script = dir / "script.txt";
+    std::ofstream(script) << c.script;
+    const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 30 " + std::string(TIGHTSPOT_BINARY) +
+                            " --headless --data-dir " + (dir / "data").string() + " " + c.args + " --script " +
+                            script.string() + " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << cmd;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << cmd;
+  }
+}
+
 // A window of a portrait size opens in landscape, the size the game measures.
 TEST(CommandLine, APortraitSizeOpensALandscapeWindow) {
   const TempDir tmp;
