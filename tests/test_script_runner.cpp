@@ -209,6 +209,36 @@ TEST(ScriptRunner, ScreenshotIsAPngOfTheScreenSizeWithTheArtVisible) {
   SDL_FreeSurface(s);
 }
 
+// A screenshot that cannot be written whole fails the run (status 1) and
+// leaves no cut-short picture nor a temporary file: to a device, and with the
+// disk full (a file-size limit stands in for it: writes past it fail).
+TEST(ScriptRunner, AScreenshotThatCannotBeWrittenFailsTheRun) {
+  const TempDir tmp;
+  const auto& dir = tmp.path;
+  const auto script = dir / "shot.txt";
+  const auto png = dir / "shots" / "title.png";
+  std::filesystem::create_directories(png.parent_path());
+  struct Case {
+    const char* what;
+    std::string target, limit;
+  } cases[] = {
+      {"a device", "/dev/full", ""},
+      {"the disk full", png.string(), "trap '' XFSZ; ulimit -f 40; "},  // 20 KiB
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(script) << "tick 180\nscreenshot " << c.target << "\n";
+    const std::string cmd = "sh -c \"" + c.limit + "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec timeout 60 " +
+                            TIGHTSPOT_BINARY + " --headless --size 1280x720 --seed 1 --data-dir " +
+                            (dir / "data").string() + " --script " + script.string() + "\" 2>/dev/null";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << cmd;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << cmd;
+    EXPECT_TRUE(std::filesystem::is_empty(png.parent_path())) << "nothing left behind";
+  }
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
 // The program's options are checked before anything starts: a usage error
 // is status 2, and a headless run always ends.
 TEST(CommandLine, BadOptionsAreRefusedAtOnce) {
