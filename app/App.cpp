@@ -248,6 +248,7 @@ void App::addGameCommands(ScriptRunner& runner) {
   // Progress: save it now, as the game's save points do.
   runner.addCommand("save", [this](const auto& a) -> std::string {
     if (!a.empty()) return "save takes no arguments";
+    if (!main_->progressLoaded()) return "!save: the saved progress is not loaded yet (the preloader is up)";
     main_->Save();
     return "";
   });

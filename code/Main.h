@@ -372,7 +372,10 @@ class Main : public ts::Graphic, public GameState {
   void setStore(std::unique_ptr<ts::KeyValueStore> store) { store_ = std::move(store); }
   ts::KeyValueStore& store() { return *store_; }
   void setProgressDefaults();
-  void Save();
+  // Refused (nothing written, false) until start-up has loaded the saved
+  // progress: a save before would write the defaults over it.
+  bool Save();
+  bool progressLoaded() const { return progressLoaded_; }
   void Load();
   // The best times are kept under a key of their own beside the five: 20
   // values of 4 bytes each in the same big-endian form, level 1 first, whole
@@ -410,6 +413,7 @@ class Main : public ts::Graphic, public GameState {
   std::unique_ptr<ts::KeyValueStore> store_ = std::make_unique<ts::MemoryKeyValueStore>();
   SaveResult lastSave_;
   bool saveNoticeDue_ = false;
+  bool progressLoaded_ = false;  // startProgress has read the saved progress
   std::string noticeText_;  // what the notice says: the last failed save, or a damaged save set aside
   ts::Subscription saveNoticeFrame_;
   int saveNoticeFrames_ = 0;

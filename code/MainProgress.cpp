@@ -47,7 +47,8 @@ void Main::setProgressDefaults() {
   for (int& t : bestTimes) t = 0;
 }
 
-void Main::Save() {
+bool Main::Save() {
+  if (!progressLoaded_) return false;
   const int* values[] = {&currentLevel, &selectableLevel, &currentCar, &selectableCar, &updateNr};
   for (std::size_t i = 0; i < saveData.size(); ++i) store_->set(saveData[i], toBytes(*values[i]));
   ts::Bytes times;
@@ -71,6 +72,7 @@ void Main::Save() {
   // The commit joined what another copy of the game saved meanwhile: take up
   // what it earned (the chosen car and level stay ours).
   if (ok) Load();
+  return ok;
 }
 
 void Main::Load() {
@@ -154,6 +156,7 @@ void Main::startProgress() {
   store_->setMergeRule(progress_merge::join);
   setProgressDefaults();
   Load();
+  progressLoaded_ = true;
   // Saved data of the first release unlocked one level too few.
   if (selectableLevel == 10 && updateNr == 0) selectableLevel = 11;
   checkLoadedProgress();

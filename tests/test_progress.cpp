@@ -4,6 +4,7 @@
 // and progress that survives a restart of the real program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -501,6 +502,22 @@ TEST(SavedProgress, ADamagedSaveIsShownToThePlayer) {
             "Saved progress was damaged and has been reset; the damaged file is kept as save.dat.corrupt-1");
   EXPECT_TRUE(fs::exists(data / "save.dat.corrupt-1"));
   EXPECT_EQ(state["progress"]["lastSave"]["ok"], true);
+}
+
+// A save asked for by a script while the preloader is up, before the saved
+// progress is read, is refused and writes nothing over it.
+TEST(SavedProgress, ASaveBeforeTheProgressIsLoadedIsRefused) {
+  TempDir tmp;
+  const fs::path data = tmp.path / "data";
+  ASSERT_EQ(run(data, "", "tick 177\nset selectableLevel 7\nsave\n")["progress"]["selectableLevel"], 7);
+  const fs::path script = tmp.path / "early.txt";
+  std::ofstream(script) << "save\n";
+  const std::string command = "timeout 60 " + std::string(TIGHTSPOT_BINARY) + " --headless --seed 1 --data-dir " +
+                              data.string() + " --script " + script.string() + " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "a failed line";
+  EXPECT_EQ(run(data, "", "tick 177\n")["progress"]["selectableLevel"], 7);
 }
 
 }  // namespace
