@@ -305,6 +305,28 @@ TEST(CommandLine, CountsAndDurationsPastTheirBoundsAreRefused) {
   }
 }
 
+// Without a display the game does not run unseen: it says so and stops,
+// unless the invisible driver is asked for by name.
+TEST(CommandLine, WithoutADisplayTheGameSaysSoAndStops) {
+  const TempDir tmp;
+  const auto script = tmp.path / "script.txt";
+  std::ofstream(script) << "tick\n";
+  const auto err = tmp.path / "err.txt";
+  const std::string game = "timeout 30 " + std::string(TIGHTSPOT_BINARY) + " --data-dir " +
+                           (tmp.path / "data").string() + " --script " + script.string() + " >/dev/null 2>" +
+                           err.string();
+  const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy ";
+  int status = std::system((noDisplay + game).c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  std::ifstream in(err);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find("no display"), std::string::npos) << said;
+  status = std::system((noDisplay + "SDL_VIDEODRIVER=offscreen " + game).c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "asked for by name";
+}
+
 // A window of a portrait size opens in landscape, the size the game measures.
 TEST(CommandLine, APortraitSizeOpensALandscapeWindow) {
   const TempDir tmp;
