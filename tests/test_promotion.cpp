@@ -276,6 +276,33 @@ bool shows(mobileSmallAd& t) {
   return t.child("adHolder")->visible && t.child("frame")->visible;
 }
 
+// Pictures that decode large are taken until all of them together would pass
+// the promotion's memory; the ones past it are skipped like pictures that do
+// not decode, and the panel shows those it took.
+TEST(PromotionPanel, PicturesPastTheMemoryOfAllTogetherAreSkipped) {
+  std::string big, mini;
+  for (int i = 0; i < 6; ++i) big += image("Big " + std::to_string(i), "big" + std::to_string(i) + ".png");
+  for (int i = 0; i < 2; ++i) mini += image("Mini " + std::to_string(i), "mini" + std::to_string(i) + ".png");
+  PromoGame g(feed(cat(big), cat(mini)));
+  ASSERT_TRUE(g.panel);
+  // 1024 x 1024 decodes to 4 MiB: four of them fill the 16 MiB.
+  for (int i = 0; i < 6; ++i) std::ofstream(g.dir / ("big" + std::to_string(i) + ".png"), std::ios::binary) << png(1024, 1024);
+  for (int i = 0; i < 2; ++i) std::ofstream(g.dir / ("mini" + std::to_string(i) + ".png"), std::ios::binary) << png(64, 64);
+  testing::internal::CaptureStderr();
+  g.frames(3);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g.panel->_counter, 6);
+  std::size_t taken = 0, memory = 0;
+  for (const auto& p : g.panel->_loaders)
+    if (p) ++taken, memory += static_cast<std::size_t>(p->width()) * static_cast<std::size_t>(p->height()) * 4;
+  EXPECT_EQ(taken, 4u);
+  EXPECT_LE(memory, BigAdContainerHolder::MAX_PICTURE_MEMORY);
+  EXPECT_NE(said.find("is skipped"), std::string::npos) << said;
+  EXPECT_TRUE(g.panel->isSetUp());
+  EXPECT_TRUE(g.panel->mMiniAdsReady);
+  for (const auto& p : g.panel->_loadersMiniAd) EXPECT_EQ(p, nullptr) << "past the memory too";
+}
+
 TEST(MiniTile, BeforeTheFeedItStaysHiddenWithoutATimer) {
   PromoGame g(MINI3);
   mobileSmallAd* tile = g.addTile();
