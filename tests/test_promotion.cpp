@@ -221,6 +221,46 @@ TEST(PromotionPanel, OpenAndCloseSlideAndHoldTheFreezeFlag) {
   EXPECT_EQ(g.panel->x, BigAdContainerHolder::CLOSED_X);
 }
 
+// The exit prompt and the panel, in both orders, over the title and during a
+// level: the prompt is never beneath the open panel, and a touch on its no
+// button always gets out (the level runs again).
+TEST(PromotionPanel, TheExitPromptIsNeverBeneathIt) {
+  for (const bool inLevel : {false, true}) {
+    for (const bool panelFirst : {true, false}) {
+      SCOPED_TRACE(std::string(inLevel ? "in a level, " : "over the title, ") +
+                   (panelFirst ? "the panel, then Back" : "Back, then the panel"));
+      PromoGame g(feed(cat(THREE)));
+      g.frames(2);
+      ASSERT_TRUE(g.panel->isSetUp());
+      if (inLevel) g.main->playGame(1);
+      if (panelFirst) {
+        g.tapCentreOf(g.part("openBtn"));
+        g.frames(10);
+        ASSERT_TRUE(Main::bigAdContainerOn);
+      }
+      g.stage.pressKey("Back");
+      ASSERT_TRUE(Main::exitScreenPop);
+      if (!panelFirst) {
+        g.tapCentreOf(g.part("openBtn"));
+        g.panel->Open();  // however it is asked to
+      }
+      g.frames(10);  // past any slide
+      EXPECT_FALSE(Main::bigAdContainerOn);
+      EXPECT_EQ(g.panel->x, BigAdContainerHolder::CLOSED_X);
+      ts::Graphic* no = g.main->exitScreen.get() ? g.main->exitScreen.get()->child("noBtn") : nullptr;
+      ASSERT_NE(no, nullptr);
+      const ts::Rect b = no->getBounds(nullptr);
+      ts::Graphic* hit = g.stage.hitTarget(b.x + b.width / 2, b.y + b.height / 2);
+      EXPECT_TRUE(hit && (hit == no || no->contains(*hit))) << "nothing covers the no button";
+      g.stage.tap(b.x + b.width / 2, b.y + b.height / 2);
+      EXPECT_FALSE(Main::exitScreenPop) << "the touch got out";
+      // And the panel opens again once the prompt has gone.
+      g.tapCentreOf(g.part("openBtn"));
+      EXPECT_TRUE(Main::bigAdContainerOn);
+    }
+  }
+}
+
 TEST(PromotionPanel, TappingThePictureOpensItsLink) {
   PromoGame g(feed(cat(THREE)));
   g.frames(2);

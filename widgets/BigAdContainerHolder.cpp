@@ -205,6 +205,8 @@ void BigAdContainerHolder::initContainer() {
 }
 
 void BigAdContainerHolder::Open() {
+  // The exit prompt stays above everything: the panel waits until it goes.
+  if (GameState::exitScreenPop) return;
   GameState::bigAdContainerOn = true;  // a running level freezes at once
   if (ts::Graphic* openBtn = child("openBtn")) openBtn->visible = false;
   if (ts::Graphic* closeBtn = child("closeBtn")) closeBtn->visible = true;
