@@ -414,7 +414,7 @@ class Main : public ts::Graphic, public GameState {
   SaveResult lastSave_;
   bool saveNoticeDue_ = false;
   bool progressLoaded_ = false;  // startProgress has read the saved progress
-  std::string noticeText_;  // what the notice says: the last failed save, or a damaged save set aside
+  std::string noticeText_;       // what the notice says: the last failed save, or a damaged save set aside
   ts::Subscription saveNoticeFrame_;
   int saveNoticeFrames_ = 0;
   void placeSaveNotice(ts::Graphic& notice);

@@ -206,8 +206,7 @@ void Main::showSaveNotice() {
   notice->name = "SaveNotice";
   // Read, not touched: clicks go to the screen below.
   notice->mouseEnabled = notice->mouseChildren = false;
-  if (ts::Graphic* message = notice->child("message"))
-    message->setText(noticeText_);
+  if (ts::Graphic* message = notice->child("message")) message->setText(noticeText_);
   notice->scaleX = notice->scaleY = rescaleRatio;
   ts::Graphic& shown = addChild(std::move(notice));
   placeSaveNotice(shown);

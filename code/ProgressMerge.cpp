@@ -13,8 +13,8 @@ struct KeyRule {
 
 // Every saved key with its rule. A new key joins here with one line.
 constexpr KeyRule KEY_RULES[] = {
-    {"currentLevel", Keep::OURS},       {"currentCar", Keep::OURS},     {"selectableLevel", Keep::HIGHER},
-    {"selectableCar", Keep::HIGHER},    {"updateNr", Keep::HIGHER},     {"bestTimes", Keep::FASTER},
+    {"currentLevel", Keep::OURS},    {"currentCar", Keep::OURS}, {"selectableLevel", Keep::HIGHER},
+    {"selectableCar", Keep::HIGHER}, {"updateNr", Keep::HIGHER}, {"bestTimes", Keep::FASTER},
 };
 
 constexpr std::size_t VALUE_BYTES = 4;
@@ -39,8 +39,9 @@ ts::Bytes join(const std::string& key, const ts::Bytes& stored, const ts::Bytes&
   for (std::size_t at = 0; at < ours.size(); at += VALUE_BYTES) {
     const std::int32_t a = valueAt(stored, at), b = valueAt(ours, at);
     const bool takeStored = keep == Keep::HIGHER ? a > b : a != 0 && (b == 0 || a < b);
-    if (takeStored) std::copy_n(stored.begin() + static_cast<std::ptrdiff_t>(at), VALUE_BYTES,
-                                joined.begin() + static_cast<std::ptrdiff_t>(at));
+    if (takeStored)
+      std::copy_n(stored.begin() + static_cast<std::ptrdiff_t>(at), VALUE_BYTES,
+                  joined.begin() + static_cast<std::ptrdiff_t>(at));
   }
   return joined;
 }

@@ -78,7 +78,8 @@ std::optional<std::string> readDataFile(const std::filesystem::path& path, std::
   }
   const auto tooLarge = [&] {
     ::close(fd);
-    return DataFileError(path.string() + ": is larger than " + std::to_string(cap) + " bytes, more than any file of its kind");
+    return DataFileError(path.string() + ": is larger than " + std::to_string(cap) +
+                         " bytes, more than any file of its kind");
   };
   if (static_cast<std::uintmax_t>(st.st_size) > cap) throw tooLarge();
   std::string text;

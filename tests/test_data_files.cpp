@@ -147,12 +147,8 @@ TEST_F(DataCopy, DataFilesThatAreNoDataStopTheStartNamingTheFile) {
     const char* file;
     std::function<void(const fs::path&)> make;
   } cases[] = {
-      {"manifest.txt", fifo},
-      {"assets/art/screens.json", fifo},
-      {"levels/level1.json", fifo},
-      {"assets/sound/hit.ogg", fifo},
-      {"assets/art/car.json", toZero},
-      {"assets/sound/Music.ogg", sparse},
+      {"manifest.txt", fifo},         {"assets/art/screens.json", fifo}, {"levels/level1.json", fifo},
+      {"assets/sound/hit.ogg", fifo}, {"assets/art/car.json", toZero},   {"assets/sound/Music.ogg", sparse},
       {"manifest.txt", sparse},
   };
   for (const Case& c : cases) {

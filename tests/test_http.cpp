@@ -22,8 +22,7 @@
 // does when the network's name server does not answer.
 std::atomic<bool> lookupStalled{false}, lookupReleased{false};
 
-extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
-                           struct addrinfo** res) {
+extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints, struct addrinfo** res) {
   using Lookup = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
   static const auto real = reinterpret_cast<Lookup>(dlsym(RTLD_NEXT, "getaddrinfo"));
   if (node && std::string(node) == "stalled.invalid") {

@@ -326,8 +326,10 @@ TEST(PromotionPanel, PicturesPastTheMemoryOfAllTogetherAreSkipped) {
   PromoGame g(feed(cat(big), cat(mini)));
   ASSERT_TRUE(g.panel);
   // 1024 x 1024 decodes to 4 MiB: four of them fill the 16 MiB.
-  for (int i = 0; i < 6; ++i) std::ofstream(g.dir / ("big" + std::to_string(i) + ".png"), std::ios::binary) << png(1024, 1024);
-  for (int i = 0; i < 2; ++i) std::ofstream(g.dir / ("mini" + std::to_string(i) + ".png"), std::ios::binary) << png(64, 64);
+  for (int i = 0; i < 6; ++i)
+    std::ofstream(g.dir / ("big" + std::to_string(i) + ".png"), std::ios::binary) << png(1024, 1024);
+  for (int i = 0; i < 2; ++i)
+    std::ofstream(g.dir / ("mini" + std::to_string(i) + ".png"), std::ios::binary) << png(64, 64);
   testing::internal::CaptureStderr();
   g.frames(3);
   const std::string said = testing::internal::GetCapturedStderr();

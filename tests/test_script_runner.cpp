@@ -222,8 +222,7 @@ TEST(ScriptRunner, AScreenshotThatCannotBeWrittenFailsTheRun) {
     const char* what;
     std::string target, limit;
   } cases[] = {
-      {"a device", "/dev/full", ""},
-      {"the disk full", png.string(), "trap '' XFSZ; ulimit -f 40; "},  // 20 KiB
+      {"a device", "/dev/full", ""}, {"the disk full", png.string(), "trap '' XFSZ; ulimit -f 40; "},  // 20 KiB
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

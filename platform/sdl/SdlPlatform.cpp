@@ -328,8 +328,9 @@ SdlPlatform::SdlPlatform(Stage& stage, int width, int height, const std::string&
   const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    throw std::runtime_error("no display to show the game on (neither X11 nor Wayland answered); play it on a "
-                             "desktop, or run it with --headless and a script");
+    throw std::runtime_error(
+        "no display to show the game on (neither X11 nor Wayland answered); play it on a "
+        "desktop, or run it with --headless and a script");
   }
   SDL_DisplayMode display;
   if (fullscreen && (width <= 0 || height <= 0)) {

@@ -377,8 +377,8 @@ void EncryptedFileStore::setAside(const std::filesystem::path& file, const std::
     report("the file " + file.string() + " could not be used (" + why + "); it is kept as " + aside.string() +
            " and the game starts from its defaults");
     if (file == dataPath())
-      notice_ = "Saved progress was damaged and has been reset; the damaged file is kept as " +
-                aside.filename().string();
+      notice_ =
+          "Saved progress was damaged and has been reset; the damaged file is kept as " + aside.filename().string();
     return;
   }
   report("the file " + file.string() + " could not be used (" + why + ") nor set aside; the game starts from its " +
