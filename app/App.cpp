@@ -213,13 +213,7 @@ std::string App::padCommand(const std::vector<std::string>& a) {
     problem = gamepads().detachVirtual();
   } else if (a[0] == "axis" && a.size() == 3) {
     double value = 0;
-    try {
-      std::size_t used = 0;
-      value = std::stod(a[2], &used);
-      if (used != a[2].size()) return usage;
-    } catch (const std::exception&) {
-      return usage;
-    }
+    if (!parseScriptNumber(a[2], value)) return usage;
     problem = gamepads().setVirtualAxis(a[1], value);
   } else if (a[0] == "button" && a.size() == 3 && (a[2] == "down" || a[2] == "up")) {
     problem = gamepads().setVirtualButton(a[1], a[2] == "down");
@@ -259,6 +253,7 @@ void App::addGameCommands(ScriptRunner& runner) {
   // Progress: save it now, as the game's save points do.
   runner.addCommand("save", [this](const auto& a) -> std::string {
     if (!a.empty()) return "save takes no arguments";
+    if (!main_->progressLoaded()) return "!save: the saved progress is not loaded yet (the preloader is up)";
     main_->Save();
     return "";
   });
@@ -272,40 +267,29 @@ void App::addGameCommands(ScriptRunner& runner) {
 }
 
 std::string App::waitNet(const std::vector<std::string>& a) {
-  long limitMs = 5000;
+  double limitMs = 5000;
   if (a.size() == 1 && a[0] != "net") {
     // "wait MS": MS real milliseconds of ticks at about the real frame rate
     // (the audio device plays in real time while the ticks run).
-    try {
-      std::size_t used = 0;
-      limitMs = std::stol(a[0], &used);
-      if (used != a[0].size() || limitMs < 0 || limitMs > 600000) return "wait MS: MS is 0 to 600000 milliseconds";
-    } catch (const std::exception&) {
-      return "wait MS: MS is 0 to 600000 milliseconds";
-    }
+    if (!parseScriptNumber(a[0], limitMs) || limitMs < 0 || limitMs > 600000 || limitMs != std::floor(limitMs))
+      return "wait MS: MS is a whole number of milliseconds from 0 to 600000";
     const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::milliseconds(static_cast<long>(limitMs));
     for (int n = 1; !platform_->exitRequested(); ++n) {
       const auto due = start + std::chrono::milliseconds(n * 1000 / 30);
-      if (due > start + std::chrono::milliseconds(limitMs)) break;
+      if (due > end) break;
       std::this_thread::sleep_until(due);
       runTicks(1);
     }
     return "";
   }
   if (a.empty() || a[0] != "net" || a.size() > 2) return "wait net [MS] or wait MS";
-  if (a.size() == 2) {
-    try {
-      std::size_t used = 0;
-      limitMs = std::stol(a[1], &used);
-      if (used != a[1].size() || limitMs < 0) return "wait net [MS]: MS is a whole number of milliseconds";
-    } catch (const std::exception&) {
-      return "wait net [MS]: MS is a whole number of milliseconds";
-    }
-  }
+  if (a.size() == 2 && (!parseScriptNumber(a[1], limitMs) || limitMs < 0 || limitMs != std::floor(limitMs)))
+    return "wait net [MS]: MS is a whole number of milliseconds from 0 to 1e6";
   // Downloads take real time while headless ticks do not: tick at about the
   // real frame rate until nothing is in flight (at least one tick, so what
   // has arrived is delivered).
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(limitMs));
   do {
     runTicks(1);
     if (!http_ || http_->inFlight() == 0) break;

@@ -69,6 +69,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // The range check lets a value that is not a number through.
+  if (!(options.density >= 0.25 && options.density <= 8.0)) {
+    std::cerr << "tightspot: --density must be a number from 0.25 to 8\n";
+    return 2;
+  }
   if (!seed.empty()) options.seed = std::stoull(seed);
   if (options.fullscreen && size.empty()) options.width = options.height = 0;
 

@@ -322,6 +322,16 @@ SdlPlatform::SdlPlatform(Stage& stage, int width, int height, const std::string&
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
+  // Without a display SDL falls back to a driver that shows nothing, and the
+  // game would run unseen until killed: only taken when asked for by name.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw std::runtime_error(
+        "no display to show the game on (neither X11 nor Wayland answered); play it on a "
+        "desktop, or run it with --headless and a script");
+  }
   SDL_DisplayMode display;
   if (fullscreen && (width <= 0 || height <= 0)) {
     if (SDL_GetDesktopDisplayMode(0, &display) != 0) {

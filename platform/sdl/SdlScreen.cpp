@@ -1,5 +1,6 @@
 // The renderer's output: the screen the pieces are composed into, its
 // clearing, the letterboxed view of the stage, and screenshots.
+#include "PngFile.h"
 #include "SdlRenderer.h"
 #include "SdlRendererImpl.h"
 
@@ -425,11 +426,7 @@ bool SdlRenderer::screenshot(const Stage& stage, const std::string& pngPath, std
   }
   impl_->drawStage(stage);
   SDL_RenderFlush(impl_->sdl);
-  if (IMG_SavePNG(impl_->surface.get(), pngPath.c_str()) != 0) {
-    error = std::string("cannot write '") + pngPath + "': " + SDL_GetError();
-    return false;
-  }
-  return true;
+  return savePngFile(impl_->surface.get(), pngPath, error);
 }
 
 int SdlRenderer::framesPresented() const {
