@@ -144,7 +144,9 @@ App::~App() {
 
 // The feed server: --promo-server, else the build setting in a window; a
 // headless run fetches nothing unless told to. --promo-dir serves files instead.
+// Offline, there is no download client at all.
 void App::setUpPromotion() {
+  if (options_.offline) return;
   std::string server = options_.promoServer;
   if (server.empty() && (!options_.headless || !options_.promoDir.empty())) server = TIGHTSPOT_PROMO_SERVER;
   if (server.empty()) return;

@@ -38,6 +38,7 @@ struct AppOptions {
   // headless), or a directory whose files stand in for the server.
   std::string promoServer;
   std::string promoDir;
+  bool offline = false;  // no network request at all: no feed, no pictures
 };
 
 class App : public ScriptHost {

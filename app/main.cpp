@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
   cli.add_option("--promo-server", options.promoServer,
                  "Fetch the promotion feed from URL (https, or http on 127.0.0.1)");
   cli.add_option("--promo-dir", options.promoDir, "Serve the promotion feed and its pictures from the files under DIR");
+  cli.add_flag("--offline", options.offline, "Make no network request: no promotion feed and no pictures")
+      ->excludes("--promo-server")
+      ->excludes("--promo-dir");
   cli.add_flag("--debug-physics", options.debugPhysics, "Draw the physics shapes over the level");
   cli.add_option("--ads", options.ads,
                  "Ad service: none (default, no ads on this device) or house (the game's own banner and interstitial)")
