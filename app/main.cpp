@@ -6,12 +6,14 @@
 
 #include "../platform/ArtLibrary.h"
 #include "../platform/sdl/EntryPoint.h"
+#include "../platform/sdl/SdlSystem.h"
 #include "App.h"
 
 // The largest side of a window or screenshot, in pixels.
 constexpr int MAX_SIDE = 16384;
 
 int main(int argc, char** argv) {
+  ts::routeMessagesToSystemLog();  // on a phone, where standard error is seen by no one
   CLI::App cli{"Tight Spot: a top-down car-parking game"};
   AppOptions options;
   std::string size, seed;

@@ -9,9 +9,7 @@
 #                                           licences) and the Debian changelog
 #   share/lintian/overrides/tightspot       lintian's notes the package keeps, each with its reason
 set(TIGHTSPOT_ID org.tightspot.TightSpot)
-# Where the game's web pages and the listing's screenshots (packaging/screenshots,
-# tools/screenshots.sh) are published.
-set(TIGHTSPOT_WEB "https://example.org/tightspot" CACHE STRING "The game's home page; the listing's screenshots lie below it")
+# TIGHTSPOT_WEB, the game's home page, is set in CMakeLists.txt.
 set(TIGHTSPOT_CONTACT "The Tight Spot developers <tightspot@example.org>")
 # The Debian package's revision of the release (its version is VERSION-REVISION).
 set(TIGHTSPOT_DEB_REVISION 1)
@@ -90,6 +88,8 @@ if(TIGHTSPOT_TESTS)
     # Skipped (status 77) where lintian is not installed.
     add_test(NAME deb_package_is_lintian_clean COMMAND ${CMAKE_SOURCE_DIR}/tools/package-test.sh --lintian ${CMAKE_BINARY_DIR})
     set_tests_properties(deb_package_is_lintian_clean PROPERTIES SKIP_RETURN_CODE 77)
+    # cpack builds the tree before it packages: one at a time.
+    set_tests_properties(deb_package_names_its_dependencies deb_package_is_lintian_clean PROPERTIES RESOURCE_LOCK cpack)
   endif()
   set_tests_properties(install_runs_without_the_trees PROPERTIES ENVIRONMENT "TIGHTSPOT_EMULATOR=${TIGHTSPOT_EMULATOR}")
 endif()

@@ -29,7 +29,7 @@ file "$build/tightspot" | grep -q "ARM aarch64" || { echo "cross-test: $build/ti
 built=$(date +%s)
 
 echo "== arm64: tests under qemu-aarch64"
-# Emulated programs run several times slower: the tests' own time limits
-# (the kill-during-save runs, the scripted games) are stretched.
-TIGHTSPOT_SLOW=1 ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 1500
+# Emulated programs run several times slower than native ones: a generous
+# limit for each test.
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 1500
 echo "cross-test: arm64 built in $((built - start)) s, tested in $(($(date +%s) - built)) s"

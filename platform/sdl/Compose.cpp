@@ -1,6 +1,8 @@
 #include "Compose.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#include <pixman.h>
+
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(TIGHTSPOT_NO_X86_SIMD)
 #include <immintrin.h>
 #define TS_COMPOSE_X86 1
 #endif
@@ -193,7 +195,57 @@ bool hasAvx2() {
 }
 #endif
 
+// pixman's "over" of a premultiplied box, faded by `mod`: per channel
+// src * mod / 255 rounded, then src + dst * (255 - alpha) / 255 rounded and
+// held at 255, the very sums of blendPixel (pixman's C, SSE2 and NEON code
+// alike).
+void blendPixman(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int width, int height,
+                 std::uint8_t mod) {
+  if (width <= 0 || height <= 0 || mod == 0) return;
+  pixman_image_t* d = pixman_image_create_bits_no_clear(PIXMAN_a8r8g8b8, width, height, dst, dstStride * 4);
+  pixman_image_t* s =
+      pixman_image_create_bits_no_clear(PIXMAN_a8r8g8b8, width, height, const_cast<std::uint32_t*>(src), srcStride * 4);
+  pixman_image_t* m = nullptr;
+  if (mod != 255) {
+    const pixman_color_t fade{0, 0, 0, static_cast<std::uint16_t>(mod * 257)};
+    m = pixman_image_create_solid_fill(&fade);
+  }
+  if (d && s && (mod == 255 || m)) {
+    pixman_image_composite32(PIXMAN_OP_OVER, s, m, d, 0, 0, 0, 0, 0, 0, width, height);
+  } else {
+    for (int y = 0; y < height; ++y) blendRowScalar(dst + y * dstStride, src + y * srcStride, width, mod);
+  }
+  if (m) pixman_image_unref(m);
+  if (s) pixman_image_unref(s);
+  if (d) pixman_image_unref(d);
+}
+
+// Below this many pixels a row is blended pixel by pixel: pixman's set-up
+// costs more than the blending.
+constexpr int PIXMAN_ROW_MIN = 16;
+
 }  // namespace
+
+Path fastestPath() {
+#if TS_COMPOSE_X86
+  return hasAvx2() ? Path::Avx2 : Path::Sse2;
+#else
+  return Path::Portable;
+#endif
+}
+
+void blendRect(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int width, int height,
+               std::uint8_t mod) {
+#if TS_COMPOSE_X86
+  for (int y = 0; y < height; ++y) blendRow(dst + y * dstStride, src + y * srcStride, width, mod);
+#else
+  if (width < PIXMAN_ROW_MIN) {
+    for (int y = 0; y < height; ++y) blendRowScalar(dst + y * dstStride, src + y * srcStride, width, mod);
+    return;
+  }
+  blendPixman(dst, dstStride, src, srcStride, width, height, mod);
+#endif
+}
 
 void blendRowScalar(std::uint32_t* dst, const std::uint32_t* src, int count, std::uint8_t mod) {
   for (int i = 0; i < count; ++i)
@@ -204,7 +256,10 @@ void blendRow(std::uint32_t* dst, const std::uint32_t* src, int count, std::uint
 #if TS_COMPOSE_X86
   blendRowWith(hasAvx2() ? Path::Avx2 : Path::Sse2, dst, src, count, mod);
 #else
-  blendRowScalar(dst, src, count, mod);
+  if (count < PIXMAN_ROW_MIN)
+    blendRowScalar(dst, src, count, mod);
+  else
+    blendPixman(dst, count, src, count, count, 1, mod);
 #endif
 }
 
@@ -262,6 +317,9 @@ bool blendRowWith(Path path, std::uint32_t* dst, const std::uint32_t* src, int c
   switch (path) {
     case Path::Scalar:
       break;
+    case Path::Portable:
+      blendPixman(dst, count, src, count, count, 1, mod);
+      return true;
 #if TS_COMPOSE_X86
     case Path::Sse2:
       i = blendSse2(dst, src, count, mod);
