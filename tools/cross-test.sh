@@ -30,6 +30,7 @@ built=$(date +%s)
 
 echo "== arm64: tests under qemu-aarch64"
 # Emulated programs run several times slower than native ones: a generous
-# limit for each test.
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 1500
+# limit for each test, and 20 kills during saves (as the sanitizer build
+# takes; the native Release run takes 200), which alone took 330 s at 200.
+TIGHTSPOT_KILLS="${TIGHTSPOT_KILLS:-20}" ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 1500
 echo "cross-test: arm64 built in $((built - start)) s, tested in $(($(date +%s) - built)) s"
