@@ -39,8 +39,6 @@ void BM_BlendScreen(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * w * h);
 }
-BENCHMARK(BM_BlendScreen)
-    ->ArgsProduct({{0, 1, 2, 3}, {1280, 2560}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlendScreen)->ArgsProduct({{0, 1, 2, 3}, {1280, 2560}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <pixman.h>
 
+#include <cstring>
+
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(TIGHTSPOT_NO_X86_SIMD)
 #include <immintrin.h>
 #define TS_COMPOSE_X86 1
@@ -308,7 +310,39 @@ void resampleRow(std::uint32_t* out, int count, const std::uint32_t* src, int sr
     out[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, zero)));
   }
 #else
-  resampleRowScalar(out, count, src, srcStride, w);
+  // One pixel at a time, its two pairs of neighbours side by side in 16-bit
+  // lanes, as the SSE2 code above: written in the compiler's vector types,
+  // which become NEON on ARM (and SSE2 on an x86 build without its own
+  // paths). The same sums as the scalar mix.
+  using U8x8 = std::uint8_t __attribute__((vector_size(8)));
+  using U8x4 = std::uint8_t __attribute__((vector_size(4)));
+  using U16x8 = std::uint16_t __attribute__((vector_size(16)));
+  using U16x4 = std::uint16_t __attribute__((vector_size(8)));
+  // Halves of 16-bit lanes weighted (256 - t, t) and added, shifted down by 8.
+  auto mixHalves = [](U16x8 pair, std::uint16_t t) {
+    const std::uint16_t k = static_cast<std::uint16_t>(256 - t);
+    const U16x8 m = pair * U16x8{k, k, k, k, t, t, t, t};
+    return static_cast<U16x4>((__builtin_shufflevector(m, m, 0, 1, 2, 3) + __builtin_shufflevector(m, m, 4, 5, 6, 7)) >>
+                              8);
+  };
+  for (int x = 0; x < count; ++x, w.u += w.du, w.v += w.dv) {
+    out[x] = 0;
+    if (w.u < 0 || w.v < 0 || w.u >= w.limU || w.v >= w.limV) continue;
+    const std::uint32_t* p = src + (w.v >> 16) * srcStride + (w.u >> 16);
+    U8x8 top, bottom;
+    std::memcpy(&top, p, sizeof top);
+    std::memcpy(&bottom, p + srcStride, sizeof bottom);
+    std::uint64_t any = 0, below = 0;
+    std::memcpy(&any, &top, sizeof any);
+    std::memcpy(&below, &bottom, sizeof below);
+    if ((any | below) == 0) continue;
+    const auto wu = static_cast<std::uint16_t>((w.u >> 8) & 0xff), wv = static_cast<std::uint16_t>((w.v >> 8) & 0xff);
+    const U16x4 across = mixHalves(__builtin_convertvector(top, U16x8), wu);
+    const U16x4 under = mixHalves(__builtin_convertvector(bottom, U16x8), wu);
+    const U16x4 mixed = mixHalves(__builtin_shufflevector(across, under, 0, 1, 2, 3, 4, 5, 6, 7), wv);
+    const U8x4 bytes = __builtin_convertvector(mixed, U8x4);
+    std::memcpy(&out[x], &bytes, sizeof bytes);
+  }
 #endif
 }
 

@@ -15,7 +15,8 @@ void blendRowScalar(std::uint32_t* dst, const std::uint32_t* src, int count, std
 // blendRow by one given path (blendRow takes the fastest this processor has:
 // AVX2 or SSE2 on x86, unless the build leaves them out
 // (-DTIGHTSPOT_X86_SIMD=OFF), and pixman's "over" elsewhere (Portable: pixman
-// has its own vector code for ARM's NEON and x86, the same sums).
+// has its own vector code for ARM's NEON and x86, the same sums). Resampling
+// off x86 is written in the compiler's vector types (NEON on ARM).
 // False, doing nothing, when the processor or the build has no such path.
 enum class Path { Scalar, Sse2, Avx2, Portable };
 bool blendRowWith(Path path, std::uint32_t* dst, const std::uint32_t* src, int count, std::uint8_t mod = 255);
