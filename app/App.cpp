@@ -25,15 +25,17 @@
 #include "../platform/sdl/SdlPictureDecoder.h"
 #include "../platform/sdl/SdlPlatform.h"
 #include "../platform/sdl/SdlSound.h"
+#include "../platform/sdl/SdlSystem.h"
 #include "../platform/store/EncryptedFileStore.h"
 #include "../widgets/BigAdContainerHolder.h"
 #include "../widgets/Widgets.h"
 
-// The saved progress: in --data-dir, else in the user's data directory; a
+// The saved progress: in --data-dir, else in the platform's folder for it
+// (ts::progressDirectory: the user's data directory on the desktop); a
 // headless run without --data-dir keeps it in memory and touches no file.
 static std::unique_ptr<ts::KeyValueStore> openProgressStore(const AppOptions& options) {
   std::filesystem::path dir = options.dataDir;
-  if (dir.empty() && !options.headless) dir = ts::defaultDataDirectory();
+  if (dir.empty() && !options.headless) dir = ts::progressDirectory();
   if (dir.empty()) return std::make_unique<ts::MemoryKeyValueStore>();
   return std::make_unique<ts::EncryptedFileStore>(dir);
 }
@@ -86,7 +88,11 @@ App::App(const AppOptions& options) : options_(options) {
   auto main = std::make_unique<Main>(*platform_, stage_);
   main_ = main.get();
   main_->setAdService(std::move(ads));
-  main_->setStore(openProgressStore(options_));
+  {
+    std::unique_ptr<ts::KeyValueStore> store = openProgressStore(options_);
+    store_ = store.get();
+    main_->setStore(std::move(store));
+  }
   main_->setSoundMixer(sound_.get());
   main_->debug = options_.debugPhysics;
   // A level asked for on the command line skips the preloader and the menus,
@@ -104,6 +110,7 @@ App::App(const AppOptions& options) : options_(options) {
       stage_.loadProgress.emit(static_cast<double>(filesLoaded_), static_cast<double>(filesTotal_));
     });
   stage_.addChild(std::move(main));
+  if (window_) warnings_ = std::make_unique<ts::AppWarnings>([this](ts::AppWarning w) { onAppWarning(w); });
   // The device reports its size once the app is on screen.
   stage_.resize(options_.width, options_.height);
   if (direct) {
@@ -140,7 +147,18 @@ void App::prepareLoading() {
   for (const LoadStep& step : loadSteps_) filesTotal_ += step.files;
 }
 
+// The system may end the app after this without another word. The progress
+// stands as the game's last save point left it (a choice not yet saved, such
+// as a car tapped in the garage, stays unsaved as on leaving); it is
+// committed again, so a save that failed is written now if it can be. Going
+// to the background or short of memory, the bitmaps not on screen go too.
+void App::onAppWarning(ts::AppWarning warning) {
+  if (store_) store_->commit();
+  if (warning != ts::AppWarning::Terminating && window_) window_->dropCaches();
+}
+
 App::~App() {
+  warnings_.reset();
   // The display goes before the platform it draws with and the downloads it waits for.
   while (stage_.numChildren() > 0) stage_.removeChildAt(stage_.numChildren() - 1);
   headlessPads_.reset();
@@ -149,7 +167,9 @@ App::~App() {
 
 // The feed server: --promo-server, else the build setting in a window; a
 // headless run fetches nothing unless told to. --promo-dir serves files instead.
+// Offline, there is no download client at all.
 void App::setUpPromotion() {
+  if (options_.offline) return;
   std::string server = options_.promoServer;
   if (server.empty() && (!options_.headless || !options_.promoDir.empty())) server = TIGHTSPOT_PROMO_SERVER;
   if (server.empty()) return;

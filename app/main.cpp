@@ -6,12 +6,14 @@
 
 #include "../platform/ArtLibrary.h"
 #include "../platform/sdl/EntryPoint.h"
+#include "../platform/sdl/SdlSystem.h"
 #include "App.h"
 
 // The largest side of a window or screenshot, in pixels.
 constexpr int MAX_SIDE = 16384;
 
 int main(int argc, char** argv) {
+  ts::routeMessagesToSystemLog();  // on a phone, where standard error is seen by no one
   CLI::App cli{"Tight Spot: a top-down car-parking game"};
   AppOptions options;
   std::string size, seed;
@@ -38,6 +40,9 @@ int main(int argc, char** argv) {
   cli.add_option("--promo-server", options.promoServer,
                  "Fetch the promotion feed from URL (https, or http on 127.0.0.1)");
   cli.add_option("--promo-dir", options.promoDir, "Serve the promotion feed and its pictures from the files under DIR");
+  cli.add_flag("--offline", options.offline, "Make no network request: no promotion feed and no pictures")
+      ->excludes("--promo-server")
+      ->excludes("--promo-dir");
   cli.add_flag("--debug-physics", options.debugPhysics, "Draw the physics shapes over the level");
   cli.add_option("--ads", options.ads,
                  "Ad service: none (default, no ads on this device) or house (the game's own banner and interstitial)")

@@ -121,6 +121,8 @@ class Main : public ts::Graphic, public GameState {
   // build settings, one per device type; only https addresses are opened.
   static const std::string MORE_GAMES_ANDROID;
   static const std::string MORE_GAMES_IOS;
+  // A desktop build's page instead of either store (empty in phone builds).
+  static const std::string MORE_GAMES_DESKTOP;
   static const std::string& moreGamesUrl();
   void openMoreGames();
   nlohmann::json dumpFlow() const;
