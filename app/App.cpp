@@ -28,16 +28,18 @@
 #include "../platform/sdl/SdlPictureDecoder.h"
 #include "../platform/sdl/SdlPlatform.h"
 #include "../platform/sdl/SdlSound.h"
+#include "../platform/sdl/SdlSystem.h"
 #include "../platform/store/EncryptedFileStore.h"
 #include "../platform/store/FileDataFolder.h"
 #include "../widgets/BigAdContainerHolder.h"
 #include "../widgets/Widgets.h"
 
-// The saved progress: in --data-dir, else in the user's data directory; a
+// The saved progress: in --data-dir, else in the platform's folder for it
+// (ts::progressDirectory: the user's data directory on the desktop); a
 // headless run without --data-dir keeps it in memory and touches no file.
 static std::unique_ptr<ts::KeyValueStore> openProgressStore(const AppOptions& options) {
   std::filesystem::path dir = options.dataDir;
-  if (dir.empty() && !options.headless) dir = ts::defaultDataDirectory();
+  if (dir.empty() && !options.headless) dir = ts::progressDirectory();
   if (dir.empty()) return std::make_unique<ts::MemoryKeyValueStore>();
   return std::make_unique<ts::EncryptedFileStore>(dir);
 }
@@ -45,7 +47,7 @@ static std::unique_ptr<ts::KeyValueStore> openProgressStore(const AppOptions& op
 // The ghosts of the best drives: beside the saved progress, or in memory.
 static std::unique_ptr<ts::DataFolder> openDataFolder(const AppOptions& options) {
   std::filesystem::path dir = options.dataDir;
-  if (dir.empty() && !options.headless) dir = ts::defaultDataDirectory();
+  if (dir.empty() && !options.headless) dir = ts::progressDirectory();
   if (dir.empty()) return std::make_unique<ts::MemoryDataFolder>();
   return std::make_unique<ts::FileDataFolder>(dir);
 }
@@ -100,7 +102,11 @@ App::App(const AppOptions& options) : options_(options) {
   auto main = std::make_unique<Main>(*platform_, stage_);
   main_ = main.get();
   main_->setAdService(std::move(ads));
-  main_->setStore(openProgressStore(options_));
+  {
+    std::unique_ptr<ts::KeyValueStore> store = openProgressStore(options_);
+    store_ = store.get();
+    main_->setStore(std::move(store));
+  }
   main_->setDataFolder(openDataFolder(options_));
   main_->setSoundMixer(sound_.get());
   main_->debug = options_.debugPhysics;
@@ -128,6 +134,7 @@ App::App(const AppOptions& options) : options_(options) {
       stage_.loadProgress.emit(static_cast<double>(filesLoaded_), static_cast<double>(filesTotal_));
     });
   stage_.addChild(std::move(main));
+  if (window_) warnings_ = std::make_unique<ts::AppWarnings>([this](ts::AppWarning w) { onAppWarning(w); });
   // The device reports its size once the app is on screen.
   stage_.resize(options_.width, options_.height);
   if (direct) {
@@ -168,7 +175,18 @@ void App::prepareLoading() {
   for (const LoadStep& step : loadSteps_) filesTotal_ += step.files;
 }
 
+// The system may end the app after this without another word. The progress
+// stands as the game's last save point left it (a choice not yet saved, such
+// as a car tapped in the garage, stays unsaved as on leaving); it is
+// committed again, so a save that failed is written now if it can be. Going
+// to the background or short of memory, the bitmaps not on screen go too.
+void App::onAppWarning(ts::AppWarning warning) {
+  if (store_) store_->commit();
+  if (warning != ts::AppWarning::Terminating && window_) window_->dropCaches();
+}
+
 App::~App() {
+  warnings_.reset();
   // The display goes before the platform it draws with and the downloads it waits for.
   while (stage_.numChildren() > 0) stage_.removeChildAt(stage_.numChildren() - 1);
   headlessPads_.reset();
@@ -177,7 +195,9 @@ App::~App() {
 
 // The feed server: --promo-server, else the build setting in a window; a
 // headless run fetches nothing unless told to. --promo-dir serves files instead.
+// Offline, there is no download client at all.
 void App::setUpPromotion() {
+  if (options_.offline) return;
   std::string server = options_.promoServer;
   if (server.empty() && (!options_.headless || !options_.promoDir.empty())) server = TIGHTSPOT_PROMO_SERVER;
   if (server.empty()) return;
@@ -241,13 +261,7 @@ std::string App::padCommand(const std::vector<std::string>& a) {
     problem = gamepads().detachVirtual();
   } else if (a[0] == "axis" && a.size() == 3) {
     double value = 0;
-    try {
-      std::size_t used = 0;
-      value = std::stod(a[2], &used);
-      if (used != a[2].size()) return usage;
-    } catch (const std::exception&) {
-      return usage;
-    }
+    if (!parseScriptNumber(a[2], value)) return usage;
     problem = gamepads().setVirtualAxis(a[1], value);
   } else if (a[0] == "button" && a.size() == 3 && (a[2] == "down" || a[2] == "up")) {
     problem = gamepads().setVirtualButton(a[1], a[2] == "down");
@@ -287,6 +301,7 @@ void App::addGameCommands(ScriptRunner& runner) {
   // Progress: save it now, as the game's save points do.
   runner.addCommand("save", [this](const auto& a) -> std::string {
     if (!a.empty()) return "save takes no arguments";
+    if (!main_->progressLoaded()) return "!save: the saved progress is not loaded yet (the preloader is up)";
     main_->Save();
     return "";
   });
@@ -301,40 +316,29 @@ void App::addGameCommands(ScriptRunner& runner) {
 }
 
 std::string App::waitNet(const std::vector<std::string>& a) {
-  long limitMs = 5000;
+  double limitMs = 5000;
   if (a.size() == 1 && a[0] != "net") {
     // "wait MS": MS real milliseconds of ticks at about the real frame rate
     // (the audio device plays in real time while the ticks run).
-    try {
-      std::size_t used = 0;
-      limitMs = std::stol(a[0], &used);
-      if (used != a[0].size() || limitMs < 0 || limitMs > 600000) return "wait MS: MS is 0 to 600000 milliseconds";
-    } catch (const std::exception&) {
-      return "wait MS: MS is 0 to 600000 milliseconds";
-    }
+    if (!parseScriptNumber(a[0], limitMs) || limitMs < 0 || limitMs > 600000 || limitMs != std::floor(limitMs))
+      return "wait MS: MS is a whole number of milliseconds from 0 to 600000";
     const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::milliseconds(static_cast<long>(limitMs));
     for (int n = 1; !platform_->exitRequested(); ++n) {
       const auto due = start + std::chrono::milliseconds(n * 1000 / 30);
-      if (due > start + std::chrono::milliseconds(limitMs)) break;
+      if (due > end) break;
       std::this_thread::sleep_until(due);
       runTicks(1);
     }
     return "";
   }
   if (a.empty() || a[0] != "net" || a.size() > 2) return "wait net [MS] or wait MS";
-  if (a.size() == 2) {
-    try {
-      std::size_t used = 0;
-      limitMs = std::stol(a[1], &used);
-      if (used != a[1].size() || limitMs < 0) return "wait net [MS]: MS is a whole number of milliseconds";
-    } catch (const std::exception&) {
-      return "wait net [MS]: MS is a whole number of milliseconds";
-    }
-  }
+  if (a.size() == 2 && (!parseScriptNumber(a[1], limitMs) || limitMs < 0 || limitMs != std::floor(limitMs)))
+    return "wait net [MS]: MS is a whole number of milliseconds from 0 to 1e6";
   // Downloads take real time while headless ticks do not: tick at about the
   // real frame rate until nothing is in flight (at least one tick, so what
   // has arrived is delivered).
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(limitMs));
   do {
     runTicks(1);
     if (!http_ || http_->inFlight() == 0) break;

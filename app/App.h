@@ -16,6 +16,9 @@
 
 namespace ts {
 class SdlPlatform;
+class AppWarnings;
+enum class AppWarning;
+class KeyValueStore;
 class Gamepads;
 class HttpClient;
 class PictureDecoder;
@@ -38,8 +41,9 @@ struct AppOptions {
   // headless), or a directory whose files stand in for the server.
   std::string promoServer;
   std::string promoDir;
-  std::string record;  // write each finished run here, as a replay
-  std::string replay;  // play this replay (headless: check it and print its result)
+  std::string record;    // write each finished run here, as a replay
+  std::string replay;    // play this replay (headless: check it and print its result)
+  bool offline = false;  // no network request at all: no feed, no pictures
 };
 
 class App : public ScriptHost {
@@ -118,4 +122,8 @@ class App : public ScriptHost {
   Main* main_ = nullptr;                  // owned by the stage's display list
   std::unique_ptr<ts::HttpClient> http_;  // the promotion's downloads; none without a feed server
   std::unique_ptr<ts::PictureDecoder> pictures_;
+  // The system's warnings that the app may be ended (a window's run).
+  void onAppWarning(ts::AppWarning warning);
+  ts::KeyValueStore* store_ = nullptr;  // Main's, non-owning
+  std::unique_ptr<ts::AppWarnings> warnings_;
 };

@@ -6,12 +6,14 @@
 
 #include "../platform/ArtLibrary.h"
 #include "../platform/sdl/EntryPoint.h"
+#include "../platform/sdl/SdlSystem.h"
 #include "App.h"
 
 // The largest side of a window or screenshot, in pixels.
 constexpr int MAX_SIDE = 16384;
 
 int main(int argc, char** argv) {
+  ts::routeMessagesToSystemLog();  // on a phone, where standard error is seen by no one
   CLI::App cli{"Tight Spot: a top-down car-parking game"};
   AppOptions options;
   std::string size, seed;
@@ -42,6 +44,9 @@ int main(int argc, char** argv) {
   cli.add_option("--promo-server", options.promoServer,
                  "Fetch the promotion feed from URL (https, or http on 127.0.0.1)");
   cli.add_option("--promo-dir", options.promoDir, "Serve the promotion feed and its pictures from the files under DIR");
+  cli.add_flag("--offline", options.offline, "Make no network request: no promotion feed and no pictures")
+      ->excludes("--promo-server")
+      ->excludes("--promo-dir");
   cli.add_flag("--debug-physics", options.debugPhysics, "Draw the physics shapes over the level");
   cli.add_option("--ads", options.ads,
                  "Ad service: none (default, no ads on this device) or house (the game's own banner and interstitial)")
@@ -79,6 +84,11 @@ int main(int argc, char** argv) {
       std::cerr << "tightspot: --size must be WxH, each from 1 to " << MAX_SIDE << ", for example 1280x720\n";
       return 2;
     }
+  }
+  // The range check lets a value that is not a number through.
+  if (!(options.density >= 0.25 && options.density <= 8.0)) {
+    std::cerr << "tightspot: --density must be a number from 0.25 to 8\n";
+    return 2;
   }
   if (!seed.empty()) options.seed = std::stoull(seed);
   if (options.fullscreen && size.empty()) options.width = options.height = 0;

@@ -37,5 +37,9 @@ add_custom_command(OUTPUT ${TIGHTSPOT_DATA_STAGE}/manifest.txt
 add_custom_target(ts_data ALL DEPENDS ${TIGHTSPOT_DATA_STAGE}/manifest.txt)
 
 include(GNUInstallDirs)
+# The program goes where Debian keeps games' programs: games/ under the prefix
+# (/usr/games), which Debian's default PATH holds.
+set(TIGHTSPOT_INSTALL_BINDIR games CACHE STRING "Where the program is installed, relative to the prefix")
 # Where the installed program finds its data, relative to its own folder.
-file(RELATIVE_PATH TIGHTSPOT_DATA_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/tightspot)
+file(RELATIVE_PATH TIGHTSPOT_DATA_FROM_PROGRAM ${CMAKE_INSTALL_PREFIX}/${TIGHTSPOT_INSTALL_BINDIR}
+     ${CMAKE_INSTALL_FULL_DATADIR}/tightspot)

@@ -9,7 +9,9 @@
 #   - widgets/  all that and state/;
 #   - code/     all that, state/ and widgets/.
 # The core (platform/*.h and platform/*.cpp) includes the standard library,
-# nlohmann-json and its own headers. The adapters' folders (platform/sdl/,
+# nlohmann-json, its own headers and the three POSIX file headers (fcntl.h,
+# sys/stat.h, unistd.h: every device the game runs on has them) that reading
+# data files without blocking needs. The adapters' folders (platform/sdl/,
 # platform/curl/, platform/store/, platform/box2d/) are theirs and app/'s.
 #
 # Every include outside these is reported as FILE:LINE with the header, and
@@ -37,6 +39,9 @@ set(STANDARD_HEADERS
   string string_view syncstream system_error thread tuple type_traits typeindex typeinfo
   unordered_map unordered_set utility valarray variant vector version)
 
+# POSIX file calls the core may use (data files opened without blocking).
+set(CORE_POSIX_HEADERS fcntl.h sys/stat.h unistd.h)
+
 set(GAME_LAYERS state widgets code)  # lowest first: a layer includes those up to itself
 set(ADAPTERS box2d curl sdl store)
 
@@ -60,8 +65,10 @@ function(library_verdict layer name out)
     set(${out} "" PARENT_SCOPE)
   elseif(NOT layer STREQUAL "core" AND (name MATCHES "^box2d/" OR name STREQUAL "pugixml.hpp"))
     set(${out} "" PARENT_SCOPE)
+  elseif(layer STREQUAL "core" AND name IN_LIST CORE_POSIX_HEADERS)
+    set(${out} "" PARENT_SCOPE)
   elseif(layer STREQUAL "core")
-    set(${out} "not the standard library or nlohmann-json, all the platform core includes besides its own headers" PARENT_SCOPE)
+    set(${out} "not the standard library, nlohmann-json or the POSIX file headers, all the platform core includes besides its own headers" PARENT_SCOPE)
   else()
     set(${out} "not the standard library, Box2D, nlohmann-json, pugixml, the platform core (platform/*.h) or the game's own" PARENT_SCOPE)
   endif()

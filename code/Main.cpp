@@ -13,6 +13,7 @@
 
 const std::string Main::MORE_GAMES_ANDROID = TIGHTSPOT_MORE_GAMES_ANDROID;
 const std::string Main::MORE_GAMES_IOS = TIGHTSPOT_MORE_GAMES_IOS;
+const std::string Main::MORE_GAMES_DESKTOP = TIGHTSPOT_MORE_GAMES_DESKTOP;
 
 double roundHalfUp(double x) {
   return std::floor(x + 0.5);

@@ -125,6 +125,8 @@ class Main : public ts::Graphic, public GameState {
   // build settings, one per device type; only https addresses are opened.
   static const std::string MORE_GAMES_ANDROID;
   static const std::string MORE_GAMES_IOS;
+  // A desktop build's page instead of either store (empty in phone builds).
+  static const std::string MORE_GAMES_DESKTOP;
   static const std::string& moreGamesUrl();
   void openMoreGames();
   nlohmann::json dumpFlow() const;
@@ -515,7 +517,10 @@ class Main : public ts::Graphic, public GameState {
   void setStore(std::unique_ptr<ts::KeyValueStore> store) { store_ = std::move(store); }
   ts::KeyValueStore& store() { return *store_; }
   void setProgressDefaults();
-  void Save();
+  // Refused (nothing written, false) until start-up has loaded the saved
+  // progress: a save before would write the defaults over it.
+  bool Save();
+  bool progressLoaded() const { return progressLoaded_; }
   void Load();
   // The best times are kept under a key of their own beside the five: 20
   // values of 4 bytes each in the same big-endian form, level 1 first, whole
@@ -559,8 +564,9 @@ class Main : public ts::Graphic, public GameState {
     std::string reason;
   };
   const SaveResult& lastSave() const { return lastSave_; }
-  // After a failed Save, the next screen shown gets the notice "SaveNotice"
-  // on top of it; addStage calls this after every screen it adds, which also
+  // A failed Save (or a damaged save set aside at start-up) puts the notice
+  // "SaveNotice" on top of the screen shown then, or of the next one if that
+  // goes before a frame; addStage calls this after every screen it adds, which also
   // keeps a notice already shown above the screen's later parts. It goes
   // with its screen, or after 8 seconds.
   void showSaveNotice();
@@ -636,6 +642,8 @@ class Main : public ts::Graphic, public GameState {
   std::unique_ptr<ts::KeyValueStore> store_ = std::make_unique<ts::MemoryKeyValueStore>();
   SaveResult lastSave_;
   bool saveNoticeDue_ = false;
+  bool progressLoaded_ = false;  // startProgress has read the saved progress
+  std::string noticeText_;       // what the notice says: the last failed save, or a damaged save set aside
   ts::Subscription saveNoticeFrame_;
   int saveNoticeFrames_ = 0;
   void placeSaveNotice(ts::Graphic& notice);

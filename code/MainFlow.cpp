@@ -131,6 +131,7 @@ void Main::buttonClick(ts::Graphic& clicked) {
 }
 
 const std::string& Main::moreGamesUrl() {
+  if (!MORE_GAMES_DESKTOP.empty()) return MORE_GAMES_DESKTOP;
   return TYPE_DEVICE == ANDROID_DEVICE ? MORE_GAMES_ANDROID : MORE_GAMES_IOS;
 }
 

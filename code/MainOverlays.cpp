@@ -1,6 +1,7 @@
 // What stands over a screen or a running level: the pause screen, the exit
 // prompt (opened by the Back key on every screen from the title on), and the
 // app going to the background and coming back.
+#include "../widgets/BigAdContainerHolder.h"
 #include "Main.h"
 
 namespace {
@@ -55,6 +56,11 @@ void Main::onBackBtn(ts::KeyEvent& key) {
 
 void Main::ShowExitScreen() {
   if (exitScreenPop) return;
+  // The open promotion panel stands above Main, and the prompt is modal:
+  // the panel closes first so that the prompt is seen and can be touched
+  // (and, the prompt open, it does not open again).
+  if (bigAdContainerOn && bigAdContainer)
+    if (auto* panel = dynamic_cast<BigAdContainerHolder*>(bigAdContainer->child("container"))) panel->Close();
   if (adServiceWorks() && !adsExiste) showBanner();  // adsExiste stays as it is
   exitScreenPop = true;
   showScreen(exitScreen, "ExitPopup", {"yesBtn", "noBtn"}, false);

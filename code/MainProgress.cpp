@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Main.h"
+#include "ProgressMerge.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ void Main::setProgressDefaults() {
   for (int& s : stars) s = 0;
 }
 
-void Main::Save() {
+bool Main::Save() {
+  if (!progressLoaded_) return false;
   const int* values[] = {&currentLevel, &selectableLevel, &currentCar, &selectableCar, &updateNr};
   for (std::size_t i = 0; i < saveData.size(); ++i) store_->set(saveData[i], toBytes(*values[i]));
   ts::Bytes times;
@@ -69,6 +71,16 @@ void Main::Save() {
   lastSave_ = {true, ok, ok ? "" : store_->failure()};
   if (!ok && lastSave_.reason.empty()) lastSave_.reason = "the saved progress cannot be written";
   saveNoticeDue_ = !ok;
+  // Told on the screen where it happens (a result screen the player may quit
+  // from), and on the next one if this one goes before a frame.
+  if (!ok) {
+    noticeText_ = "Progress could not be saved: " + lastSave_.reason;
+    showSaveNotice();
+  }
+  // The commit joined what another copy of the game saved meanwhile: take up
+  // what it earned (the chosen car and level stay ours).
+  if (ok) Load();
+  return ok;
 }
 
 void Main::Load() {
@@ -182,13 +194,21 @@ void Main::checkLoadedProgress() {
 }
 
 void Main::startProgress() {
+  store_->setMergeRule(progress_merge::join);
   setProgressDefaults();
   Load();
+  progressLoaded_ = true;
   // Saved data of the first release unlocked one level too few.
   if (selectableLevel == 10 && updateNr == 0) selectableLevel = 11;
   checkLoadedProgress();
   updateNr = 1;
   Save();
+  // A damaged save was set aside: the player hears of it as of a failed save.
+  if (!saveNoticeDue_ && !store_->openingNotice().empty()) {
+    noticeText_ = store_->openingNotice();
+    saveNoticeDue_ = true;
+    showSaveNotice();
+  }
 }
 
 void Main::recordWin() {
@@ -203,6 +223,7 @@ void Main::recordWin() {
 
 void Main::showSaveNotice() {
   if (ts::Graphic* shown = saveNotice.get()) {
+    if (ts::Graphic* message = shown->child("message")) message->setText(noticeText_);
     // Above whatever was added after it.
     if (childIndex(*shown) + 1 < static_cast<int>(numChildren())) addChild(removeChild(*shown));
     placeSaveNotice(*shown);
@@ -226,8 +247,7 @@ void Main::showSaveNotice() {
   notice->name = "SaveNotice";
   // Read, not touched: clicks go to the screen below.
   notice->mouseEnabled = notice->mouseChildren = false;
-  if (ts::Graphic* message = notice->child("message"))
-    message->setText("Progress could not be saved: " + lastSave_.reason);
+  if (ts::Graphic* message = notice->child("message")) message->setText(noticeText_);
   notice->scaleX = notice->scaleY = rescaleRatio;
   ts::Graphic& shown = addChild(std::move(notice));
   placeSaveNotice(shown);

@@ -103,7 +103,8 @@ std::vector<std::string> splitWords(const std::string& line) {
 ScriptRunner::ScriptRunner(ScriptHost& host, std::ostream& out, std::ostream& err) : host_(host), out_(out), err_(err) {
   addCommand("tick", [this](const auto& a) -> std::string {
     int n = 1;
-    if (a.size() > 1 || (a.size() == 1 && (!parseInt(a[0], n) || n < 0))) return "tick takes an optional count";
+    if (a.size() > 1 || (a.size() == 1 && (!parseInt(a[0], n) || n < 0 || n > SCRIPT_NUMBER_LIMIT)))
+      return "tick takes an optional count from 0 to 1e6";
     host_.runTicks(n);
     return "";
   });

@@ -18,12 +18,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A folder of the run's own, removed with what it holds when the run ends.
 const fs::path& directory() {
-  static const fs::path dir = [] {
-    std::string pattern = (fs::temp_directory_path() / "tightspot-fuzz-store-XXXXXX").string();
-    return fs::path(mkdtemp(pattern.data()));
-  }();
-  return dir;
+  static const struct Folder {
+    fs::path path;
+    Folder() {
+      std::string pattern = (fs::temp_directory_path() / "tightspot-fuzz-store-XXXXXX").string();
+      if (!mkdtemp(pattern.data())) std::abort();
+      path = pattern;
+    }
+    ~Folder() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } folder;
+  return folder.path;
 }
 
 void write(const fs::path& p, const unsigned char* data, std::size_t size) {

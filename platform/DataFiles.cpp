@@ -1,9 +1,13 @@
 #include "DataFiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
 
 namespace ts {
@@ -23,12 +27,12 @@ bool safeName(std::string_view name) {
 }
 
 std::optional<std::string> readPlainFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
+  std::string error;
+  return readDataFile(path, dataFileCap(path.filename().string()), error);
+}
+
+bool endsWith(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
 class DirectoryDataFiles : public DataFiles {
@@ -46,6 +50,56 @@ std::unique_ptr<DataFiles>& current() {
 }
 
 }  // namespace
+
+std::size_t dataFileCap(std::string_view name) {
+  constexpr std::size_t MiB = std::size_t{1} << 20;
+  if (endsWith(name, DataFiles::MANIFEST)) return MiB;  // a line per file: a few kilobytes
+  for (const char* sound : {".ogg", ".wav"})
+    if (endsWith(name, sound)) return 64 * MiB;  // the music is under one
+  return 32 * MiB;  // art, levels, fonts, icons: the largest are under 100 KiB and a few MiB
+}
+
+std::optional<std::string> readDataFile(const std::filesystem::path& path, std::size_t cap, std::string& error) {
+  // Opening does not block: a FIFO under the name would wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error = std::strerror(errno);
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw DataFileError(path.string() + ": is not a regular file");
+  }
+  const auto tooLarge = [&] {
+    ::close(fd);
+    return DataFileError(path.string() + ": is larger than " + std::to_string(cap) +
+                         " bytes, more than any file of its kind");
+  };
+  if (static_cast<std::uintmax_t>(st.st_size) > cap) throw tooLarge();
+  std::string text;
+  text.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    if (text.size() + static_cast<std::size_t>(n) > cap) throw tooLarge();  // grew while read
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
 
 DataFiles::DataFiles(std::filesystem::path root, std::vector<std::string> names)
     : root_(std::move(root)), names_(std::move(names)) {}

@@ -14,11 +14,30 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ts {
+
+// A shipped data file that is there but is no data: not a regular file (a
+// FIFO, a device), or larger than any file of its kind. The start stops on it,
+// naming the file.
+class DataFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The most bytes a data file of the name's kind may have: small for the
+// manifest, generous for art and sound.
+std::size_t dataFileCap(std::string_view name);
+
+// Reads a whole data file from the file system without blocking on what is
+// not a regular file. nullopt (with `error` saying why) when it is missing or
+// cannot be opened or read; throws DataFileError when it is no data (see
+// above) or is larger than `cap`.
+std::optional<std::string> readDataFile(const std::filesystem::path& path, std::size_t cap, std::string& error);
 
 class DataFiles {
  public:
@@ -32,7 +51,8 @@ class DataFiles {
   // in manifest order.
   std::vector<std::string> namesUnder(std::string_view folder) const;
   // The whole file; nullopt, with a message on standard error naming the file,
-  // when the name is not in the manifest or the file cannot be read.
+  // when the name is not in the manifest or the file cannot be read. Throws
+  // DataFileError for a file that is no data (readDataFile).
   std::optional<std::string> read(const std::string& name) const;
   // Where the files are, for messages ("" for a phone package's assets).
   const std::filesystem::path& root() const { return root_; }
@@ -53,8 +73,8 @@ class DataFiles {
   std::vector<std::string> names_;
 };
 
-// Plain files under `root`, read with the standard library. Throws
-// std::runtime_error when the root has no readable manifest.
+// Plain files under `root`, read with readDataFile. Throws std::runtime_error
+// when the root has no readable manifest.
 std::unique_ptr<DataFiles> openDataDirectory(const std::filesystem::path& root);
 
 // The data the game reads from. Set once by the program before the game

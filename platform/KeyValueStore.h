@@ -8,6 +8,7 @@
 // Implementations: EncryptedFileStore (platform/store/, the game's own) and
 // MemoryKeyValueStore (below, for tests and runs that keep nothing).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +17,17 @@
 namespace ts {
 
 using Bytes = std::vector<std::uint8_t>;
+using Entries = std::map<std::string, Bytes>;
+
+// How a commit joins what it finds in lasting storage, written there by
+// another copy of the game since this one last read or wrote it, with its own
+// entries: given a key both hold, the value to keep.
+using MergeRule = std::function<Bytes(const std::string& key, const Bytes& stored, const Bytes& ours)>;
+
+// Every key of either side. Where both hold one, ours is kept when the stored
+// value is still the one this copy last saw (`base`: nobody else changed it),
+// and `rule` decides otherwise (ours when there is no rule).
+Entries mergeEntries(const Entries& stored, const Entries& base, const Entries& ours, const MergeRule& rule);
 
 class KeyValueStore {
  public:
@@ -30,7 +42,30 @@ class KeyValueStore {
   // Why the last commit failed, in a few words fit to show the player; empty
   // when it succeeded or none was made.
   virtual std::string failure() const { return {}; }
+  // What the store had to do at opening that the player should hear of (a
+  // damaged file set aside); empty when nothing.
+  virtual std::string openingNotice() const { return {}; }
+  // Each commit first reads what is stored and joins it with the entries by
+  // this rule; after a commit get() gives the joined values.
+  void setMergeRule(MergeRule rule) { merge_ = std::move(rule); }
+
+ protected:
+  MergeRule merge_;
 };
+
+inline Entries mergeEntries(const Entries& stored, const Entries& base, const Entries& ours, const MergeRule& rule) {
+  Entries joined = stored;
+  for (const auto& [key, value] : ours) {
+    auto it = joined.find(key);
+    auto seen = base.find(key);
+    const bool unchanged = seen != base.end() && it != joined.end() && seen->second == it->second;
+    if (it == joined.end() || unchanged || !rule)
+      joined[key] = value;
+    else
+      it->second = rule(key, it->second, value);
+  }
+  return joined;
+}
 
 // Keeps everything in memory. `committed` is what a restart would find.
 class MemoryKeyValueStore final : public KeyValueStore {
@@ -41,17 +76,21 @@ class MemoryKeyValueStore final : public KeyValueStore {
     return it->second;
   }
   void set(const std::string& key, Bytes value) override { entries[key] = std::move(value); }
+  // `committed` stands for lasting storage, where other copies may have
+  // stored entries since `seen`.
   bool commit() override {
     ++commits;
     if (!failWith.empty()) return false;
-    committed = entries;
+    committed = mergeEntries(committed, seen, entries, merge_);
+    entries = seen = committed;
     return true;
   }
   std::string failure() const override { return failWith; }
 
-  std::map<std::string, Bytes> entries;
+  Entries entries;
   std::string failWith;  // when set, commits fail for this reason (tests)
-  std::map<std::string, Bytes> committed;
+  Entries committed;
+  Entries seen;  // what this copy last read or wrote of `committed`
   int commits = 0;
 };
 

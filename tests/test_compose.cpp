@@ -51,7 +51,7 @@ TEST(Compose, EveryPathMatchesTheReferenceAtEveryLengthAndFade) {
     const std::uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : random() % 256;
     return argb(a, random() % (a + 1), random() % (a + 1), random() % (a + 1));
   };
-  for (Path path : {Path::Sse2, Path::Avx2}) {
+  for (Path path : {Path::Sse2, Path::Avx2, Path::Portable}) {
     for (int count : {0, 1, 3, 4, 7, 8, 9, 16, 31, 100, 1000}) {
       for (std::uint8_t mod : {255, 204, 128, 1, 0}) {
         std::vector<std::uint32_t> src(count), screen(count);
@@ -62,6 +62,29 @@ TEST(Compose, EveryPathMatchesTheReferenceAtEveryLengthAndFade) {
         if (!ts::compose::blendRowWith(path, got.data(), src.data(), count, mod)) break;  // not on this processor
         EXPECT_EQ(got, expected) << "path " << static_cast<int>(path) << ", " << count << " pixels, fade " << int{mod};
       }
+    }
+  }
+}
+
+// A box of rows inside larger pictures (the screen, a bitmap), as one piece
+// of work: the reference's pixels row by row, and nothing outside the box.
+TEST(Compose, ABoxBlendsAsItsRowsDo) {
+  std::mt19937 random(11);
+  constexpr int SCREEN = 97, BITMAP = 53, ROWS = 9;
+  for (int width : {1, 5, 15, 16, 17, 40}) {
+    for (std::uint8_t mod : {255, 77}) {
+      std::vector<std::uint32_t> src(BITMAP * ROWS), screen(SCREEN * (ROWS + 2));
+      for (auto& p : src) {
+        const std::uint32_t a = random() % 3 == 0 ? 255 : random() % 256;
+        p = argb(a, random() % (a + 1), random() % (a + 1), random() % (a + 1));
+      }
+      for (auto& p : screen) p = random() | 0xff000000u;
+      std::vector<std::uint32_t> expected = screen, got = screen;
+      for (int y = 0; y < ROWS; ++y)
+        ts::compose::blendRowScalar(expected.data() + (y + 1) * SCREEN + 3, src.data() + y * BITMAP + 2, width, mod);
+      ts::compose::blendRect(got.data() + SCREEN + 3, SCREEN, src.data() + 2, BITMAP, width, ROWS, mod);
+      EXPECT_EQ(got, expected) << width << " pixels wide, fade " << int{mod} << ", path "
+                               << static_cast<int>(ts::compose::fastestPath());
     }
   }
 }

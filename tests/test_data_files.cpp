@@ -1,8 +1,11 @@
 // The game's data read by the names of its manifest.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "fixtures/DataCopy.h"
 #include "platform/ArtLibrary.h"
@@ -125,6 +128,42 @@ TEST_F(DataCopy, AFolderWithoutAManifestIsRefused) {
   std::string message;
   EXPECT_NE(run(message), 0);
   EXPECT_NE(message.find("no manifest.txt there"), std::string::npos) << message;
+}
+
+// A data file that is no data (a FIFO, a device, a file far larger than any
+// of its kind) stops the start at once with status 3, naming the file: it
+// neither hangs the start nor fills the memory.
+TEST_F(DataCopy, DataFilesThatAreNoDataStopTheStartNamingTheFile) {
+  const auto fifo = [](const fs::path& p) {
+    fs::remove(p);
+    ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+  };
+  const auto toZero = [](const fs::path& p) {
+    fs::remove(p);
+    fs::create_symlink("/dev/zero", p);
+  };
+  const auto sparse = [](const fs::path& p) { fs::resize_file(p, std::uintmax_t{2} << 30); };  // 2 GiB of nothing
+  struct Case {
+    const char* file;
+    std::function<void(const fs::path&)> make;
+  } cases[] = {
+      {"manifest.txt", fifo},         {"assets/art/screens.json", fifo}, {"levels/level1.json", fifo},
+      {"assets/sound/hit.ogg", fifo}, {"assets/art/car.json", toZero},   {"assets/sound/Music.ogg", sparse},
+      {"manifest.txt", sparse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path file = dir_ / c.file;
+    const fs::path kept = dir_ / "kept";
+    fs::copy_file(file, kept, fs::copy_options::overwrite_existing);
+    c.make(file);
+    std::string message;
+    const int status = run(message);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status << ": " << message;
+    EXPECT_NE(message.find(c.file), std::string::npos) << message;
+    fs::remove(file);
+    fs::rename(kept, file);
+  }
 }
 
 // A file left in the folder but not in the manifest is not read: the game

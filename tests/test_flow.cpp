@@ -349,12 +349,15 @@ TEST(Background, ThePauseScreensMenuButtonLeadsToTheGarage) {
 
 // ---- more games -------------------------------------------------------------------
 
-TEST(MoreGames, OpensTheStorePageOfThisDeviceTypeOverHttps) {
+TEST(MoreGames, OpensTheGamesOwnPageOnTheDesktopOverHttps) {
   Game g;
   RUN_OK(g, "tick 177\nclick TitleScreen/moreg\nexpect /flow/screens/0 == titleScreen\n");
   const auto opened = g.dump()["flow"]["openedUrls"];
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0], Main::MORE_GAMES_ANDROID);
+  // A desktop build has no store: not a phone store's page.
+  ASSERT_FALSE(Main::MORE_GAMES_DESKTOP.empty());
+  EXPECT_EQ(opened[0], Main::MORE_GAMES_DESKTOP);
+  EXPECT_NE(opened[0], Main::MORE_GAMES_ANDROID);
   EXPECT_EQ(opened[0].get<std::string>().rfind("https://", 0), 0u);
 }
 

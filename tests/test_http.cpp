@@ -2,8 +2,11 @@
 // cancelled requests say nothing; and against a hostile server on this
 // machine every cap holds: size, time, low speed, redirects and the address
 // rule for each redirect.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,23 @@
 #include "platform/curl/CurlHttpClient.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
+
+// Name lookups of this test binary: the C library's, except that a lookup of
+// "stalled.invalid" waits (up to 20 s) until the test lets it go, as a lookup
+// does when the network's name server does not answer.
+std::atomic<bool> lookupStalled{false}, lookupReleased{false};
+
+extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints, struct addrinfo** res) {
+  using Lookup = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+  static const auto real = reinterpret_cast<Lookup>(dlsym(RTLD_NEXT, "getaddrinfo"));
+  if (node && std::string(node) == "stalled.invalid") {
+    lookupStalled = true;
+    for (int i = 0; i < 2000 && !lookupReleased; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    lookupStalled = false;
+    return EAI_AGAIN;
+  }
+  return real(node, service, hints, res);
+}
 
 namespace {
 
@@ -158,6 +178,22 @@ TEST(CurlHttpClient, RefusedConnectionsFailAndDroppedRequestsSayNothing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_FALSE(dropped.done);
+}
+
+// Leaving the game does not wait for a name lookup that hangs: the client
+// goes while the lookup is still stalled.
+TEST(CurlHttpClient, GoesAtOnceWhileANameLookupHangs) {
+  Outcome feed;
+  {
+    ts::CurlHttpClient http;
+    feed.watch(http.getText("https://stalled.invalid/reclm/mobilegames.xml"));
+    for (int i = 0; i < 2000 && !lookupStalled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(lookupStalled) << "the lookup began";
+  }
+  EXPECT_TRUE(lookupStalled) << "the client waited for the lookup to end";
+  lookupReleased = true;
+  for (int i = 0; i < 2000 && lookupStalled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(feed.done) << "nothing is delivered once the client is gone";
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Saved progress against the worst a player's machine does: the game killed
 // (SIGKILL) at random moments of a save, again and again, must always restart
 // with the progress of the save before or of the one cut short, never with the
-// defaults; and two copies of the game on one data directory never spoil each
-// other's progress.
+// defaults; and two copies of the game on one data directory never lose each
+// other's progress, whichever leaves first.
 //
 // TIGHTSPOT_KILLS sets the number of kills (default 200; the long run in
 // docs/RELIABILITY.md uses 1000).
@@ -36,7 +36,8 @@ class Game {
  public:
   explicit Game(const fs::path& dataDir) {
     int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+    // Close-on-exec, so another copy started later does not hold this one's pipes open.
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
@@ -165,41 +166,49 @@ TEST(KillDuringSave, EveryRestartHasTheOldOrTheNewProgress) {
   }
 }
 
-TEST(TwoCopies, TheSecondKeepsToMemoryAndSaysSo) {
-  TempDir tmp;
-  const fs::path data = tmp.path / "data";
-  Game first(data);
-  ASSERT_TRUE(first.started());
-  first.send(saveCar(3));
-  ASSERT_EQ(first.dump()["progress"]["lastSave"]["ok"], true);
+// Two copies on one directory, each saving what it earned, in both orders of
+// leaving: a restart has the better of every unlock, and the chosen car of
+// the copy that saved last.
+TEST(TwoCopies, NeitherLosesWhatItEarnedWhicheverLeavesFirst) {
+  for (const bool firstLeavesFirst : {true, false}) {
+    SCOPED_TRACE(firstLeavesFirst ? "the first copy leaves first" : "the second copy leaves first");
+    TempDir tmp;
+    const fs::path data = tmp.path / "data";
+    Game first(data);
+    ASSERT_TRUE(first.started());
+    ASSERT_EQ(first.dump()["progress"]["lastSave"]["ok"], true);
+    Game second(data);
+    ASSERT_TRUE(second.started());
+    json d = second.dump();
+    EXPECT_EQ(d["progress"]["lastSave"]["ok"], true) << d["progress"]["lastSave"];
 
-  Game second(data);
-  ASSERT_TRUE(second.started());
-  json d = second.dump();
-  EXPECT_EQ(d["progress"]["currentCar"], 3) << "the second copy reads the progress";
-  EXPECT_EQ(d["progress"]["lastSave"]["ok"], false);
-  EXPECT_NE(d["progress"]["lastSave"]["reason"].get<std::string>().find("another copy"), std::string::npos);
-  bool notice = false;
-  for (const json& c : d["display"]["children"]) notice |= c["name"] == "SaveNotice";
-  EXPECT_TRUE(notice) << "the player is told";
+    first.send("set selectableLevel 12\nset selectableCar 2\nset currentCar 2\nsave\n");
+    ASSERT_EQ(first.dump()["progress"]["lastSave"]["ok"], true);
+    second.send("set selectableLevel 6\nset selectableCar 3\nset currentCar 3\nsave\n");
+    d = second.dump();
+    EXPECT_EQ(d["progress"]["lastSave"]["ok"], true) << d["progress"]["lastSave"];
+    EXPECT_EQ(d["progress"]["selectableLevel"], 12) << "the first copy's unlock is taken up";
+    EXPECT_EQ(d["progress"]["currentCar"], 3) << "the chosen car stays the saving copy's";
 
-  // Both go on saving, the first one's progress is the one kept.
-  for (int round = 0; round < 20; ++round) {
-    second.send(saveCar(1));
-    first.send(saveCar(1 + round % 4));
+    Game& leaver = firstLeavesFirst ? first : second;
+    Game& stayer = firstLeavesFirst ? second : first;
+    EXPECT_EQ(leaver.finish(), 0);
+    // A later win of the copy that stayed, once the other has gone.
+    stayer.send("set selectableLevel 15\nset selectableCar 4\nset currentCar 4\nsave\n");
+    d = stayer.dump();
+    EXPECT_EQ(d["progress"]["lastSave"]["ok"], true) << d["progress"]["lastSave"];
+    EXPECT_EQ(stayer.finish(), 0);
+
+    Game again(data);
+    ASSERT_TRUE(again.started());
+    d = again.dump();
+    EXPECT_EQ(d["progress"]["selectableLevel"], 15);
+    EXPECT_EQ(d["progress"]["selectableCar"], 4);
+    EXPECT_EQ(d["progress"]["currentCar"], 4);
+    EXPECT_EQ(d["progress"]["lastSave"]["ok"], true);
+    EXPECT_EQ(again.finish(), 0);
+    EXPECT_EQ(setAsideFiles(data), 0);
   }
-  EXPECT_EQ(second.dump()["progress"]["lastSave"]["ok"], false);
-  EXPECT_EQ(first.dump()["progress"]["lastSave"]["ok"], true);
-  EXPECT_EQ(second.finish(), 0);
-  EXPECT_EQ(first.finish(), 0);
-
-  Game again(data);
-  ASSERT_TRUE(again.started());
-  d = again.dump();
-  EXPECT_EQ(d["progress"]["currentCar"], 4);
-  EXPECT_EQ(d["progress"]["lastSave"]["ok"], true) << "the lock went with the copies";
-  EXPECT_EQ(again.finish(), 0);
-  EXPECT_EQ(setAsideFiles(data), 0);
 }
 
 }  // namespace

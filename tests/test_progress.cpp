@@ -4,6 +4,7 @@
 // and progress that survives a restart of the real program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -40,7 +41,7 @@ struct Started {
     main = m.get();
     main->showPreloader = false;
     auto s = std::make_unique<ts::MemoryKeyValueStore>();
-    s->entries = s->committed = saved;
+    s->entries = s->committed = s->seen = saved;
     s->failWith = failWith;
     store = s.get();
     main->setStore(std::move(s));
@@ -68,6 +69,7 @@ TEST(StartUp, ValuesAreStoredBigEndian) {
   Started game;
   Main::selectableLevel = 11;
   game.main->updateNr = -2;
+  game.store->committed.clear();  // nothing stored yet to join with
   game.main->Save();
   EXPECT_EQ(game.store->committed.at("selectableLevel"), (Bytes{0x00, 0x00, 0x00, 0x0B}));
   EXPECT_EQ(game.store->committed.at("updateNr"), (Bytes{0xFF, 0xFF, 0xFF, 0xFE}));
@@ -384,6 +386,47 @@ TEST(BestTimes, KeptWhenFirstOrFasterOnly) {
   EXPECT_EQ(Main::bestTimes[5], 0);
 }
 
+// Another copy of the game saved meanwhile (the store's committed entries): a
+// save keeps the better of every unlock and best time, the chosen car and
+// level of this copy, and the game takes up what the other earned.
+TEST(SavedProgress, ASaveJoinsWhatAnotherCopyEarnedMeanwhile) {
+  Main::resetClassState();
+  Started game({{"currentLevel", be(2)},
+                {"selectableLevel", be(4)},
+                {"currentCar", be(2)},
+                {"selectableCar", be(2)},
+                {"updateNr", be(1)},
+                {"bestTimes", times({{1, 30000}, {2, 45000}})}});
+  // What this copy has earned since: a faster level 1, a first time on 3.
+  Main::bestTimes[1] = 28000;
+  Main::bestTimes[3] = 50000;
+  Main::currentLevel = 3;
+  // What the other copy saved: further on, a faster level 2 and a time on 4,
+  // a slower level 1; another car and level chosen.
+  Entries other = game.store->committed;
+  other["selectableLevel"] = be(9);
+  other["selectableCar"] = be(3);
+  other["currentCar"] = be(3);
+  other["currentLevel"] = be(8);
+  other["bestTimes"] = times({{1, 31000}, {2, 40000}, {4, 70000}});
+  game.store->committed = other;
+
+  game.main->Save();
+  const Bytes joined = times({{1, 28000}, {2, 40000}, {3, 50000}, {4, 70000}});
+  EXPECT_EQ(game.store->committed.at("selectableLevel"), be(9));
+  EXPECT_EQ(game.store->committed.at("selectableCar"), be(3));
+  EXPECT_EQ(game.store->committed.at("currentCar"), be(2));
+  EXPECT_EQ(game.store->committed.at("currentLevel"), be(3));
+  EXPECT_EQ(game.store->committed.at("bestTimes"), joined);
+  // Taken up by this copy at once.
+  EXPECT_EQ(Main::selectableLevel, 9);
+  EXPECT_EQ(Main::selectableCar, 3);
+  EXPECT_EQ(Main::currentCar, 2);
+  EXPECT_EQ(Main::currentLevel, 3);
+  EXPECT_EQ(Main::bestTimes[2], 40000);
+  EXPECT_EQ(Main::bestTimes[4], 70000);
+}
+
 // The text of the first graphic named `name` in a dump's display tree.
 const nlohmann::json* findNode(const nlohmann::json& node, const std::string& name) {
   if (node.value("name", "") == name) return &node;
@@ -424,6 +467,57 @@ TEST(SavedProgress, ABestTimeIsSavedBeatenAndKeptAcrossARestart) {
   ASSERT_TRUE(restarted.is_object());
   EXPECT_EQ(restarted["progress"]["bestTimes"][0], best);
   EXPECT_EQ(restarted["progress"]["bestTimes"][1], 0);
+}
+
+// What the save notice of a dump says; empty when none is shown.
+std::string noticeSays(const nlohmann::json& state) {
+  const nlohmann::json* shown = findNode(state["display"], "SaveNotice");
+  const nlohmann::json* message = shown ? findNode(*shown, "message") : nullptr;
+  return message ? message->value("text", "") : "";
+}
+
+// A win whose save fails says so on the win screen itself: the player may
+// leave from there.
+TEST(SavedProgress, AWinThatCannotBeSavedSaysSoOnTheWinScreen) {
+  TempDir tmp;
+  const fs::path data = tmp.path / "data";
+  fs::create_directories(data);
+  ASSERT_EQ(::mkfifo((data / "save.dat").c_str(), 0600), 0);
+  // Past the start-up's own notice (8 seconds), then the win.
+  const nlohmann::json won = run(data, "--level 1", "tick 300\n" + winLevel(1));
+  ASSERT_TRUE(won.is_object());
+  ASSERT_NE(findNode(won["display"], "Win"), nullptr) << "the win screen is up";
+  EXPECT_EQ(noticeSays(won), "Progress could not be saved: save.dat is not a regular file");
+}
+
+// A damaged save is set aside, and the player is told.
+TEST(SavedProgress, ADamagedSaveIsShownToThePlayer) {
+  TempDir tmp;
+  const fs::path data = tmp.path / "data";
+  fs::create_directories(data);
+  std::ofstream(data / "save.dat") << "not a save of this game at all, some forty bytes long";
+  const nlohmann::json state = run(data, "", "tick 200\n");
+  ASSERT_TRUE(state.is_object());
+  EXPECT_EQ(noticeSays(state),
+            "Saved progress was damaged and has been reset; the damaged file is kept as save.dat.corrupt-1");
+  EXPECT_TRUE(fs::exists(data / "save.dat.corrupt-1"));
+  EXPECT_EQ(state["progress"]["lastSave"]["ok"], true);
+}
+
+// A save asked for by a script while the preloader is up, before the saved
+// progress is read, is refused and writes nothing over it.
+TEST(SavedProgress, ASaveBeforeTheProgressIsLoadedIsRefused) {
+  TempDir tmp;
+  const fs::path data = tmp.path / "data";
+  ASSERT_EQ(run(data, "", "tick 177\nset selectableLevel 7\nsave\n")["progress"]["selectableLevel"], 7);
+  const fs::path script = tmp.path / "early.txt";
+  std::ofstream(script) << "save\n";
+  const std::string command = "timeout 60 " + std::string(TIGHTSPOT_BINARY) + " --headless --seed 1 --data-dir " +
+                              data.string() + " --script " + script.string() + " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "a failed line";
+  EXPECT_EQ(run(data, "", "tick 177\n")["progress"]["selectableLevel"], 7);
 }
 
 }  // namespace

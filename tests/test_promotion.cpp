@@ -221,6 +221,46 @@ TEST(PromotionPanel, OpenAndCloseSlideAndHoldTheFreezeFlag) {
   EXPECT_EQ(g.panel->x, BigAdContainerHolder::CLOSED_X);
 }
 
+// The exit prompt and the panel, in both orders, over the title and during a
+// level: the prompt is never beneath the open panel, and a touch on its no
+// button always gets out (the level runs again).
+TEST(PromotionPanel, TheExitPromptIsNeverBeneathIt) {
+  for (const bool inLevel : {false, true}) {
+    for (const bool panelFirst : {true, false}) {
+      SCOPED_TRACE(std::string(inLevel ? "in a level, " : "over the title, ") +
+                   (panelFirst ? "the panel, then Back" : "Back, then the panel"));
+      PromoGame g(feed(cat(THREE)));
+      g.frames(2);
+      ASSERT_TRUE(g.panel->isSetUp());
+      if (inLevel) g.main->playGame(1);
+      if (panelFirst) {
+        g.tapCentreOf(g.part("openBtn"));
+        g.frames(10);
+        ASSERT_TRUE(Main::bigAdContainerOn);
+      }
+      g.stage.pressKey("Back");
+      ASSERT_TRUE(Main::exitScreenPop);
+      if (!panelFirst) {
+        g.tapCentreOf(g.part("openBtn"));
+        g.panel->Open();  // however it is asked to
+      }
+      g.frames(10);  // past any slide
+      EXPECT_FALSE(Main::bigAdContainerOn);
+      EXPECT_EQ(g.panel->x, BigAdContainerHolder::CLOSED_X);
+      ts::Graphic* no = g.main->exitScreen.get() ? g.main->exitScreen.get()->child("noBtn") : nullptr;
+      ASSERT_NE(no, nullptr);
+      const ts::Rect b = no->getBounds(nullptr);
+      ts::Graphic* hit = g.stage.hitTarget(b.x + b.width / 2, b.y + b.height / 2);
+      EXPECT_TRUE(hit && (hit == no || no->contains(*hit))) << "nothing covers the no button";
+      g.stage.tap(b.x + b.width / 2, b.y + b.height / 2);
+      EXPECT_FALSE(Main::exitScreenPop) << "the touch got out";
+      // And the panel opens again once the prompt has gone.
+      g.tapCentreOf(g.part("openBtn"));
+      EXPECT_TRUE(Main::bigAdContainerOn);
+    }
+  }
+}
+
 TEST(PromotionPanel, TappingThePictureOpensItsLink) {
   PromoGame g(feed(cat(THREE)));
   g.frames(2);
@@ -274,6 +314,35 @@ constexpr int DELAY_FRAMES = 3 * 30;
 
 bool shows(mobileSmallAd& t) {
   return t.child("adHolder")->visible && t.child("frame")->visible;
+}
+
+// Pictures that decode large are taken until all of them together would pass
+// the promotion's memory; the ones past it are skipped like pictures that do
+// not decode, and the panel shows those it took.
+TEST(PromotionPanel, PicturesPastTheMemoryOfAllTogetherAreSkipped) {
+  std::string big, mini;
+  for (int i = 0; i < 6; ++i) big += image("Big " + std::to_string(i), "big" + std::to_string(i) + ".png");
+  for (int i = 0; i < 2; ++i) mini += image("Mini " + std::to_string(i), "mini" + std::to_string(i) + ".png");
+  PromoGame g(feed(cat(big), cat(mini)));
+  ASSERT_TRUE(g.panel);
+  // 1024 x 1024 decodes to 4 MiB: four of them fill the 16 MiB.
+  for (int i = 0; i < 6; ++i)
+    std::ofstream(g.dir / ("big" + std::to_string(i) + ".png"), std::ios::binary) << png(1024, 1024);
+  for (int i = 0; i < 2; ++i)
+    std::ofstream(g.dir / ("mini" + std::to_string(i) + ".png"), std::ios::binary) << png(64, 64);
+  testing::internal::CaptureStderr();
+  g.frames(3);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g.panel->_counter, 6);
+  std::size_t taken = 0, memory = 0;
+  for (const auto& p : g.panel->_loaders)
+    if (p) ++taken, memory += static_cast<std::size_t>(p->width()) * static_cast<std::size_t>(p->height()) * 4;
+  EXPECT_EQ(taken, 4u);
+  EXPECT_LE(memory, BigAdContainerHolder::MAX_PICTURE_MEMORY);
+  EXPECT_NE(said.find("is skipped"), std::string::npos) << said;
+  EXPECT_TRUE(g.panel->isSetUp());
+  EXPECT_TRUE(g.panel->mMiniAdsReady);
+  for (const auto& p : g.panel->_loadersMiniAd) EXPECT_EQ(p, nullptr) << "past the memory too";
 }
 
 TEST(MiniTile, BeforeTheFeedItStaysHiddenWithoutATimer) {

@@ -209,6 +209,35 @@ TEST(ScriptRunner, ScreenshotIsAPngOfTheScreenSizeWithTheArtVisible) {
   SDL_FreeSurface(s);
 }
 
+// A screenshot that cannot be written whole fails the run (status 1) and
+// leaves no cut-short picture nor a temporary file: to a device, and with the
+// disk full (a file-size limit stands in for it: writes past it fail).
+TEST(ScriptRunner, AScreenshotThatCannotBeWrittenFailsTheRun) {
+  const TempDir tmp;
+  const auto& dir = tmp.path;
+  const auto script = dir / "shot.txt";
+  const auto png = dir / "shots" / "title.png";
+  std::filesystem::create_directories(png.parent_path());
+  struct Case {
+    const char* what;
+    std::string target, limit;
+  } cases[] = {
+      {"a device", "/dev/full", ""}, {"the disk full", png.string(), "trap '' XFSZ; ulimit -f 40; "},  // 20 KiB
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(script) << "tick 180\nscreenshot " << c.target << "\n";
+    const std::string cmd = "sh -c \"" + c.limit + "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec timeout 60 " +
+                            TIGHTSPOT_BINARY + " --headless --size 1280x720 --seed 1 --data-dir " +
+                            (dir / "data").string() + " --script " + script.string() + "\" 2>/dev/null";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << cmd;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << cmd;
+    EXPECT_TRUE(std::filesystem::is_empty(png.parent_path())) << "nothing left behind";
+  }
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
 // The program's options are checked before anything starts: a usage error
 // is status 2, and a headless run always ends.
 TEST(CommandLine, BadOptionsAreRefusedAtOnce) {
@@ -239,6 +268,62 @@ TEST(CommandLine, BadOptionsAreRefusedAtOnce) {
     ASSERT_TRUE(WIFEXITED(status)) << cmd;
     EXPECT_EQ(WEXITSTATUS(status), c.status) << cmd;
   }
+}
+
+// Counts and durations of a script or the command line past their bounds are
+// refused at once (status 2), never run for hours nor overflow a clock.
+TEST(CommandLine, CountsAndDurationsPastTheirBoundsAreRefused) {
+  const TempDir tmp;
+  const auto& dir = tmp.path;
+  struct Case {
+    std::string script, args;
+    int status;
+  };
+  const Case cases[] = {
+      {"tick 2000000000\n", "", 2},
+      {"tick 1000001\n", "", 2},
+      {"wait net 9223372036854775807\n", "", 2},
+      {"wait net 1e7\n", "", 2},
+      {"wait net nan\n", "", 2},
+      {"wait net 2.5\n", "", 2},
+      {"pad attach\npad axis leftx nan\n", "", 2},
+      {"tick\n", "--density nan", 2},
+      {"tick\n", "--density -nan", 2},
+      {"tick 3\nwait net 0\nwait net 10\n", "--density 8", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script + c.args);
+    const auto script = dir / "script.txt";
+    std::ofstream(script) << c.script;
+    const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 30 " + std::string(TIGHTSPOT_BINARY) +
+                            " --headless --data-dir " + (dir / "data").string() + " " + c.args + " --script " +
+                            script.string() + " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << cmd;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << cmd;
+  }
+}
+
+// Without a display the game does not run unseen: it says so and stops,
+// unless the invisible driver is asked for by name.
+TEST(CommandLine, WithoutADisplayTheGameSaysSoAndStops) {
+  const TempDir tmp;
+  const auto script = tmp.path / "script.txt";
+  std::ofstream(script) << "tick\n";
+  const auto err = tmp.path / "err.txt";
+  const std::string game = "timeout 30 " + std::string(TIGHTSPOT_BINARY) + " --data-dir " +
+                           (tmp.path / "data").string() + " --script " + script.string() + " >/dev/null 2>" +
+                           err.string();
+  const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy ";
+  int status = std::system((noDisplay + game).c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  std::ifstream in(err);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find("no display"), std::string::npos) << said;
+  status = std::system((noDisplay + "SDL_VIDEODRIVER=offscreen " + game).c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "asked for by name";
 }
 
 // A window of a portrait size opens in landscape, the size the game measures.

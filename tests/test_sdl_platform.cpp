@@ -4,13 +4,20 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Stage.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlRenderer.h"
+#include "platform/sdl/SdlSystem.h"
 
 using namespace ts;
 
@@ -234,6 +241,85 @@ TEST_F(SdlPlatformTest, F11AndAltEnterSwitchFullScreenAndTheRightButtonReachesTh
   platform->pumpEvents();
   EXPECT_EQ(right, (std::vector<bool>{true, false}));
   EXPECT_TRUE(touches.empty()) << "the right button is no finger";
+}
+
+// The desktop shows the game under its own name: the application and its
+// audio stream as "Tight Spot", the window's class as the menu entry's
+// StartupWMClass; Android's Back key is the game's.
+TEST_F(SdlPlatformTest, TheWindowAndItsSoundGoUnderTheGamesName) {
+  EXPECT_STREQ(SDL_GetHint(SDL_HINT_APP_NAME), "Tight Spot");
+  EXPECT_STREQ(SDL_GetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME), "Tight Spot");
+  EXPECT_STREQ(SDL_GetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME), "Tight Spot");
+  EXPECT_STREQ(SDL_GetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON), "1");
+  ASSERT_TRUE(std::getenv("SDL_VIDEO_X11_WMCLASS"));
+  EXPECT_STREQ(std::getenv("SDL_VIDEO_X11_WMCLASS"), "tightspot");
+  std::ifstream entry(std::string(TIGHTSPOT_TEST_DIR) + "/../packaging/org.tightspot.TightSpot.desktop");
+  std::string line;
+  bool named = false;
+  while (std::getline(entry, line)) named = named || line == "StartupWMClass=tightspot";
+  EXPECT_TRUE(named) << "the menu entry names the window's class";
+}
+
+// The system's warnings reach the game at once, each by its kind; other
+// events do not. One sent from another thread (Android sends them from its UI
+// thread) waits until the game's thread is between ticks.
+TEST_F(SdlPlatformTest, SystemWarningsReachTheGameBetweenTicks) {
+  std::vector<AppWarning> got;
+  std::atomic<int> count{0};
+  {
+    AppWarnings warnings([&](AppWarning w) {
+      got.push_back(w);
+      ++count;
+    });
+    for (Uint32 t : {SDL_APP_LOWMEMORY, SDL_APP_DIDENTERFOREGROUND, SDL_APP_WILLENTERBACKGROUND, SDL_APP_TERMINATING}) {
+      SDL_Event e{};
+      e.type = t;
+      SDL_PushEvent(&e);
+    }
+    EXPECT_EQ(
+        got, (std::vector<AppWarning>{AppWarning::LowMemory, AppWarning::EnteringBackground, AppWarning::Terminating}));
+    std::thread system;
+    {
+      std::lock_guard<std::recursive_mutex> ticking(AppWarnings::gameLock());
+      system = std::thread([] {
+        SDL_Event e{};
+        e.type = SDL_APP_LOWMEMORY;
+        SDL_PushEvent(&e);
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      EXPECT_EQ(count.load(), 3) << "handed over in the middle of a tick";
+    }
+    system.join();
+    EXPECT_EQ(count.load(), 4);
+  }
+  SDL_Event e{};
+  e.type = SDL_APP_TERMINATING;
+  SDL_PushEvent(&e);
+  EXPECT_EQ(count.load(), 4) << "the watch is gone with its owner";
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+// Routed to the system's log (as on a phone), what the game writes to
+// standard error arrives there a line at a time; put back, it goes to
+// standard error again.
+TEST(SystemLog, MessagesGoThroughSdlLogALineAtATime) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  SDL_LogOutputFunction before = nullptr;
+  void* beforeData = nullptr;
+  SDL_LogGetOutputFunction(&before, &beforeData);
+  SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char* m) { lines.emplace_back(m); }, nullptr);
+  routeMessagesToSystemLog(true);
+  std::cerr << "tightspot: first " << 1 << "\nsecond";
+  EXPECT_EQ(lines, std::vector<std::string>{"tightspot: first 1"});
+  std::cerr << std::flush;
+  restoreMessages();
+  SDL_LogSetOutputFunction(before, beforeData);
+  EXPECT_EQ(lines, (std::vector<std::string>{"tightspot: first 1", "second"}));
+  std::streambuf* standardError = std::cerr.rdbuf();
+  routeMessagesToSystemLog();  // the desktop keeps standard error
+  EXPECT_EQ(std::cerr.rdbuf(), standardError);
+  restoreMessages();
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The encrypted store on disk: entries survive a reopen, the key is private,
 // a damaged or altered file is set aside (the store starts empty), a file that
 // cannot be read is left alone and nothing is saved over it, a FIFO or device
-// under a store file's name never hangs the start, a second copy of the game
-// changes nothing, and a save cut short before its rename leaves the previous
-// state.
+// under a store file's name never hangs the start, copies of the game on one
+// directory join their commits, and a save cut short before its rename leaves
+// the previous state.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,6 +157,8 @@ TEST(EncryptedStore, ADamagedStoreIsSetAsideAndTheGameStartsAfresh) {
       EXPECT_NE(said.find("save.dat.corrupt-1"), std::string::npos) << said;
       EXPECT_EQ(readAll(tmp.path / "save.dat.corrupt-1"), damaged);  // kept as it was, for a look
       EXPECT_FALSE(fs::exists(tmp.path / data));
+      EXPECT_EQ(store.openingNotice(),
+                "Saved progress was damaged and has been reset; the damaged file is kept as save.dat.corrupt-1");
 
       // The store works again from scratch.
       store.set("currentLevel", {0, 0, 0, 4});
@@ -307,46 +311,72 @@ TEST(EncryptedStore, AFifoOrDeviceUnderAStoreFileNameNeverHangsTheStart) {
   for (const Obstacle& c : cases) expectLeftAlone(c, "is not a regular file");
 }
 
-TEST(EncryptedStore, ASecondCopyReadsTheProgressButChangesNothing) {
+// Two copies open at once: each commit joins what the other stored by the
+// merge rule, and a copy sees the joined values after its commit.
+TEST(EncryptedStore, CopiesSharingTheDirectoryJoinTheirCommits) {
   TempDir tmp;
-  EncryptedFileStore first(tmp.path);
+  const ts::MergeRule higher = [](const std::string&, const Bytes& stored, const Bytes& ours) {
+    return std::max(stored, ours);
+  };
+  EncryptedFileStore first(tmp.path), second(tmp.path);
+  ASSERT_TRUE(first.writable() && second.writable()) << first.problem() << second.problem();
+  first.setMergeRule(higher);
+  second.setMergeRule(higher);
   first.set("selectableLevel", ELEVEN);
+  first.set("onlyFirst", {1});
   ASSERT_TRUE(first.commit());
-
-  testing::internal::CaptureStderr();
-  EncryptedFileStore second(tmp.path);
   second.set("selectableLevel", {0, 0, 0, 3});
-  const bool committed = second.commit();
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(second.writable());
-  EXPECT_FALSE(committed);
-  EXPECT_NE(second.failure().find("another copy"), std::string::npos) << second.failure();
-  EXPECT_NE(said.find("another copy"), std::string::npos) << said;
+  second.set("onlySecond", {2});
+  ASSERT_TRUE(second.commit()) << second.failure();
+  EXPECT_EQ(second.get("selectableLevel"), ELEVEN);
+  EXPECT_EQ(second.get("onlyFirst"), Bytes{1});
+  EncryptedFileStore third(tmp.path);
+  EXPECT_EQ(third.get("selectableLevel"), ELEVEN);
+  EXPECT_EQ(third.get("onlyFirst"), Bytes{1});
+  EXPECT_EQ(third.get("onlySecond"), Bytes{2});
+  EXPECT_EQ(third.openingNotice(), "");
+  EXPECT_TRUE(unfinishedSaves(tmp.path).empty());
 
-  // The first copy goes on saving; the second never wrote over it.
-  first.set("selectableLevel", {0, 0, 0, 13});
-  ASSERT_TRUE(first.commit());
-  {
-    testing::internal::CaptureStderr();
-    EncryptedFileStore third(tmp.path);
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(third.get("selectableLevel"), (Bytes{0, 0, 0, 13}));
-  }
-  // A file the second copy finds damaged is the owner's business.
-  writeAll(tmp.path / EncryptedFileStore::DATA_FILE, {1, 2, 3});
-  const auto before = snapshot(tmp.path);
-  testing::internal::CaptureStderr();
-  { EncryptedFileStore another(tmp.path); }
-  testing::internal::GetCapturedStderr();
-  EXPECT_EQ(snapshot(tmp.path), before);
+  // A stored value nobody changed since this copy saw it is replaced by
+  // ours, lower or not (the game's own corrections stand).
+  third.setMergeRule(higher);
+  third.set("selectableLevel", {0, 0, 0, 1});
+  ASSERT_TRUE(third.commit());
+  EXPECT_EQ(EncryptedFileStore(tmp.path).get("selectableLevel"), (Bytes{0, 0, 0, 1}));
 }
 
-TEST(EncryptedStore, TheLockGoesWithTheCopyThatHeldIt) {
+// A hold on the lock that outlasts the wait (a copy of an older version, or
+// one stopped in a debugger) fails the commit and says so; once it is gone the
+// next commit goes through.
+TEST(EncryptedStore, ACommitWaitsForTheLockAndTriesAgainLater) {
   TempDir tmp;
-  { EncryptedFileStore first(tmp.path); }
+  saveEleven(tmp.path);
+  EncryptedFileStore store(tmp.path);
+  const int holder = ::open((tmp.path / EncryptedFileStore::LOCK_FILE).c_str(), O_RDWR);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  store.set("selectableLevel", {0, 0, 0, 2});
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(store.commit());
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(store.failure().find("another copy"), std::string::npos) << store.failure();
+  EXPECT_NE(said.find("another copy"), std::string::npos) << said;
+  ::close(holder);
+  EXPECT_TRUE(store.commit()) << store.failure();
+  EXPECT_EQ(EncryptedFileStore(tmp.path).get("selectableLevel"), (Bytes{0, 0, 0, 2}));
+}
+
+TEST(EncryptedStore, TheLockIsHeldOnlyWhileTheFilesAreUsed) {
+  TempDir tmp;
+  EncryptedFileStore first(tmp.path);
+  ASSERT_TRUE(first.commit());
   EncryptedFileStore next(tmp.path);
   EXPECT_TRUE(next.writable());
   EXPECT_TRUE(next.problem().empty());
+  const int probe = ::open((tmp.path / EncryptedFileStore::LOCK_FILE).c_str(), O_RDWR);
+  ASSERT_GE(probe, 0);
+  EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB), 0) << "neither copy holds it between commits";
+  ::close(probe);
 }
 
 TEST(EncryptedStore, CommitsInProgressHaveNamesOfTheirOwn) {

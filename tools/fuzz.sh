@@ -15,12 +15,20 @@ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILE
   -DTIGHTSPOT_FUZZ=ON -DTIGHTSPOT_TESTS=OFF -DTIGHTSPOT_BENCH=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 cd "$dir"
+# Each target gets a temporary folder of its own, which must be empty again
+# when it ends: a target removes whatever it makes.
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/tightspot-fuzz-run-XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
 for t in "${targets[@]}"; do
   mkdir -p "corpus/$t"
   echo "== fuzz_$t for $seconds s"
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1 \
+  TMPDIR="$scratch" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1 \
     "./fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     "corpus/$t" "$root/fuzz/corpus/$t" 2>"fuzz_$t.log" || { tail -60 "fuzz_$t.log"; exit 1; }
   grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "fuzz_$t.log" | tr '\n' ' '
   echo
+  if [ -n "$(ls -A "$scratch")" ]; then
+    echo "fuzz_$t left files in the temporary folder:" $(ls -A "$scratch")
+    exit 1
+  fi
 done

@@ -11,9 +11,11 @@ tmp="$(mktemp -d /tmp/tightspot-install.XXXXXX)"
 trap 'rm -rf "$tmp"' EXIT
 
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
-game="$tmp/prefix/bin/tightspot"
+game="$tmp/prefix/games/tightspot"
+# A cross build's program runs under its emulator (TIGHTSPOT_EMULATOR).
+read -r -a emulator <<<"${TIGHTSPOT_EMULATOR:-}"
 version="$(sed -n 's/^project(TightSpot VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
-[ "$("$game" --version)" = "tightspot $version" ] || { echo "install-test: --version is not $version" >&2; exit 1; }
+[ "$("${emulator[@]}" "$game" --version)" = "tightspot $version" ] || { echo "install-test: --version is not $version" >&2; exit 1; }
 
 # Level 1's reference drive, then the win screen on screen: its picture, and
 # its next-level button where a player would tap it.
@@ -30,7 +32,7 @@ unshare --mount bash -euc '
   for tree in "$@"; do [ ! -e "$tree" ] || [ -z "$(ls -A "$tree")" ] || { echo "install-test: $tree is still visible" >&2; exit 1; }; done
   cd "$0/elsewhere"
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    "$0/prefix/bin/tightspot" --headless --level 1 --seed 1 --script "$0/drive.txt" >/dev/null
+    ${TIGHTSPOT_EMULATOR:-} "$0/prefix/games/tightspot" --headless --level 1 --seed 1 --script "$0/drive.txt" >/dev/null
 ' "$tmp" "$build" "$root"
 
 [ "$(head -c 8 "$tmp/win.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] ||

@@ -4,7 +4,9 @@
 # (with 200 kills during saves), then the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer (20 kills), the monkey on the sanitizer build for
 # 60 s with leak detection, each fuzz target for 20 s (docs/RELIABILITY.md),
-# then each benchmark once, briefly, so none of them rots.
+# then each benchmark once, briefly, so none of them rots; with
+# TIGHTSPOT_CROSS=arm64, last, the arm64 build and its tests under emulation
+# (tools/cross-test.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/install-deps.sh"
@@ -35,5 +37,9 @@ echo "== Fuzz targets, 20 s each"
 if [ -x "$root/build/bench/tightspot_bench" ]; then
   echo "== Benchmarks, once each"
   "$root/build/bench/tightspot_bench" --benchmark_min_time=0.01 >/dev/null
+fi
+if [ "${TIGHTSPOT_CROSS:-}" = arm64 ]; then
+  echo "== arm64: cross build, tests under emulation"
+  "$root/tools/cross-test.sh" arm64 "$root/build-arm64"
 fi
 echo "== All tests passed"

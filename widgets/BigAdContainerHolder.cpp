@@ -83,10 +83,24 @@ void BigAdContainerHolder::Complete(const std::string& document) {
 
 // ---- the pictures -----------------------------------------------------------
 
-ts::PictureHandle BigAdContainerHolder::decode(const std::string& bytes, const std::string& url) const {
-  if (environment.pictures) return environment.pictures->decode(bytes, url);
+ts::PictureHandle BigAdContainerHolder::decode(const std::string& bytes, const std::string& url) {
+  // Measured by the header before anything is decoded.
+  ts::PictureInfo info;
+  std::string error;
+  std::size_t memory = 0;
+  if (ts::readPictureHeader(bytes, info, error)) {
+    memory = static_cast<std::size_t>(info.width) * static_cast<std::size_t>(info.height) * 4;
+    if (pictureMemory_ + memory > MAX_PICTURE_MEMORY) {
+      std::cerr << "tightspot: promotion picture '" << url << "' is skipped: with it the promotion's pictures would "
+                << "take more than " << (MAX_PICTURE_MEMORY >> 20) << " MiB\n";
+      return nullptr;
+    }
+  }
   ts::SizeOnlyPictureDecoder sizeOnly;
-  return sizeOnly.decode(bytes, url);
+  ts::PictureHandle picture =
+      environment.pictures ? environment.pictures->decode(bytes, url) : sizeOnly.decode(bytes, url);
+  if (picture) pictureMemory_ += memory;
+  return picture;
 }
 
 void BigAdContainerHolder::fetchPictures(const std::vector<PromoImage>& list, bool mini, int generation) {
@@ -191,6 +205,8 @@ void BigAdContainerHolder::initContainer() {
 }
 
 void BigAdContainerHolder::Open() {
+  // The exit prompt stays above everything: the panel waits until it goes.
+  if (GameState::exitScreenPop) return;
   GameState::bigAdContainerOn = true;  // a running level freezes at once
   if (ts::Graphic* openBtn = child("openBtn")) openBtn->visible = false;
   if (ts::Graphic* closeBtn = child("closeBtn")) closeBtn->visible = true;

@@ -47,6 +47,10 @@ class BigAdContainerHolder : public ts::Graphic {
 
   static inline const std::string FEED_PATH = "reclm/mobilegames.xml";
   static constexpr double CLOSED_X = -700, OPEN_X = 0;  // design pixels
+  // The most memory the decoded pixels of all promotion pictures together may
+  // take (4 bytes a pixel); a picture past it is skipped like one that does
+  // not decode.
+  static constexpr std::size_t MAX_PICTURE_MEMORY = std::size_t{16} << 20;
   static constexpr double SLIDE_SECONDS = 0.3;
   static constexpr double AD_WIDTH = 450, AD_HEIGHT = 350;  // in the panel's coordinates
 
@@ -104,7 +108,10 @@ class BigAdContainerHolder : public ts::Graphic {
     ts::Subscription done, failed;
   };
   void fetchPictures(const std::vector<PromoImage>& list, bool mini, int generation);
-  ts::PictureHandle decode(const std::string& bytes, const std::string& url) const;
+  // Decodes a downloaded picture, or refuses it (null) when the promotion's
+  // pictures together would pass MAX_PICTURE_MEMORY.
+  ts::PictureHandle decode(const std::string& bytes, const std::string& url);
+  std::size_t pictureMemory_ = 0;  // bytes of decoded pixels of every picture taken
 
   bool started_ = false, setUp_ = false;
   int generation_ = 0, miniGeneration_ = 0;

@@ -74,6 +74,11 @@ void CurlHttpClient::Impl::begin(Job job) {
   curl_easy_setopt(t.easy, CURLOPT_URL, t.job.url.c_str());
   curl_easy_setopt(t.easy, CURLOPT_PRIVATE, &t);
   curl_easy_setopt(t.easy, CURLOPT_NOSIGNAL, 1L);
+  // A transfer that ends (cancelled, timed out, the client going as the game
+  // leaves) while its name lookup hangs leaves the lookup to itself instead
+  // of waiting for it: the worker, and leaving the game, never wait on a
+  // name server (each such lookup keeps a few hundred bytes until it ends).
+  curl_easy_setopt(t.easy, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(t.easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(t.easy, CURLOPT_FOLLOWLOCATION, 0L);  // followed here, each address checked
   curl_easy_setopt(t.easy, CURLOPT_SSL_VERIFYPEER, 1L);

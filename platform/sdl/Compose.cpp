@@ -1,6 +1,10 @@
 #include "Compose.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#include <pixman.h>
+
+#include <cstring>
+
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(TIGHTSPOT_NO_X86_SIMD)
 #include <immintrin.h>
 #define TS_COMPOSE_X86 1
 #endif
@@ -193,7 +197,57 @@ bool hasAvx2() {
 }
 #endif
 
+// pixman's "over" of a premultiplied box, faded by `mod`: per channel
+// src * mod / 255 rounded, then src + dst * (255 - alpha) / 255 rounded and
+// held at 255, the very sums of blendPixel (pixman's C, SSE2 and NEON code
+// alike).
+void blendPixman(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int width, int height,
+                 std::uint8_t mod) {
+  if (width <= 0 || height <= 0 || mod == 0) return;
+  pixman_image_t* d = pixman_image_create_bits_no_clear(PIXMAN_a8r8g8b8, width, height, dst, dstStride * 4);
+  pixman_image_t* s =
+      pixman_image_create_bits_no_clear(PIXMAN_a8r8g8b8, width, height, const_cast<std::uint32_t*>(src), srcStride * 4);
+  pixman_image_t* m = nullptr;
+  if (mod != 255) {
+    const pixman_color_t fade{0, 0, 0, static_cast<std::uint16_t>(mod * 257)};
+    m = pixman_image_create_solid_fill(&fade);
+  }
+  if (d && s && (mod == 255 || m)) {
+    pixman_image_composite32(PIXMAN_OP_OVER, s, m, d, 0, 0, 0, 0, 0, 0, width, height);
+  } else {
+    for (int y = 0; y < height; ++y) blendRowScalar(dst + y * dstStride, src + y * srcStride, width, mod);
+  }
+  if (m) pixman_image_unref(m);
+  if (s) pixman_image_unref(s);
+  if (d) pixman_image_unref(d);
+}
+
+// Below this many pixels a row is blended pixel by pixel: pixman's set-up
+// costs more than the blending.
+constexpr int PIXMAN_ROW_MIN = 16;
+
 }  // namespace
+
+Path fastestPath() {
+#if TS_COMPOSE_X86
+  return hasAvx2() ? Path::Avx2 : Path::Sse2;
+#else
+  return Path::Portable;
+#endif
+}
+
+void blendRect(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int width, int height,
+               std::uint8_t mod) {
+#if TS_COMPOSE_X86
+  for (int y = 0; y < height; ++y) blendRow(dst + y * dstStride, src + y * srcStride, width, mod);
+#else
+  if (width < PIXMAN_ROW_MIN) {
+    for (int y = 0; y < height; ++y) blendRowScalar(dst + y * dstStride, src + y * srcStride, width, mod);
+    return;
+  }
+  blendPixman(dst, dstStride, src, srcStride, width, height, mod);
+#endif
+}
 
 void blendRowScalar(std::uint32_t* dst, const std::uint32_t* src, int count, std::uint8_t mod) {
   for (int i = 0; i < count; ++i)
@@ -204,7 +258,10 @@ void blendRow(std::uint32_t* dst, const std::uint32_t* src, int count, std::uint
 #if TS_COMPOSE_X86
   blendRowWith(hasAvx2() ? Path::Avx2 : Path::Sse2, dst, src, count, mod);
 #else
-  blendRowScalar(dst, src, count, mod);
+  if (count < PIXMAN_ROW_MIN)
+    blendRowScalar(dst, src, count, mod);
+  else
+    blendPixman(dst, count, src, count, count, 1, mod);
 #endif
 }
 
@@ -253,7 +310,39 @@ void resampleRow(std::uint32_t* out, int count, const std::uint32_t* src, int sr
     out[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, zero)));
   }
 #else
-  resampleRowScalar(out, count, src, srcStride, w);
+  // One pixel at a time, its two pairs of neighbours side by side in 16-bit
+  // lanes, as the SSE2 code above: written in the compiler's vector types,
+  // which become NEON on ARM (and SSE2 on an x86 build without its own
+  // paths). The same sums as the scalar mix.
+  using U8x8 = std::uint8_t __attribute__((vector_size(8)));
+  using U8x4 = std::uint8_t __attribute__((vector_size(4)));
+  using U16x8 = std::uint16_t __attribute__((vector_size(16)));
+  using U16x4 = std::uint16_t __attribute__((vector_size(8)));
+  // Halves of 16-bit lanes weighted (256 - t, t) and added, shifted down by 8.
+  auto mixHalves = [](U16x8 pair, std::uint16_t t) {
+    const std::uint16_t k = static_cast<std::uint16_t>(256 - t);
+    const U16x8 m = pair * U16x8{k, k, k, k, t, t, t, t};
+    return static_cast<U16x4>((__builtin_shufflevector(m, m, 0, 1, 2, 3) + __builtin_shufflevector(m, m, 4, 5, 6, 7)) >>
+                              8);
+  };
+  for (int x = 0; x < count; ++x, w.u += w.du, w.v += w.dv) {
+    out[x] = 0;
+    if (w.u < 0 || w.v < 0 || w.u >= w.limU || w.v >= w.limV) continue;
+    const std::uint32_t* p = src + (w.v >> 16) * srcStride + (w.u >> 16);
+    U8x8 top, bottom;
+    std::memcpy(&top, p, sizeof top);
+    std::memcpy(&bottom, p + srcStride, sizeof bottom);
+    std::uint64_t any = 0, below = 0;
+    std::memcpy(&any, &top, sizeof any);
+    std::memcpy(&below, &bottom, sizeof below);
+    if ((any | below) == 0) continue;
+    const auto wu = static_cast<std::uint16_t>((w.u >> 8) & 0xff), wv = static_cast<std::uint16_t>((w.v >> 8) & 0xff);
+    const U16x4 across = mixHalves(__builtin_convertvector(top, U16x8), wu);
+    const U16x4 under = mixHalves(__builtin_convertvector(bottom, U16x8), wu);
+    const U16x4 mixed = mixHalves(__builtin_shufflevector(across, under, 0, 1, 2, 3, 4, 5, 6, 7), wv);
+    const U8x4 bytes = __builtin_convertvector(mixed, U8x4);
+    std::memcpy(&out[x], &bytes, sizeof bytes);
+  }
 #endif
 }
 
@@ -262,6 +351,9 @@ bool blendRowWith(Path path, std::uint32_t* dst, const std::uint32_t* src, int c
   switch (path) {
     case Path::Scalar:
       break;
+    case Path::Portable:
+      blendPixman(dst, count, src, count, count, 1, mod);
+      return true;
 #if TS_COMPOSE_X86
     case Path::Sse2:
       i = blendSse2(dst, src, count, mod);

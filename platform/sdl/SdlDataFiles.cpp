@@ -16,19 +16,38 @@ std::string joined(const std::filesystem::path& root, const std::string& name) {
   return root.empty() ? name : (root / name).string();
 }
 
-std::optional<std::string> readRw(const std::string& path) {
+// From a folder, a file is read as the plain reader does (never blocking on
+// a FIFO, regular files only, within its kind's size); from a phone package's
+// assets (no root) through SDL, within the same size.
+std::optional<std::string> readRw(const std::filesystem::path& root, const std::string& name) {
+  const std::string path = joined(root, name);
+  const std::size_t cap = dataFileCap(name);
+  if (!root.empty()) {
+    std::string error;
+    return readDataFile(path, cap, error);
+  }
   SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
   if (!rw) return std::nullopt;
   std::string text;
   char buffer[16384];
   std::size_t got = 0;
-  while ((got = SDL_RWread(rw, buffer, 1, sizeof buffer)) > 0) text.append(buffer, got);
+  while ((got = SDL_RWread(rw, buffer, 1, sizeof buffer)) > 0) {
+    if (text.size() + got > cap) {
+      SDL_RWclose(rw);
+      throw DataFileError(path + ": is larger than " + std::to_string(cap) + " bytes, more than any file of its kind");
+    }
+    text.append(buffer, got);
+  }
   SDL_RWclose(rw);
   return text;
 }
 
 bool hasManifest(const std::filesystem::path& root) {
-  SDL_RWops* rw = SDL_RWFromFile(joined(root, DataFiles::MANIFEST).c_str(), "rb");
+  if (!root.empty()) {  // looked at, not opened: opening a FIFO would block
+    std::error_code ec;
+    return std::filesystem::exists(root / DataFiles::MANIFEST, ec);
+  }
+  SDL_RWops* rw = SDL_RWFromFile(DataFiles::MANIFEST, "rb");
   if (!rw) return false;
   SDL_RWclose(rw);
   return true;
@@ -40,7 +59,7 @@ class SdlDataFiles : public DataFiles {
       : DataFiles(std::move(root), std::move(names)) {}
 
  protected:
-  std::optional<std::string> readFile(const std::string& name) const override { return readRw(joined(root(), name)); }
+  std::optional<std::string> readFile(const std::string& name) const override { return readRw(root(), name); }
 };
 
 }  // namespace
@@ -72,7 +91,7 @@ std::filesystem::path findDataRoot(const std::string& chosen) {
 
 std::unique_ptr<DataFiles> openSdlDataFiles(const std::filesystem::path& root) {
   const std::string manifest = joined(root, DataFiles::MANIFEST);
-  auto text = readRw(manifest);
+  auto text = readRw(root, DataFiles::MANIFEST);
   if (!text) throw std::runtime_error(manifest + ": cannot be read");
   return std::make_unique<SdlDataFiles>(root, DataFiles::parseManifest(*text, manifest));
 }

@@ -15,17 +15,19 @@
 #include "../Stage.h"
 #include "SdlGamepads.h"
 #include "SdlRenderer.h"
+#include "SdlSystem.h"
 #include "X11Presenter.h"
 
 namespace ts {
 
 namespace {
 
-// Whether the machine has a GPU device a driver could use (Linux: a DRM node
-// under /dev/dri; elsewhere assumed). A forced render driver
-// (SDL_RENDER_DRIVER) is always tried.
+// Whether the machine has a GPU device a driver could use (desktop Linux: a
+// DRM node under /dev/dri; elsewhere, Android included, assumed, and the
+// renderer SDL gives decides). A forced render driver (SDL_RENDER_DRIVER) is
+// always tried.
 bool hasGpuDevice() {
-#ifdef __linux__
+#if defined(__linux__) && !defined(__ANDROID__)
   if (SDL_GetHint(SDL_HINT_RENDER_DRIVER)) return true;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
@@ -320,8 +322,22 @@ SdlPlatform::SdlPlatform(Stage& stage, int width, int height, const std::string&
   if (!fullscreen && (width <= 0 || height <= 0)) throw std::runtime_error("window size must be positive");
   // The game is played in landscape; a phone keeps it there.
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+  // Android's Back key comes to the game as Back (the exit prompt) instead of
+  // leaving the app.
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  nameTheApplication();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
+  // Without a display SDL falls back to a driver that shows nothing, and the
+  // game would run unseen until killed: only taken when asked for by name.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw std::runtime_error(
+        "no display to show the game on (neither X11 nor Wayland answered); play it on a "
+        "desktop, or run it with --headless and a script");
+  }
   SDL_DisplayMode display;
   if (fullscreen && (width <= 0 || height <= 0)) {
     if (SDL_GetDesktopDisplayMode(0, &display) != 0) {
@@ -428,7 +444,12 @@ bool SdlPlatform::exitRequested() const {
 
 void SdlPlatform::pumpEvents() {
   SDL_Event e;
-  while (!impl_->exit && SDL_PollEvent(&e)) impl_->handle(e);
+  // Not held while SDL waits or pumps (a paused Android app waits there): a
+  // system warning on another thread is handled in between.
+  while (!impl_->exit && SDL_PollEvent(&e)) {
+    std::lock_guard<std::recursive_mutex> busy(AppWarnings::gameLock());
+    impl_->handle(e);
+  }
 }
 
 void SdlPlatform::runLoop(const std::function<void()>& afterTick) {
@@ -442,7 +463,10 @@ void SdlPlatform::runLoop(const std::function<void()>& afterTick) {
     SDL_Event e;
     if (rate <= 0) {
       // Stopped: no ticks and no drawing; sleep until something happens.
-      if (SDL_WaitEventTimeout(&e, 500)) p.handle(e);
+      if (SDL_WaitEventTimeout(&e, 500)) {
+        std::lock_guard<std::recursive_mutex> busy(AppWarnings::gameLock());
+        p.handle(e);
+      }
       next = SDL_GetPerformanceCounter();
       continue;
     }
@@ -450,13 +474,19 @@ void SdlPlatform::runLoop(const std::function<void()>& afterTick) {
     const Uint64 now = SDL_GetPerformanceCounter();
     if (now < next) {
       const int waitMs = static_cast<int>((next - now) * 1000 / freq);
-      if (waitMs > 0 && SDL_WaitEventTimeout(&e, waitMs)) p.handle(e);
+      if (waitMs > 0 && SDL_WaitEventTimeout(&e, waitMs)) {
+        std::lock_guard<std::recursive_mutex> busy(AppWarnings::gameLock());
+        p.handle(e);
+      }
       continue;
     }
+    // The tick and its drawing run whole before a system warning is handled.
+    std::unique_lock<std::recursive_mutex> busy(AppWarnings::gameLock());
     p.stage->tick();
     if (afterTick) afterTick();
     if (p.exit) break;
     p.draw();
+    busy.unlock();
     // After a stall, start a fresh cadence instead of catching up in a burst.
     next += period;
     if (SDL_GetPerformanceCounter() > next + period) next = SDL_GetPerformanceCounter() + period;
@@ -480,6 +510,10 @@ void SdlPlatform::setFullscreen(bool on) {
 
 void SdlPlatform::outputSize(int& w, int& h) const {
   if (SDL_GetRendererOutputSize(impl_->sdl, &w, &h) != 0) w = impl_->width, h = impl_->height;
+}
+
+void SdlPlatform::dropCaches() {
+  impl_->renderer->dropCaches();
 }
 
 int SdlPlatform::buffers() const {

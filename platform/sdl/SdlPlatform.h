@@ -52,6 +52,8 @@ class SdlPlatform : public Platform {
   int buffers() const;
   bool fullscreen() const;
   void setFullscreen(bool on);
+  // Releases the renderer's bitmaps not on screen (SdlRenderer::dropCaches).
+  void dropCaches();
 
  protected:
   void launchUrl(const std::string& url) override;

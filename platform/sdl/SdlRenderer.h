@@ -91,6 +91,10 @@ class SdlRenderer : public Renderer {
   std::uint64_t rasterisations() const;
   // Bitmaps currently held (as textures or, software, as pixels).
   std::size_t bitmapsHeld() const;
+  // Releases every cached bitmap the last two frames did not draw (the system
+  // is short of memory, or the game goes to the background): they are made
+  // again when next drawn.
+  void dropCaches();
   // The threads that compose a large software frame (1280 x 720 and over)
   // beside the calling one, a band of rows each in turn: as many as the
   // machine has processors to spare (at most three) unless set here (0: the

@@ -1,5 +1,6 @@
 // The renderer's output: the screen the pieces are composed into, its
 // clearing, the letterboxed view of the stage, and screenshots.
+#include "PngFile.h"
 #include "SdlRenderer.h"
 #include "SdlRendererImpl.h"
 
@@ -196,6 +197,15 @@ void SdlRenderer::Impl::composeBand(std::size_t first, std::size_t last, const S
     const int x0 = std::max(box.x, p.to.x), x1 = std::min(boxRight, p.to.x + p.to.w);
     if (y0 >= y1 || x0 >= x1) continue;
     const auto count = static_cast<std::size_t>(x1 - x0);
+    if (p.kind == FrameOp::Kind::Pixels && !p.copy) {
+      // The band's rows of the bitmap as one box.
+      auto* d = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y0) * screen->pitch) + x0;
+      const auto* s = reinterpret_cast<const std::uint32_t*>(
+                          p.pixels + static_cast<std::ptrdiff_t>(p.from.y + y0 - p.to.y) * p.stride) +
+                      (p.from.x + x0 - p.to.x);
+      compose::blendRect(d, screen->pitch / 4, s, p.stride / 4, static_cast<int>(count), y1 - y0, p.alpha);
+      continue;
+    }
     for (int y = y0; y < y1; ++y) {
       auto* d = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * screen->pitch) + x0;
       if (p.kind == FrameOp::Kind::Fill) {
@@ -425,11 +435,7 @@ bool SdlRenderer::screenshot(const Stage& stage, const std::string& pngPath, std
   }
   impl_->drawStage(stage);
   SDL_RenderFlush(impl_->sdl);
-  if (IMG_SavePNG(impl_->surface.get(), pngPath.c_str()) != 0) {
-    error = std::string("cannot write '") + pngPath + "': " + SDL_GetError();
-    return false;
-  }
-  return true;
+  return savePngFile(impl_->surface.get(), pngPath, error);
 }
 
 int SdlRenderer::framesPresented() const {
@@ -444,6 +450,13 @@ std::uint64_t SdlRenderer::framesComposedInPart() const {
 std::uint64_t SdlRenderer::rasterisations() const {
   return impl_->rasterised;
 }
+void SdlRenderer::dropCaches() {
+  Impl& p = *impl_;
+  p.cache.keepArtWithin(0, p.frameNo);
+  p.cache.dropGoneSubtrees();
+  p.cache.sweep(p.frameNo + BitmapCache::KEEP_UNUSED - 1);
+}
+
 std::size_t SdlRenderer::bitmapsHeld() const {
   return impl_->cache.held();
 }

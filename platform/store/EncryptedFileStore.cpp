@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 namespace ts {
 namespace {
@@ -208,17 +210,19 @@ EncryptedFileStore::EncryptedFileStore(std::filesystem::path directory) : dir_(s
     return;
   }
   if (!prepareDirectory()) return;
-  lock();
+  if (!lock()) report(lockProblem_ + ": the saved progress is read as it is, and each save tries again");
   // Without the key the entries could not be read; a store file sealed with
-  // a lost key is set aside like a damaged one.
-  if (!openKey()) return;
-  if (!loadEntries()) return;
+  // a lost key is set aside like a damaged one. Without the lock a missing
+  // key is left to the save that has it.
+  const bool keyed = openKey();
+  if (keyed) loadEntries();
+  unlock();
   ready_ = problem_.empty();
 }
 
 EncryptedFileStore::~EncryptedFileStore() {
   sodium_memzero(key_.data(), key_.size());
-  if (lockFd_ >= 0) ::close(lockFd_);  // and the lock goes with it
+  unlock();
 }
 
 void EncryptedFileStore::refuse(const std::string& why) {
@@ -237,26 +241,39 @@ bool EncryptedFileStore::prepareDirectory() {
   return true;
 }
 
-// One copy of the game at a time owns the directory: the lock is held until
-// the store goes (or the process ends, however it ends). A second copy reads
-// what is there and changes nothing.
-void EncryptedFileStore::lock() {
+// The directory's lock is held only while the store reads or changes its
+// files: at opening and for each commit. Another copy holding it is waited
+// for, a little; past that the store goes on without it (at opening: reads
+// only; a commit: fails, and the next one tries again).
+bool EncryptedFileStore::lock() {
+  if (locked()) return true;
   const fs::path path = dir_ / LOCK_FILE;
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, S_IRUSR | S_IWUSR);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    refuse(fd < 0 ? "the saved progress cannot be locked (" + systemError() + ")"
-                  : std::string(LOCK_FILE) + " is not a regular file");
+    lockProblem_ = fd < 0 ? "the saved progress cannot be locked (" + systemError() + ")"
+                          : std::string(LOCK_FILE) + " is not a regular file";
     if (fd >= 0) ::close(fd);
-    return;
+    return false;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    refuse(errno == EWOULDBLOCK ? "another copy of the game is using the saved progress"
-                                : "the saved progress cannot be locked (" + systemError() + ")");
-    ::close(fd);
-    return;
+  const auto giveUp = std::chrono::steady_clock::now() + LOCK_WAIT;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= giveUp) {
+      lockProblem_ = errno == EWOULDBLOCK ? "another copy of the game is using the saved progress"
+                                          : "the saved progress cannot be locked (" + systemError() + ")";
+      ::close(fd);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  lockProblem_.clear();
   lockFd_ = fd;
+  return true;
+}
+
+void EncryptedFileStore::unlock() {
+  if (lockFd_ >= 0) ::close(lockFd_);  // and the lock goes with it
+  lockFd_ = -1;
 }
 
 bool EncryptedFileStore::openKey() {
@@ -296,17 +313,22 @@ void EncryptedFileStore::removeUnfinishedSaves() {
   if (found) report("an unfinished save was found and discarded; the one before it stays");
 }
 
-bool EncryptedFileStore::loadEntries() {
-  const fs::path path = dataPath();
+void EncryptedFileStore::loadEntries() {
   if (locked()) removeUnfinishedSaves();  // no other copy can be writing one
-
-  Bytes file;
   std::string error;
-  switch (readFile(path, file, MAX_FILE_BYTES, error)) {
+  if (!readEntries(entries_, error)) refuse(error);
+  seen_ = entries_;
+}
+
+bool EncryptedFileStore::readEntries(std::map<std::string, Bytes>& out, std::string& error) {
+  const fs::path path = dataPath();
+  out.clear();
+  Bytes file;
+  const Found found = readFile(path, file, MAX_FILE_BYTES, error);
+  switch (found) {
     case Found::MISSING:
-      return true;  // the first run
+      return true;
     case Found::UNREADABLE:
-      refuse(error);
       return false;
     case Found::INVALID:
       setAside(path, error);
@@ -336,7 +358,7 @@ bool EncryptedFileStore::loadEntries() {
     setAside(path, "its entries are malformed");
     return true;
   }
-  entries_ = std::move(entries);
+  out = std::move(entries);
   return true;
 }
 
@@ -354,6 +376,9 @@ void EncryptedFileStore::setAside(const std::filesystem::path& file, const std::
     if (ec) break;
     report("the file " + file.string() + " could not be used (" + why + "); it is kept as " + aside.string() +
            " and the game starts from its defaults");
+    if (file == dataPath())
+      notice_ =
+          "Saved progress was damaged and has been reset; the damaged file is kept as " + aside.filename().string();
     return;
   }
   report("the file " + file.string() + " could not be used (" + why + ") nor set aside; the game starts from its " +
@@ -378,7 +403,24 @@ bool EncryptedFileStore::commit() {
     report("progress not saved: " + failure_);
     return false;
   }
-  Bytes plain = serialize(entries_);
+  auto fail = [this](const std::string& why) {
+    failure_ = why;
+    report("progress not saved: " + why + " (in " + dir_.string() + ")");
+    unlock();
+    return false;
+  };
+  // Under the lock: the key as it is now, and what other copies have saved
+  // since, joined with ours.
+  if (!lock()) return fail(lockProblem_);
+  if (!openKey()) {
+    ready_ = problem_.empty();
+    return fail(problem_.empty() ? "the key cannot be had" : problem_);
+  }
+  std::map<std::string, Bytes> joined;
+  std::string error;
+  if (!readEntries(joined, error)) return fail(error);
+  joined = mergeEntries(joined, seen_, entries_, merge_);
+  Bytes plain = serialize(joined);
   Bytes file(HEADER_BYTES + plain.size() + TAG_BYTES);
   std::copy(MAGIC.begin(), MAGIC.end(), file.begin());
   unsigned char* nonce = file.data() + MAGIC.size();
@@ -387,12 +429,9 @@ bool EncryptedFileStore::commit() {
   crypto_aead_xchacha20poly1305_ietf_encrypt(file.data() + HEADER_BYTES, &sealedSize, plain.data(), plain.size(),
                                              MAGIC.data(), MAGIC.size(), nullptr, nonce, key_.data());
   sodium_memzero(plain.data(), plain.size());
-  std::string error;
-  if (!writeAtomically(dataPath(), file.data(), HEADER_BYTES + sealedSize, stop, error)) {
-    failure_ = error;
-    report("progress not saved: " + error + " (in " + dir_.string() + ")");
-    return false;
-  }
+  if (!writeAtomically(dataPath(), file.data(), HEADER_BYTES + sealedSize, stop, error)) return fail(error);
+  unlock();
+  entries_ = seen_ = std::move(joined);
   failure_.clear();
   return true;
 }

@@ -7,8 +7,8 @@
 //   save.dat              the entries: "TSKV", format version 1, a 24-byte nonce,
 //                         then the sealed entries (a 16-byte tag at the end)
 //   save.key              the 32-byte key, mode 0600
-//   save.lock             locked (flock) by the copy of the game that owns the
-//                         directory, for as long as it runs
+//   save.lock             locked (flock) while a copy of the game reads the
+//                         files at its start or makes a commit
 //   save.dat.tmp-XXXXXX   a commit in progress (left only by a crash; removed)
 //   save.dat.corrupt-N    a store file that could not be used, kept for a look
 //
@@ -17,10 +17,13 @@
 // reported on standard error, and the store starts empty (the game from its
 // defaults). A file that cannot be opened or read (permissions, an I/O error,
 // a FIFO or a device under its name) is not damage: it is left alone, and the
-// store keeps the game's progress in memory and saves nothing. So does a
-// second copy of the game on the same directory: it reads what the first one
-// saved and changes no file. The key itself is never printed.
+// store keeps the game's progress in memory and saves nothing. Several copies
+// of the game may share the directory: each commit takes the lock, reads what
+// the others saved and joins it with its own entries by the merge rule
+// (KeyValueStore::setMergeRule) before writing. The key itself is never
+// printed.
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -35,6 +38,9 @@ class EncryptedFileStore final : public KeyValueStore {
   static constexpr const char* KEY_FILE = "save.key";
   static constexpr const char* LOCK_FILE = "save.lock";
   static constexpr std::size_t KEY_BYTES = 32;
+  // How long a commit or the opening waits for another copy's hold on the
+  // lock (a commit of its own takes milliseconds).
+  static constexpr std::chrono::milliseconds LOCK_WAIT{2000};
 
   // Opens the store in `directory`, creating the directory (mode 0700) and
   // the key as needed, takes the directory's lock and reads the entries.
@@ -45,14 +51,17 @@ class EncryptedFileStore final : public KeyValueStore {
 
   std::optional<Bytes> get(const std::string& key) const override;
   void set(const std::string& key, Bytes value) override;
-  // Seals every entry with a fresh nonce and replaces save.dat atomically: a
+  // Under the lock, reads save.dat and joins it with the entries (which then
+  // hold the joined values); seals them with a fresh nonce and replaces
+  // save.dat atomically: a
   // temporary file in the same directory is written and flushed to disk, then
   // renamed over the old one, and the directory is flushed.
   bool commit() override;
   std::string failure() const override { return failure_; }
+  std::string openingNotice() const override { return notice_; }
 
-  // False when the directory, its lock, the key or the entries could not be
-  // had; commits then fail (reported, with problem() as their failure) and
+  // False when the directory, the key or the entries could not be had;
+  // commits then fail (reported, with problem() as their failure) and
   // the game keeps its progress in memory only.
   bool writable() const { return ready_; }
   // Why the store cannot save, for the player; empty when it can.
@@ -66,11 +75,15 @@ class EncryptedFileStore final : public KeyValueStore {
 
  private:
   bool prepareDirectory();
-  void lock();
+  bool lock();  // waits up to LOCK_WAIT; lockProblem_ says why not
+  void unlock();
   bool locked() const { return lockFd_ >= 0; }
   bool openKey();
   void removeUnfinishedSaves();
-  bool loadEntries();
+  void loadEntries();
+  // What save.dat holds (nothing when it is missing or damaged; damage is set
+  // aside); false when it cannot be read.
+  bool readEntries(std::map<std::string, Bytes>& out, std::string& error);
   // Renames a file that cannot be used to <name>.corrupt-N and says why; a
   // copy without the lock only says why.
   void setAside(const std::filesystem::path& file, const std::string& why);
@@ -79,10 +92,11 @@ class EncryptedFileStore final : public KeyValueStore {
 
   std::filesystem::path dir_;
   std::map<std::string, Bytes> entries_;
+  std::map<std::string, Bytes> seen_;  // save.dat as last read or written
   std::array<unsigned char, KEY_BYTES> key_{};
   bool ready_ = false;
   int lockFd_ = -1;
-  std::string problem_, failure_;
+  std::string problem_, failure_, lockProblem_, notice_;
   bool stopBeforeRename_ = false;
 };
 

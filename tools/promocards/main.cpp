@@ -4,11 +4,13 @@
 //
 //   promocards --root <repository> [--check]
 //
-// --check only compares the committed pictures with what the cards give.
+// --check only compares the committed pictures with what the cards give (to
+// one step in a channel: see samePicture).
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -43,6 +45,32 @@ std::string readFile(const fs::path& p) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The same picture: the same bytes, or the same size with no channel of any
+// pixel more than one step apart. The system's cairo is built for each
+// processor on its own, and an arm64 build rounds the odd edge pixel's last
+// bit the other way.
+bool samePicture(const fs::path& a, const fs::path& b) {
+  if (readFile(a) == readFile(b)) return true;
+  auto load = [](const fs::path& p) -> SDL_Surface* {
+    SDL_Surface* raw = IMG_Load(p.string().c_str());
+    if (!raw) return nullptr;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    return argb;
+  };
+  SDL_Surface* x = load(a);
+  SDL_Surface* y = load(b);
+  bool same = x && y && x->w == y->w && x->h == y->h;
+  for (int row = 0; same && row < x->h; ++row) {
+    const auto* px = reinterpret_cast<const unsigned char*>(x->pixels) + row * x->pitch;
+    const auto* py = reinterpret_cast<const unsigned char*>(y->pixels) + row * y->pitch;
+    for (int i = 0; same && i < x->w * 4; ++i) same = std::abs(px[i] - py[i]) <= 1;
+  }
+  if (x) SDL_FreeSurface(x);
+  if (y) SDL_FreeSurface(y);
+  return same;
 }
 
 bool draw(const Output& o, const fs::path& file) {
@@ -96,7 +124,7 @@ int main(int argc, char** argv) {
   for (const Output& o : OUTPUTS) {
     const fs::path target = (check ? scratch : outDir) / o.file;
     if (!draw(o, target)) return 2;
-    if (check && readFile(target) != readFile(outDir / o.file)) {
+    if (check && !samePicture(target, outDir / o.file)) {
       std::cerr << "promocards: " << (outDir / o.file).string() << " is not what the cards give; run promocards\n";
       ++stale;
     }

@@ -1,0 +1,49 @@
+#include "ProgressMerge.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace progress_merge {
+namespace {
+
+struct KeyRule {
+  const char* key;
+  Keep keep;
+};
+
+// Every saved key with its rule. A new key joins here with one line.
+constexpr KeyRule KEY_RULES[] = {
+    {"currentLevel", Keep::OURS},    {"currentCar", Keep::OURS}, {"selectableLevel", Keep::HIGHER},
+    {"selectableCar", Keep::HIGHER}, {"updateNr", Keep::HIGHER}, {"bestTimes", Keep::FASTER},
+};
+
+constexpr std::size_t VALUE_BYTES = 4;
+
+std::int32_t valueAt(const ts::Bytes& b, std::size_t at) {
+  return static_cast<std::int32_t>((std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+                                   (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]});
+}
+
+}  // namespace
+
+Keep ruleOf(const std::string& key) {
+  for (const KeyRule& r : KEY_RULES)
+    if (key == r.key) return r.keep;
+  return Keep::OURS;
+}
+
+ts::Bytes join(const std::string& key, const ts::Bytes& stored, const ts::Bytes& ours) {
+  const Keep keep = ruleOf(key);
+  if (keep == Keep::OURS || stored.size() != ours.size() || ours.size() % VALUE_BYTES != 0) return ours;
+  ts::Bytes joined = ours;
+  for (std::size_t at = 0; at < ours.size(); at += VALUE_BYTES) {
+    const std::int32_t a = valueAt(stored, at), b = valueAt(ours, at);
+    const bool takeStored = keep == Keep::HIGHER ? a > b : a != 0 && (b == 0 || a < b);
+    if (takeStored)
+      std::copy_n(stored.begin() + static_cast<std::ptrdiff_t>(at), VALUE_BYTES,
+                  joined.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  return joined;
+}
+
+}  // namespace progress_merge

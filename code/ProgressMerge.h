@@ -1,0 +1,26 @@
+#pragma once
+// Joining saved progress that two copies of the game wrote: what one copy
+// earned is never lost to the other's save.
+#include <string>
+
+#include "../platform/KeyValueStore.h"
+
+namespace progress_merge {
+
+// How the values of one saved key are joined. Each value is one or more
+// 4-byte big-endian signed integers (a key per level holds one per level);
+// the rule applies to each of them on its own.
+enum class Keep {
+  OURS,    // the saving copy's: what it plays now (the chosen car and level)
+  HIGHER,  // the better of the two: unlocks and other earned records
+  FASTER,  // the lower of two times, a 0 meaning no time yet
+};
+
+// The rule of a saved key; a key without one keeps the saving copy's value.
+Keep ruleOf(const std::string& key);
+
+// The value to keep of a key both the stored progress and the saving copy
+// hold. Values of different lengths, or not whole integers, keep ours.
+ts::Bytes join(const std::string& key, const ts::Bytes& stored, const ts::Bytes& ours);
+
+}  // namespace progress_merge
