@@ -7,6 +7,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "../platform/TextCatalog.h"
 #include "Main.h"
 
 namespace {
@@ -186,7 +187,7 @@ void Main::showSaveNotice() {
   // Read, not touched: clicks go to the screen below.
   notice->mouseEnabled = notice->mouseChildren = false;
   if (ts::Graphic* message = notice->child("message"))
-    message->setText("Progress could not be saved: " + lastSave_.reason);
+    message->setText(ts::TextCatalog::shared().format("notice.saveFailed", {lastSave_.reason}));
   notice->scaleX = notice->scaleY = rescaleRatio;
   ts::Graphic& shown = addChild(std::move(notice));
   placeSaveNotice(shown);

@@ -101,18 +101,24 @@ TEST_F(SdlPlatformTest, KeysGetTheGameNamesAndRepeatsAreIgnored) {
 }
 
 TEST_F(SdlPlatformTest, BackLeavesUnlessAHandlerPreventsIt) {
-  for (SDL_Keycode back : {SDLK_ESCAPE, SDLK_AC_BACK}) {
-    Subscription stopper = stage.keyDown.connect([](KeyEvent& e) { e.preventDefault(); });
-    key(SDL_KEYDOWN, back);
-    platform->pumpEvents();
-    EXPECT_FALSE(platform->exitRequested()) << "prevented";
-    stopper.reset();
-    key(SDL_KEYDOWN, back);
-    platform->pumpEvents();
-    EXPECT_TRUE(platform->exitRequested());
-    EXPECT_EQ(downs.back(), "Back");
-    platform = std::make_unique<SdlPlatform>(stage, W, H, "test");
-  }
+  Subscription stopper = stage.keyDown.connect([](KeyEvent& e) { e.preventDefault(); });
+  key(SDL_KEYDOWN, SDLK_AC_BACK);
+  platform->pumpEvents();
+  EXPECT_FALSE(platform->exitRequested()) << "prevented";
+  stopper.reset();
+  key(SDL_KEYDOWN, SDLK_AC_BACK);
+  platform->pumpEvents();
+  EXPECT_TRUE(platform->exitRequested());
+  EXPECT_EQ(downs.back(), "Back");
+}
+
+// Escape is a key of its own on the desktop (pause, back one screen): it
+// never leaves the game by itself.
+TEST_F(SdlPlatformTest, EscapeIsNoBackKey) {
+  key(SDL_KEYDOWN, SDLK_ESCAPE);
+  platform->pumpEvents();
+  EXPECT_EQ(downs.back(), "Escape");
+  EXPECT_FALSE(platform->exitRequested());
 }
 
 TEST_F(SdlPlatformTest, MouseIsFingerOneAndTouchesAreTakenOnce) {

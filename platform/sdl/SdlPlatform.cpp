@@ -75,9 +75,8 @@ std::string keyName(SDL_Keycode key) {
       return "Right";
     case SDLK_SPACE:
       return "Space";
-    case SDLK_ESCAPE:
     case SDLK_AC_BACK:
-      return "Back";
+      return "Back";  // Escape keeps SDL's name: on the desktop it pauses and goes back
     default:
       return SDL_GetKeyName(key);
   }

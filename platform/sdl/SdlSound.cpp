@@ -416,6 +416,14 @@ std::unique_ptr<Sound> SdlSound::createSound(const std::string& className, Kind 
   return std::make_unique<EffectSound>(*impl_, className, std::move(bytes));
 }
 
+void SdlSound::applyGain(Kind kind, double gain) {
+  const int volume = static_cast<int>(std::lround(gain * MIX_MAX_VOLUME));
+  if (kind == Kind::Music)
+    Mix_VolumeMusic(volume);
+  else
+    Mix_Volume(-1, volume);  // every channel, the effects' playbacks
+}
+
 void SdlSound::stopAll() {
   impl_->stopAll();
 }
