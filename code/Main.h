@@ -452,6 +452,7 @@ class Main : public ts::Graphic, public GameState {
   // full screen.
   void applySettings();
   void applySoundSettings();
+  void applyDashboardSettings();  // the running level's dashboard, at once
   // The gains given to the mixer, 0..1: volume / 100, 0 while muted.
   double musicGain() const;
   double effectsGain() const;

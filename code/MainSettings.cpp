@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../platform/TextCatalog.h"
+#include "../widgets/DashboardLayout.h"
+#include "../widgets/ScreenControl.h"
 #include "Main.h"
 
 namespace {
@@ -12,9 +14,9 @@ namespace {
 constexpr int SETTINGS_NOTICE_FRAMES = 8 * 30;  // about 8 seconds
 
 // The settings screen's buttons, each acted on by settingsClick.
-const std::initializer_list<const char*> SETTINGS_BUTTONS = {
-    "musicDown", "musicUp",   "effectsDown", "effectsUp", "muteBtn", "fullscreenBtn",
-    "dashboardBtn", "sizeBtn", "ghostBtn",   "keysBtn",   "backBtn"};
+const std::initializer_list<const char*> SETTINGS_BUTTONS = {"musicDown", "musicUp",       "effectsDown",  "effectsUp",
+                                                             "muteBtn",   "fullscreenBtn", "dashboardBtn", "sizeBtn",
+                                                             "ghostBtn",  "keysBtn",       "backBtn"};
 
 const char* SIZES[] = {"small", "normal", "large"};
 
@@ -58,11 +60,25 @@ void Main::applySettings() {
   applySoundSettings();
 }
 
+// A running level's dashboard follows at once; its wheel's pivot is measured
+// again where the wheel now stands.
+void Main::applyDashboardSettings() {
+  auto* dashboard = dynamic_cast<ScreenControl*>(child("ScreenControl"));
+  if (!dashboard) return;
+  layOutDashboard(*dashboard, dashboardLeftHanded(), dashboardScale());
+  if (ts::Graphic* wheel = dashboard->child("RotaryDial")) {
+    const ts::Point pivot = wheel->localToGlobal(ts::Point{0, 0});
+    dashboard->initx = pivot.x;
+    dashboard->inity = pivot.y;
+  }
+}
+
 std::string Main::changeSetting(const std::string& key, const std::string& value) {
   const std::string refused = settings().set(key, value);
   if (!refused.empty()) return refused;
   if (key == "musicVolume" || key == "effectsVolume" || key == "mute") applySoundSettings();
   if (key == "fullscreen") platform_.setFullscreen(settings().fullscreen);
+  if (key == "dashboard" || key == "dashboardSize") applyDashboardSettings();
   settings_->save();
   refreshSettingsScreen();
   refreshKeysScreen();
@@ -142,11 +158,10 @@ void Main::refreshSettingsScreen() {
 
 void Main::settingsClick(const std::string& name) {
   const Settings& s = settings();
-  auto volume = [](int v, int step) {
-    return std::to_string(std::clamp(v + step, 0, Settings::MAX_VOLUME));
-  };
+  auto volume = [](int v, int step) { return std::to_string(std::clamp(v + step, 0, Settings::MAX_VOLUME)); };
   if (name == "musicDown" || name == "musicUp") {
-    changeSetting("musicVolume", volume(s.musicVolume, name == "musicUp" ? Settings::VOLUME_STEP : -Settings::VOLUME_STEP));
+    changeSetting("musicVolume",
+                  volume(s.musicVolume, name == "musicUp" ? Settings::VOLUME_STEP : -Settings::VOLUME_STEP));
   } else if (name == "effectsDown" || name == "effectsUp") {
     changeSetting("effectsVolume",
                   volume(s.effectsVolume, name == "effectsUp" ? Settings::VOLUME_STEP : -Settings::VOLUME_STEP));

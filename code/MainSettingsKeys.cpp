@@ -67,8 +67,8 @@ void Main::refreshKeysScreen() {
   }
   std::string message = keysMessage_;
   if (!waitingFor_.empty())
-    message = ts::TextCatalog::shared().format(
-        "keys.waiting", {actionLabel(waitingFor_.substr(0, waitingFor_.size() - 1))});
+    message =
+        ts::TextCatalog::shared().format("keys.waiting", {actionLabel(waitingFor_.substr(0, waitingFor_.size() - 1))});
   if (ts::Graphic* field = screen->child("message")) field->setText(message);
 }
 

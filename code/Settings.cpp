@@ -49,8 +49,8 @@ const std::vector<std::string>& Settings::actions() {
 
 const Settings::Bindings& Settings::defaultBindings() {
   static const Bindings defaults = {
-      {"accelerate", {"Up", "W"}}, {"reverse", {"Down", "S"}}, {"left", {"Left", "A"}}, {"right", {"Right", "D"}},
-      {"handbrake", {"Space", ""}}, {"pause", {"P", ""}},      {"map", {"M", ""}},
+      {"accelerate", {"Up", "W"}},  {"reverse", {"Down", "S"}}, {"left", {"Left", "A"}}, {"right", {"Right", "D"}},
+      {"handbrake", {"Space", ""}}, {"pause", {"P", ""}},       {"map", {"M", ""}},
   };
   return defaults;
 }

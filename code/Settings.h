@@ -40,7 +40,7 @@ struct Settings {
   std::string dashboardSize = "normal";  // "small", "normal" or "large"
   bool fullscreen = false;
   bool ghost = false;
-  std::string language;  // a catalog's code ("en", "de"); "" follows the system
+  std::string language;                               // a catalog's code ("en", "de"); "" follows the system
   nlohmann::json unknown = nlohmann::json::object();  // keys the game does not know, kept as they are
 
   // Reads the file's text over the defaults. A bad value keeps its default

@@ -124,7 +124,8 @@ fs::path defaultConfigDirectory() {
     if (const passwd* pw = ::getpwuid(::getuid())) home = pw->pw_dir;
   }
   fs::path dir = configDirectoryFor(std::getenv("XDG_CONFIG_HOME"), home);
-  if (dir.empty()) std::cerr << "tightspot: no configuration folder for the settings (neither XDG_CONFIG_HOME nor HOME)\n";
+  if (dir.empty())
+    std::cerr << "tightspot: no configuration folder for the settings (neither XDG_CONFIG_HOME nor HOME)\n";
   return dir;
 }
 

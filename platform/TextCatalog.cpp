@@ -72,7 +72,8 @@ std::vector<std::string> TextCatalog::available() {
   std::vector<std::string> codes;
   for (const std::string& name : dataFiles().namesUnder(FOLDER)) {
     const std::string file = name.substr(name.rfind('/') + 1);
-    if (file.size() > 5 && file.compare(file.size() - 5, 5, ".json") == 0) codes.push_back(file.substr(0, file.size() - 5));
+    if (file.size() > 5 && file.compare(file.size() - 5, 5, ".json") == 0)
+      codes.push_back(file.substr(0, file.size() - 5));
   }
   return codes;
 }

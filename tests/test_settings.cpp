@@ -37,10 +37,10 @@ TEST(ConfigFolder, FollowsXdgConfigHomeOnlyWhenAbsolute) {
     const char* home;
     const char* expected;
   };
-  for (const Case& c : {Case{"/x/conf", "/home/u", "/x/conf/tightspot"}, Case{nullptr, "/home/u", "/home/u/.config/tightspot"},
-                        Case{"", "/home/u", "/home/u/.config/tightspot"},
-                        Case{"rel/conf", "/home/u", "/home/u/.config/tightspot"}, Case{nullptr, "rel", ""},
-                        Case{nullptr, nullptr, ""}})
+  for (const Case& c :
+       {Case{"/x/conf", "/home/u", "/x/conf/tightspot"}, Case{nullptr, "/home/u", "/home/u/.config/tightspot"},
+        Case{"", "/home/u", "/home/u/.config/tightspot"}, Case{"rel/conf", "/home/u", "/home/u/.config/tightspot"},
+        Case{nullptr, "rel", ""}, Case{nullptr, nullptr, ""}})
     EXPECT_EQ(ts::configDirectoryFor(c.xdg, c.home), fs::path(c.expected)) << (c.xdg ? c.xdg : "(unset)");
 }
 
@@ -58,8 +58,8 @@ TEST(SettingsText, RoundTripsAndKeepsWhatItDoesNotKnow) {
   EXPECT_EQ(s.dashboard, "left");
   EXPECT_DOUBLE_EQ(s.dashboardScale(), 1.2);
   EXPECT_EQ(s.bindings["left"][0], "J");
-  EXPECT_EQ(s.bindings["left"][1], "");          // an empty slot stays empty
-  EXPECT_EQ(s.bindings["right"][1], "D");        // an action left out has its defaults
+  EXPECT_EQ(s.bindings["left"][1], "");    // an empty slot stays empty
+  EXPECT_EQ(s.bindings["right"][1], "D");  // an action left out has its defaults
   Settings again;
   ASSERT_TRUE(again.fromText(s.toText(), problems));
   EXPECT_EQ(again.toJson(), s.toJson());
@@ -73,10 +73,11 @@ TEST(SettingsText, BadValuesGoBackToTheirDefaultsOneLineEach) {
     const char* json;
     const char* key;
   };
-  for (const Case& c : {Case{R"({"musicVolume": 55})", "musicVolume"}, Case{R"({"musicVolume": 110})", "musicVolume"},
-                        Case{R"({"effectsVolume": "loud"})", "effectsVolume"}, Case{R"({"mute": 1})", "mute"},
-                        Case{R"({"dashboard": "middle"})", "dashboard"}, Case{R"({"dashboardSize": 2})", "dashboardSize"},
-                        Case{R"({"language": "../../etc"})", "language"}, Case{R"({"bindings": []})", "bindings"}}) {
+  for (const Case& c :
+       {Case{R"({"musicVolume": 55})", "musicVolume"}, Case{R"({"musicVolume": 110})", "musicVolume"},
+        Case{R"({"effectsVolume": "loud"})", "effectsVolume"}, Case{R"({"mute": 1})", "mute"},
+        Case{R"({"dashboard": "middle"})", "dashboard"}, Case{R"({"dashboardSize": 2})", "dashboardSize"},
+        Case{R"({"language": "../../etc"})", "language"}, Case{R"({"bindings": []})", "bindings"}}) {
     Settings s;
     std::vector<std::string> problems;
     ASSERT_TRUE(s.fromText(c.json, problems)) << c.json;
@@ -166,9 +167,9 @@ TEST(TextCatalog, LocalesPickALanguageWithACatalogElseEnglish) {
     std::vector<std::string> preferred;
     const char* expected;
   };
-  for (const Case& c : {Case{"", {"de_DE.UTF-8"}, "de"}, Case{"", {"fr_FR.UTF-8", "de"}, "de"},
-                        Case{"", {"C"}, "en"}, Case{"", {}, "en"}, Case{"en", {"de_AT"}, "en"},
-                        Case{"xx", {"de-CH"}, "de"}, Case{"de", {"en_GB"}, "de"}})
+  for (const Case& c :
+       {Case{"", {"de_DE.UTF-8"}, "de"}, Case{"", {"fr_FR.UTF-8", "de"}, "de"}, Case{"", {"C"}, "en"},
+        Case{"", {}, "en"}, Case{"en", {"de_AT"}, "en"}, Case{"xx", {"de-CH"}, "de"}, Case{"de", {"en_GB"}, "de"}})
     EXPECT_EQ(ts::TextCatalog::pick(c.chosen, c.preferred, available), c.expected) << c.chosen;
   EXPECT_EQ(ts::TextCatalog::languageOfLocale("POSIX"), "");
   EXPECT_EQ(ts::TextCatalog::languageOfLocale("pt_BR@latin"), "pt");

@@ -3,12 +3,14 @@
 // 21:9, after the opening pan's first two seconds, more than a quarter of the
 // car lies under a control in at most 2 % of the frames; at 16:9 the whole car
 // is on screen within those two seconds; and no frame at any shape, 800 x 480
-// too, shows anything beyond the level art.
+// too, shows anything beyond the level art; the same with the player's
+// dashboard mirrored or resized.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "support/TempDir.h"
 #include "tools/viewcheck/ViewCheck.h"
 
 namespace {
@@ -60,6 +62,27 @@ TEST(ViewCoverage, ASmallScreenShowsNothingBeyondTheLevelArt) {
     ASSERT_TRUE(v.ran) << v.error;
     EXPECT_EQ(v.outsideFrames, 0);
   }
+}
+
+// The player's dashboard, mirrored for the left hand and at its largest (or
+// smallest), keeps the car in sight as the art's own does.
+TEST(ViewCoverage, ALeftHandedOrResizedDashboardKeepsTheCarInSight) {
+  struct Layout {
+    const char* side;
+    const char* size;
+  };
+  const Shape shapes[] = {{"16:9", 1280, 720}, {"4:3", 1024, 768}, {"21:9", 1680, 720}};
+  for (const Layout& l : {Layout{"left", "normal"}, Layout{"left", "large"}, Layout{"right", "large"}})
+    for (const Shape& s : shapes)
+      for (int n = 1; n <= 20; ++n) {
+        SCOPED_TRACE("level " + std::to_string(n) + " at " + s.name + ", " + l.side + "-handed, " + l.size);
+        TempDir config;
+        std::ofstream(config.path / "settings.json")
+            << R"({"dashboard": ")" << l.side << R"(", "dashboardSize": ")" << l.size << R"("})";
+        const viewcheck::DriveView v = viewcheck::measureDrive(n, s.w, s.h, drive(n), "", config.path.string());
+        ASSERT_TRUE(v.ran) << v.error;
+        EXPECT_LE(v.coveredShare(), 0.02) << v.coveredFrames << " of " << v.frames << " frames:" << coveredSpan(v);
+      }
 }
 
 }  // namespace
