@@ -453,6 +453,9 @@ class Main : public ts::Graphic, public GameState {
   void applySettings();
   void applySoundSettings();
   void applyDashboardSettings();  // the running level's dashboard, at once
+  void applyKeyBindings();        // the keyboard's key table
+  // Whether `key` is one of the player's keys for the action ("pause").
+  bool isKeyFor(const std::string& action, const std::string& key);
   // The gains given to the mixer, 0..1: volume / 100, 0 while muted.
   double musicGain() const;
   double effectsGain() const;

@@ -58,6 +58,28 @@ void Main::applySoundSettings() {
 
 void Main::applySettings() {
   applySoundSettings();
+  applyKeyBindings();
+}
+
+// The keyboard's table from the player's keys: the driving actions go to the
+// keyboard's share of the controls; pause (and the map) Main acts on itself.
+void Main::applyKeyBindings() {
+  static const std::pair<const char*, ControlAction> DRIVING[] = {{"accelerate", ControlAction::Up},
+                                                                  {"reverse", ControlAction::Down},
+                                                                  {"left", ControlAction::Left},
+                                                                  {"right", ControlAction::Right},
+                                                                  {"handbrake", ControlAction::HandBrake}};
+  std::vector<KeyboardControls::KeyEntry> table;
+  for (const auto& [action, control] : DRIVING)
+    for (const std::string& key : settings().bindings[action])
+      if (!key.empty()) table.push_back({key, control});
+  keyboard.setKeyTable(std::move(table));
+}
+
+bool Main::isKeyFor(const std::string& action, const std::string& key) {
+  if (key.empty()) return false;
+  const auto& keys = settings().bindings[action];
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
 // A running level's dashboard follows at once; its wheel's pivot is measured
@@ -79,6 +101,7 @@ std::string Main::changeSetting(const std::string& key, const std::string& value
   if (key == "musicVolume" || key == "effectsVolume" || key == "mute") applySoundSettings();
   if (key == "fullscreen") platform_.setFullscreen(settings().fullscreen);
   if (key == "dashboard" || key == "dashboardSize") applyDashboardSettings();
+  if (key.rfind("bindings", 0) == 0) applyKeyBindings();
   settings_->save();
   refreshSettingsScreen();
   refreshKeysScreen();

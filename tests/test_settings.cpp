@@ -349,4 +349,39 @@ expect /main/pauseGame == false
 )");
 }
 
+TEST(SettingsGame, WasdDrivesByDefaultAndAReboundKeyDrivesInsteadOfItsOldOne) {
+  ScriptedGame game(1);
+  RUN_OK(game, R"(tick 2
+key down W
+tick 1
+expect /main/isUp == true
+key down Up
+key up W
+tick 1
+expect /main/isUp == true
+key up Up
+tick 1
+expect /main/isUp == false
+key down A
+tick 1
+expect /level/isLeft == true
+key up A
+settings bindings.accelerate.2 J
+key down W
+tick 1
+expect /main/isUp == false
+key up W
+key down J
+tick 1
+expect /main/isUp == true
+key up J
+key down P
+key up P
+expect /main/pauseGame == true
+key down P
+key up P
+expect /main/pauseGame == false
+)");
+}
+
 }  // namespace
