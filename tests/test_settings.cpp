@@ -349,6 +349,34 @@ expect /main/pauseGame == false
 )");
 }
 
+TEST(SettingsGame, TheBackKeyOverTheSettingsAsksAndNoGivesThemBackToTheKeysAndThePad) {
+  ScriptedGame game;
+  RUN_OK(game, R"(tick 200
+click TitleScreen/settingsBtn
+key down Back
+key up Back
+expect /main/exitScreenPop == true
+expect /flow/modal == ExitPopup
+click ExitPopup/noBtn
+tick 1
+expect /flow/modal == SettingsScreen
+expect /flow/focus == SettingsScreen/backBtn
+pad attach
+pad button dpup down
+pad button dpup up
+tick 1
+expect /flow/focus == SettingsScreen/sizeBtn
+key down Return
+key up Return
+expect /settings/dashboardSize == large
+pad button a down
+pad button a up
+expect /settings/dashboardSize == small
+click SettingsScreen/backBtn
+expect /flow/modal == null
+)");
+}
+
 TEST(SettingsGame, WasdDrivesByDefaultAndAReboundKeyDrivesInsteadOfItsOldOne) {
   ScriptedGame game(1);
   RUN_OK(game, R"(tick 2
