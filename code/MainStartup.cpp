@@ -101,6 +101,10 @@ void Main::startUp() {
   backGuardSub_.reset();
   backSub_ = stage_.keyDown.connect([this](ts::KeyEvent& e) { onBackBtn(e); });
   escapeSub_ = stage_.keyDown.connect([this](ts::KeyEvent& e) { onEscape(e); });
+  // F11 is the settings' full screen too: kept for the next run.
+  fullscreenSub_ = stage_.fullscreenSwitched.connect([this](bool on) {
+    if (on != settings().fullscreen) changeSetting("fullscreen", on ? "on" : "off");
+  });
   padSub_ = stage_.padButton.connect([this](ts::PadEvent& e) { onPadButton(e); });
   padAxisSub_ = stage_.padAxis.connect([this](ts::PadEvent& e) { onPadAxis(e); });
   activateSub_ = stage_.activated.connect([this] { onActivate(); });

@@ -210,6 +210,8 @@ namespace {
 TEST_F(SdlPlatformTest, F11AndAltEnterSwitchFullScreenAndTheRightButtonReachesTheStage) {
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   ASSERT_FALSE(platform->fullscreen());
+  std::vector<bool> switched;  // told to the game, which keeps it in the settings
+  subs.push_back(stage.fullscreenSwitched.connect([&](bool on) { switched.push_back(on); }));
   key(SDL_KEYDOWN, SDLK_F11);
   key(SDL_KEYUP, SDLK_F11);
   platform->pumpEvents();
@@ -223,6 +225,7 @@ TEST_F(SdlPlatformTest, F11AndAltEnterSwitchFullScreenAndTheRightButtonReachesTh
   SDL_PushEvent(&e);
   platform->pumpEvents();
   EXPECT_FALSE(platform->fullscreen());
+  EXPECT_EQ(switched, (std::vector<bool>{true, false}));
   EXPECT_TRUE(downs.empty()) << downs.front();
   EXPECT_TRUE(ups.empty()) << ups.front();
   key(SDL_KEYDOWN, SDLK_RETURN);

@@ -377,6 +377,15 @@ expect /flow/modal == null
 )");
 }
 
+TEST(SettingsGame, TheWindowsOwnFullScreenKeyIsKeptInTheSettings) {
+  ScriptedGame game;
+  RUN_OK(game, "tick 200\nexpect /settings/fullscreen == false\n");
+  game.app.stage().fullscreenSwitched.emit(true);
+  RUN_OK(game,
+         "expect /settings/fullscreen == true\nexpect /window/fullscreen == true\nexpect /settings/lastWrite/ok == "
+         "true\n");
+}
+
 TEST(SettingsGame, WasdDrivesByDefaultAndAReboundKeyDrivesInsteadOfItsOldOne) {
   ScriptedGame game(1);
   RUN_OK(game, R"(tick 2
