@@ -481,10 +481,9 @@ class Main : public ts::Graphic, public GameState {
 
  private:
   std::unique_ptr<SettingsKeeper> settings_ = std::make_unique<SettingsKeeper>();
-  std::string waitingFor_;  // the key slot waiting for a key ("left.1"), or ""
+  std::string waitingFor_;  // the key slot waiting for a key ("left2": its second), or ""
   std::string keysMessage_;
   ts::Subscription keyCaptureSub_, escapeSub_, fullscreenSub_;
-  bool settingsOverPause_ = false;
   // The notice that the settings file could not be used, on the title.
   ShownScreen settingsNotice_;
   ts::Subscription settingsNoticeSub_;

@@ -151,7 +151,6 @@ nlohmann::json Main::dumpSettings() const {
 
 void Main::showSettings() {
   if (settingsScreen.get()) return;
-  settingsOverPause_ = PauseScreen.get() != nullptr;
   settingsScreen.show(addStage("SettingsScreen"));
   ts::Graphic* screen = settingsScreen.get();
   for (const char* name : SETTINGS_BUTTONS)
