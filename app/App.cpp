@@ -9,13 +9,16 @@
 #include <thread>
 #include <utility>
 
+#include "../code/CarSpecs.h"
 #include "../code/LevelStore.h"
 #include "../platform/ArtLibrary.h"
 #include "../platform/HeadlessSound.h"
 #include "../platform/HouseAdService.h"
 #include "../platform/Http.h"
+#include "../platform/PhysicsMemory.h"
 #include "../platform/Random.h"
 #include "../platform/TextCatalog.h"
+#include "../platform/box2d/PhysicsHeap.h"
 #include "../platform/curl/CurlHttpClient.h"
 #include "../platform/sdl/DeferredSound.h"
 #include "../platform/sdl/SdlDataFiles.h"
@@ -24,6 +27,7 @@
 #include "../platform/sdl/SdlPictureDecoder.h"
 #include "../platform/sdl/SdlPlatform.h"
 #include "../platform/sdl/SdlSound.h"
+#include "../platform/store/ConfigFile.h"
 #include "../platform/store/EncryptedFileStore.h"
 #include "../widgets/BigAdContainerHolder.h"
 #include "../widgets/Widgets.h"
@@ -62,6 +66,8 @@ static void chooseLanguage(const AppOptions& options, const Settings& settings) 
 }
 
 App::App(const AppOptions& options) : options_(options) {
+  // Every level's world takes its memory from the physics heap.
+  ts::setPhysicsReserve(&ts::physics_heap::reserve);
   // The game is played in landscape: a portrait size is the same screen turned.
   if (options_.height > options_.width) std::swap(options_.width, options_.height);
   ts::setDataFiles(ts::openSdlDataFiles(ts::findDataRoot(options_.data)));
@@ -73,7 +79,7 @@ App::App(const AppOptions& options) : options_(options) {
     if (options.width == AppOptions().width && options.height == AppOptions().height)
       options_.width = options_.height = 0;
   }
-  registerWidgets();
+  registerWidgets(carSpecs);
   if (options_.seed)
     ts::Random::seed(*options_.seed);
   else
@@ -295,11 +301,36 @@ void App::addGameCommands(ScriptRunner& runner) {
   runner.addCommand("wait", [this](const auto& a) { return waitNet(a); });
   // A setting, as the settings screen sets it (and saves it).
   runner.addCommand("settings", [this](const auto& a) { return main_->scriptSettings(a); });
+  // The map held up (as its key M holds it) or let go.
+  runner.addCommand("map", [this](const auto& a) -> std::string {
+    if (a.size() != 1 || (a[0] != "down" && a[0] != "up")) return "map down|up";
+    main_->keyboard.hold(ControlAction::Map, a[0] == "down");
+    return "";
+  });
 }
 
 std::string App::waitNet(const std::vector<std::string>& a) {
   long limitMs = 5000;
-  if (a.empty() || a[0] != "net" || a.size() > 2) return "wait net [MS]";
+  if (a.size() == 1 && a[0] != "net") {
+    // "wait MS": MS real milliseconds of ticks at about the real frame rate
+    // (the audio device plays in real time while the ticks run).
+    try {
+      std::size_t used = 0;
+      limitMs = std::stol(a[0], &used);
+      if (used != a[0].size() || limitMs < 0 || limitMs > 600000) return "wait MS: MS is 0 to 600000 milliseconds";
+    } catch (const std::exception&) {
+      return "wait MS: MS is 0 to 600000 milliseconds";
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 1; !platform_->exitRequested(); ++n) {
+      const auto due = start + std::chrono::milliseconds(n * 1000 / 30);
+      if (due > start + std::chrono::milliseconds(limitMs)) break;
+      std::this_thread::sleep_until(due);
+      runTicks(1);
+    }
+    return "";
+  }
+  if (a.empty() || a[0] != "net" || a.size() > 2) return "wait net [MS] or wait MS";
   if (a.size() == 2) {
     try {
       std::size_t used = 0;

@@ -81,7 +81,6 @@ BodyIdentity* Car::newIdentity(const std::string& name, ts::Graphic* graphic) {
   auto id = std::make_unique<BodyIdentity>();
   id->name = name;
   id->graphic = graphic;
-  id->alive = graphic ? graphic->lifeToken() : std::weak_ptr<const int>{};
   BodyIdentity* raw = id.get();
   if (identityCount_ < identities_.size()) identities_[identityCount_++] = std::move(id);
   return raw;

@@ -21,6 +21,7 @@
 
 #include "../platform/ChildRef.h"
 #include "../platform/Graphic.h"
+#include "../platform/GraphicRef.h"
 
 class b2World;
 class b2Body;
@@ -32,11 +33,10 @@ class b2PrismaticJoint;
 // Walls have none.
 struct BodyIdentity {
   std::string name;
-  ts::Graphic* graphic = nullptr;  // non-owning; see liveGraphic()
-  std::weak_ptr<const int> alive;  // the graphic's life token
+  ts::GraphicRef graphic;
 
   // The graphic while it exists, else nullptr (after the level container went).
-  ts::Graphic* liveGraphic() const { return alive.expired() ? nullptr : graphic; }
+  ts::Graphic* liveGraphic() const { return graphic.get(); }
   static BodyIdentity* of(b2Body* body);
 };
 

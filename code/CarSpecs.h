@@ -4,15 +4,7 @@
 // the circle it turns in. The models differ only by their art, so a bigger
 // car is also a heavier one: the same engine pulls it more slowly, and its
 // longer wheelbase turns it wider.
-namespace ts {
-class Graphic;
-}
-
-struct CarSpecs {
-  double length = 0, width = 0;  // metres, of the hull
-  double topSpeed = 0;           // km/h on full throttle
-  double turningCircle = 0;      // metres across, kerb to kerb, on full lock
-};
+#include "../state/CarFigures.h"
 
 // The figures of car model 1 to 4 from the "Masina" art; all zero when the
 // art lacks the model's outline or wheels.

@@ -19,6 +19,7 @@
 #include "../platform/AdService.h"
 #include "../platform/ChildRef.h"
 #include "../platform/Graphic.h"
+#include "../platform/GraphicRef.h"
 #include "../platform/KeyValueStore.h"
 #include "../platform/Platform.h"
 #include "../platform/Sound.h"
@@ -87,11 +88,10 @@ class Main : public ts::Graphic, public GameState {
   // A screen Main has shown, with the button subscriptions that end when it
   // is left (or simply die with it when Main is cleared).
   struct ShownScreen {
-    ts::Graphic* get() const { return alive.expired() ? nullptr : graphic; }
+    ts::Graphic* get() const { return graphic.get(); }
     void show(ts::Graphic* screen);
     void leave();
-    ts::Graphic* graphic = nullptr;  // non-owning; see get()
-    std::weak_ptr<const int> alive;
+    ts::GraphicRef graphic;
     std::vector<ts::Subscription> buttons;
   };
   ShownScreen titleScreen, instructionScreen, garageScreen, selectLevelScreen;
@@ -101,6 +101,11 @@ class Main : public ts::Graphic, public GameState {
   void showInstructions();
   void showGarage();
   void showLevelSelect();
+  // A locked car or level tile tapped on the screen (MainLocked.cpp): the
+  // "locked" sound and the screen's `lockNote` saying which win unlocks it.
+  static constexpr int LOCK_NOTE_FRAMES = 75;
+  void answerLockedTaps(ShownScreen& screen);
+  void showLockNote(ShownScreen& screen, int winToUnlock);
   // Every menu and result button, the HUD's restart, the pause screen's menu
   // button and the exit prompt's buttons, by the clicked graphic's name.
   void buttonClick(ts::Graphic& clicked);
@@ -147,7 +152,36 @@ class Main : public ts::Graphic, public GameState {
   bool soundisplaying = false;                              // the music is playing
   double pauseMusicPosition = 0;                            // where the music was last stopped, ms
 
+  // One crash, one crash sound: after it starts, the crash latch hitIsPlaying
+  // is let go only once the hull has been clear of walls for CRASH_REARM_MS,
+  // and never sooner than CRASH_MIN_GAP_MS after the last start.
+  static constexpr std::int64_t CRASH_REARM_MS = 150;
+  static constexpr std::int64_t CRASH_MIN_GAP_MS = 500;
+  int crashStarts = 0;  // crash sounds started in this level
+  void rearmCrash();    // in soundCues, before the crash cue
+  // The engine's rate follows the car's speed: 1 at rest, rising by
+  // ENGINE_RATE_PER_MPS for each metre per second up to ENGINE_RATE_MAX, the
+  // step of each update taken half-way (the mixer glides between them).
+  static constexpr double ENGINE_RATE_PER_MPS = 0.07;
+  static constexpr double ENGINE_RATE_MAX = 1.9;
+  double engineRate = 1;
+  void followEngine();
+  // The button click and the answer of a locked car or level tile.
+  std::unique_ptr<ts::Sound> clickSnd, lockedSnd;
+  void playClick();
+  void playLocked();
+
  private:
+  std::int64_t hullFreeSince_ = -1;       // clock since the hull touches no wall; -1: touching
+  std::int64_t lastCrashStart_ = -10000;  // clock at the last crash sound's start
+  ts::Subscription clickSub_;
+
+ public:
+ private:
+  ts::Graphic* lockNote_ = nullptr;  // non-owning, alive while lockNoteAlive_ is
+  std::weak_ptr<const int> lockNoteAlive_;
+  int lockNoteFrames_ = 0;
+  ts::Subscription lockNoteTick_;
   ts::SoundMixer* mixer_ = nullptr;  // non-owning, or ownMixer_
   std::unique_ptr<ts::SoundMixer> ownMixer_;
   ts::Subscription deliverSub_, musicCompleteSub_, accCompleteSub_;
@@ -301,8 +335,22 @@ class Main : public ts::Graphic, public GameState {
                                                                  2, 2, 2, 2, 2, 2, 2, 2, 2, 2};  // bays by level
   // The praise shown at a bay, entries 1 to 21 (entry 0 unused).
   static const std::array<const char*, 22> textArray;
-  // True when the car stands still enough, close enough and straight enough in
-  // bay n; then starts the praise and stops the hull and the front wheels.
+  // The parking rule's three parts for bay n as they stand now: the car's
+  // origin within BAY_TOLERANCE pixels of the bay's on each axis, its heading
+  // within HEADING_TOLERANCE degrees of the bay's, and the hull slower than
+  // PARKED_SPEED on each axis. The one rule the objectives and the parking
+  // guide read.
+  struct ParkingParts {
+    bool bay = false;  // the level has bay n and a car
+    bool position = false, heading = false, still = false;
+    bool parked() const { return bay && position && heading && still; }
+  };
+  static constexpr double PARKED_SPEED = 0.1;     // metres per second, on each axis
+  static constexpr double BAY_TOLERANCE = 10;     // level pixels, on each axis
+  static constexpr double HEADING_TOLERANCE = 5;  // degrees
+  ParkingParts parkingParts(int n);
+  // True when the car is parked in bay n (parkingParts); then starts the
+  // praise and stops the hull and the front wheels.
   bool checkParking(int n);
   void advanceStage();  // after checkParking(parkingNumber) succeeded
   bool checkFinish();   // true when it ended the level (showResults ran)
@@ -361,6 +409,81 @@ class Main : public ts::Graphic, public GameState {
   std::weak_ptr<const int> finishBoxAlive_;
   ts::Rect finishBox_{};
   bool finishInLevel_ = false;  // the line lies in the level container
+
+ public:
+  // -- the parking guide, the goal pointer and the map (MainGuide.cpp)
+  // The goal of the stage: bay 1, bay 2, then the finish line ("parcare1",
+  // "parcare2", "finishline"); null and "" when the level has none.
+  ts::Graphic* currentGoal(std::string* name = nullptr) const;
+  // The controls a finger uses: the dashboard's wheel, pedals and switch, the
+  // HUD's buttons and its two bars. Those shown and not given way (drawn at
+  // more than COVERING_ALPHA) cover what lies beneath their boxes on the screen.
+  // Both kept in buffers of Main's, valid until the next call (a running
+  // level's frame takes nothing from the heap).
+  const std::vector<ts::Graphic*>& controlGraphics() const;
+  struct ControlBox {
+    const char* name = "";  // the control's instance name, alive with it
+    ts::Rect box;
+  };
+  const std::vector<ControlBox>& controlsOnScreen() const;
+  static constexpr double COVERING_ALPHA = 0.5;
+  // A control over a goal within GOAL_ROOM_METRES of the car gives way: it
+  // fades to GIVEN_WAY_ALPHA at once, and back by GIVE_WAY_STEP a frame once clear.
+  static constexpr double GIVEN_WAY_ALPHA = 0.25;
+  static constexpr double GIVE_WAY_STEP = 0.1;
+  // What the guide shows this frame (the dump's `guide`).
+  struct GuideState {
+    std::string target;
+    bool near = false;  // the car within GUIDE_NEAR_METRES of its bay
+    bool position = false, heading = false, still = false;
+    bool onScreen = false;  // the goal wholly in view and under no control
+    double distance = 0;    // metres from the car's origin to the goal
+    bool pointerVisible = false;
+    double pointerX = 0, pointerY = 0, pointerAngle = 0;  // screen pixels, degrees clockwise from the right
+    const char* hint = "";                                // "Drive into the bay", "Straighten up", "Stop" or ""
+  };
+  GuideState guide;
+  static constexpr double GUIDE_NEAR_METRES = 9;  // about two car lengths
+  static constexpr int GUIDE_LIT_FRAMES = 30;     // a bay just parked in stays lit
+  static constexpr double GOAL_ROOM_METRES = 7;
+  // Builds the guide, the finish line's glow and the screen's goal overlay
+  // (end of initiateGame); updateGuide brings them up to date with the frame
+  // (after the graphics copy).
+  void createGuide();
+  void updateGuide();
+  nlohmann::json dumpGuide() const;
+
+  // The map: the whole car park fitted to the screen with the car, the bays
+  // in order and the finish, while the key, the HUD's `mapBtn` or the pad's
+  // button is held. The level is frozen meanwhile and the clock leaves it out.
+  bool overview = false;
+  void setOverview(bool on);
+  void followMap();     // in the frame: the map up while any source holds it
+  void releaseGuide();  // at the tear-down
+
+ private:
+  ts::Graphic* guideMarks_ = nullptr;  // in the level art; non-owning, with its life token
+  std::weak_ptr<const int> guideMarksAlive_;
+  ts::Graphic* finishGlow_ = nullptr;
+  std::weak_ptr<const int> finishGlowAlive_;
+  ts::Graphic* goalOverlay_ = nullptr;  // in Main's display list, below the dashboard
+  std::weak_ptr<const int> goalOverlayAlive_;
+  int guideStage_ = 0;   // the stage the guide last showed
+  int litFrames_ = 0;    // frames the bay just parked in stays lit
+  std::string litBay_;   // that bay
+  int guideFrames_ = 0;  // frames of the guide's pulse
+  static constexpr std::size_t CONTROLS_ROOM = 32;
+  mutable std::vector<ts::Graphic*> controlGraphics_;
+  mutable std::vector<ControlBox> controlBoxes_;
+  struct OverviewSaved {
+    double x = 0, y = 0, scale = 1;
+    bool soundOn = false;
+  } overviewSaved_;
+  ts::Graphic* overviewBadges_ = nullptr;  // in the level art while the map shows
+  std::weak_ptr<const int> overviewBadgesAlive_;
+  ts::Subscription mapTouchBegin_, mapTouchEnd_;
+  int mapFinger_ = 0;
+  void placePointer(const ts::Rect& goal, const std::vector<ControlBox>& controls);
 
  public:
   // -- camera
@@ -474,7 +597,7 @@ class Main : public ts::Graphic, public GameState {
   // Hooks for parts that may not exist: a ghost car, a map overview. The
   // screen shows their settings only when they do.
   static inline bool ghostAvailable = false;
-  static inline bool mapAvailable = false;
+  static inline bool mapAvailable = true;  // M, the HUD's map button, the pad's Y
   // The dashboard's side and size settings, read by the level's dashboard.
   bool dashboardLeftHanded() const { return settings_->values.dashboard == "left"; }
   double dashboardScale() const { return settings_->values.dashboardScale(); }

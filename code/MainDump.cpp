@@ -143,6 +143,8 @@ nlohmann::json Main::dump() const {
   out["bodyCount"] = bodyCount();
   out["progress"] = dumpProgress();
   out["viewport"] = dumpViewport();
+  out["viewport"]["overview"] = overview;
+  if (levelGraphics) out["guide"] = dumpGuide();
   out["sound"] = dumpSound();
   if (bigAdContainer) {
     json promotion = json::object();

@@ -14,13 +14,11 @@ constexpr int RUNNING_FRAME_RATE = 30;
 void Main::ShownScreen::show(ts::Graphic* screen) {
   buttons.clear();
   graphic = screen;
-  alive = screen ? screen->lifeToken() : std::weak_ptr<const int>{};
 }
 
 void Main::ShownScreen::leave() {
   buttons.clear();
-  graphic = nullptr;
-  alive.reset();
+  graphic.reset();
 }
 
 void Main::showScreen(ShownScreen& screen, const char* className, std::initializer_list<const char*> buttons,
@@ -37,6 +35,7 @@ void Main::showInstructions() {
 
 void Main::showGarage() {
   showScreen(garageScreen, "Garage", {"playGarage", "moreg"});
+  answerLockedTaps(garageScreen);
 }
 
 void Main::showLevelSelect() {
@@ -47,6 +46,7 @@ void Main::showLevelSelect() {
       selectLevelScreen.leave();
       playGame(level);
     }));
+  answerLockedTaps(selectLevelScreen);
 }
 
 void Main::buttonClick(ts::Graphic& clicked) {
@@ -82,6 +82,20 @@ void Main::buttonClick(ts::Graphic& clicked) {
     } else {
       initiateGame(currentLevel);
     }
+  } else if (name == "replayBtn") {
+    // The won level once more, for a better time.
+    winScreen.leave();
+    Save();
+    playGame(currentLevel);
+  } else if (name == "menuBtn") {
+    // From a result screen to the level select.
+    const bool won = winScreen.get() || congraScreen.get();
+    winScreen.leave();
+    lostScreen.leave();
+    congraScreen.leave();
+    if (won) Save();
+    removeAllChilds(*this);
+    showLevelSelect();
   } else if (name == "playAgain") {
     congraScreen.leave();
     removeAllChilds(*this);

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "../platform/PhysicsMemory.h"
 #include "../widgets/ScreenControl.h"
 #include "Car.h"
 #include "DebugDraw.h"
 #include "LevelStore.h"
 #include "Main.h"
 #include "custom_contact_listener.h"
-#include "platform/box2d/PhysicsHeap.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void Main::initiateGame(int level) {
 
   // Box2D's memory for the level comes from the physics heap's free lists, so
   // the running level never calls the system allocator.
-  ts::physics_heap::reserve();
+  ts::reservePhysicsMemory();
   worldOwner_ = std::make_unique<b2World>(b2Vec2(0, 0));
   _world = worldOwner_.get();
   _world->SetAllowSleeping(true);
@@ -67,6 +67,7 @@ void Main::initiateGame(int level) {
                     masina->leftWheel};
   if (debugDraw_) debugDraw_->redraw(*_world);
 
+  createGuide();
   keyDownSub_ = stage_.keyDown.connect([this](ts::KeyEvent& e) { keyPressed_handler(e); });
   keyUpSub_ = stage_.keyUp.connect([this](ts::KeyEvent& e) { keyReleased_handler(e); });
   updateSub_ = stage_.enterFrame.connect([this] { Update(); });
@@ -121,6 +122,8 @@ void Main::initiateEveryTime() {
   pauseGame = false;
   initialTime = platform_.millis();
   crashAt = -1;
+  crashStarts = 0;
+  engineRate = 1;
   shake = {0, 0};
   timeBeforEndScreen = 1;
   gameTime = 0;
@@ -154,6 +157,8 @@ void Main::Update() {
   takeControls();
   clearShake();  // the camera works on the level as it stands, unshaken
   if (pauseGame || exitScreenPop || bigAdContainerOn) return;
+  followMap();  // the map up freezes the level as well
+  if (overview) return;
   soundCues();
   if (masina) {
     masina->getKeys(controls.wheel, controls.up, controls.down, controls.left, controls.right, controls.handBrake);
@@ -185,6 +190,7 @@ void Main::Update() {
     if (!_world->GetAutoClearForces()) _world->ClearForces();
     if (debugDraw_) debugDraw_->redraw(*_world);
     showCrashFeedback();
+    updateGuide();
   }
   // The banner is not wanted while driving (nor over a result screen reached
   // from here): hidden at every update, whether or not one is up.
@@ -193,6 +199,7 @@ void Main::Update() {
 }
 
 void Main::resetLevel() {
+  releaseGuide();
   if (accIsPlaying) stopEngine();
   if (masina) masina->kill();
   keyDownSub_.reset();

@@ -23,10 +23,6 @@ const std::array<const char*, 22> Main::textArray = {
 
 namespace {
 
-constexpr double PARKED_SPEED = 0.1;     // metres per second, on each axis
-constexpr double BAY_TOLERANCE = 10;     // level pixels, on each axis
-constexpr double HEADING_TOLERANCE = 5;  // degrees
-
 std::string numbered(const char* prefix, int n) {
   return prefix + std::to_string(n);
 }
@@ -44,21 +40,27 @@ void stopMoving(b2Body* body, bool spinToo) {
 
 }  // namespace
 
-bool Main::checkParking(int n) {
+Main::ParkingParts Main::parkingParts(int n) {
   if (n != bayNumber_) {
     bay_.rename(numbered("parcare", n));
     bayNumber_ = n;
   }
+  ParkingParts parts;
   ts::Graphic* bay = bay_.in(levelGraphics);
-  if (!bay || !playerCar || !masina || !masina->bodyB) return false;
+  if (!bay || !playerCar || !masina || !masina->bodyB) return parts;
+  parts.bay = true;
   const b2Vec2 v = masina->bodyB->GetLinearVelocity();
-  const bool still = std::abs(v.x) < PARKED_SPEED && std::abs(v.y) < PARKED_SPEED;
-  const bool inBay = bay->x - BAY_TOLERANCE < playerCar->x && playerCar->x < bay->x + BAY_TOLERANCE &&
-                     bay->y - BAY_TOLERANCE < playerCar->y && playerCar->y < bay->y + BAY_TOLERANCE;
+  parts.still = std::abs(v.x) < PARKED_SPEED && std::abs(v.y) < PARKED_SPEED;
+  parts.position = bay->x - BAY_TOLERANCE < playerCar->x && playerCar->x < bay->x + BAY_TOLERANCE &&
+                   bay->y - BAY_TOLERANCE < playerCar->y && playerCar->y < bay->y + BAY_TOLERANCE;
   // The true angle between the two headings, whichever side of ±180° each lies.
   const double turn = std::abs(ts::normalizeDegrees(playerCar->rotation() - bay->rotation()));
-  const bool straight = turn < HEADING_TOLERANCE;
-  if (!(still && inBay && straight)) return false;
+  parts.heading = turn < HEADING_TOLERANCE;
+  return parts;
+}
+
+bool Main::checkParking(int n) {
+  if (!parkingParts(n).parked()) return false;
 
   if (ts::Graphic* praise = interfata ? interfata->child("loctext") : nullptr) {
     praise->play();
@@ -133,9 +135,9 @@ void Main::showResults() {
     const bool lastLevel = currentLevel == totalLevels;
     ShownScreen& screen = lastLevel ? congraScreen : winScreen;
     if (lastLevel) {
-      showResultScreen(congraScreen, "Congratulations", {"playAgain", "moreg"});
+      showResultScreen(congraScreen, "Congratulations", {"playAgain", "menuBtn", "moreg"});
     } else {
-      showResultScreen(winScreen, "Win", {"nextLevel", "moreg"});
+      showResultScreen(winScreen, "Win", {"nextLevel", "replayBtn", "menuBtn", "moreg"});
       recordWin();
     }
     if (ts::Graphic* time = screen.get() ? screen.get()->child("time") : nullptr)
@@ -147,7 +149,7 @@ void Main::showResults() {
     if (ts::Graphic* mark = screen.get() ? screen.get()->child("newBest") : nullptr) mark->visible = beaten;
     Save();
   } else {
-    showResultScreen(lostScreen, "Lost", {"restart", "moreg"});
+    showResultScreen(lostScreen, "Lost", {"restart", "menuBtn", "moreg"});
   }
   // From the level update, that update hides the banner again at its end.
   addAds();

@@ -62,13 +62,12 @@ void Main::applySettings() {
 }
 
 // The keyboard's table from the player's keys: the driving actions go to the
-// keyboard's share of the controls; pause (and the map) Main acts on itself.
+// keyboard's share of the controls (the map is held up while its key is
+// down); pause Main acts on itself.
 void Main::applyKeyBindings() {
-  static const std::pair<const char*, ControlAction> DRIVING[] = {{"accelerate", ControlAction::Up},
-                                                                  {"reverse", ControlAction::Down},
-                                                                  {"left", ControlAction::Left},
-                                                                  {"right", ControlAction::Right},
-                                                                  {"handbrake", ControlAction::HandBrake}};
+  static const std::pair<const char*, ControlAction> DRIVING[] = {
+      {"accelerate", ControlAction::Up}, {"reverse", ControlAction::Down},        {"left", ControlAction::Left},
+      {"right", ControlAction::Right},   {"handbrake", ControlAction::HandBrake}, {"map", ControlAction::Map}};
   std::vector<KeyboardControls::KeyEntry> table;
   for (const auto& [action, control] : DRIVING)
     for (const std::string& key : settings().bindings[action])
@@ -223,6 +222,7 @@ bool Main::settingsBack() {
     waitingFor_.clear();
     keysScreen.leave();
     removeChild(*keys);
+    if (ts::Graphic* screen = settingsScreen.get()) screen->visible = true;
     restoreModal();
     return true;
   }

@@ -31,6 +31,7 @@ bool shownAction(const std::string& action) {
 void Main::showKeySettings() {
   if (keysScreen.get() || !settingsScreen.get()) return;
   keysScreen.show(addStage("KeySettings"));
+  settingsScreen.get()->visible = false;  // the page stands in its place
   ts::Graphic* screen = keysScreen.get();
   keysMessage_.clear();
   auto subscribe = [&](const std::string& name) {

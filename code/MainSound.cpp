@@ -4,9 +4,13 @@
 //
 // Completions arrive between frames (the stage's betweenFrames delivers them),
 // so every handler here runs on the game's one thread, outside any other.
+#include <box2d/box2d.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "../platform/HeadlessSound.h"
+#include "Car.h"
 #include "Main.h"
 #include "custom_contact_listener.h"
 
@@ -36,6 +40,11 @@ void Main::createSounds() {
   musicSnd = mixer.createSound("Music", ts::SoundMixer::Kind::Music);
   accSnd = mixer.createSound("acc", ts::SoundMixer::Kind::Effect);
   hitSnd = mixer.createSound("hit", ts::SoundMixer::Kind::Effect);
+  clickSnd = mixer.createSound("click", ts::SoundMixer::Kind::Effect);
+  lockedSnd = mixer.createSound("locked", ts::SoundMixer::Kind::Effect);
+  // Every button pressed anywhere (a tap, the keyboard's or the pad's press)
+  // clicks, after what the button did (a pause stops every sound first).
+  clickSub_ = stage_.buttonPressed.connect([this] { playClick(); });
   // Each frame, before anything else runs: the completions since the last.
   deliverSub_ = stage_.betweenFrames.connect([this] { soundMixer().deliverCompletions(); });
 }
@@ -67,6 +76,7 @@ void Main::soundComplete() {
   // listens to the end of the repeating playback.
   accCompleteSub_.reset();
   accCh = accSnd->play(ENGINE_STEADY_FROM_MS, ENGINE_STEADY_REPETITIONS);
+  accCh->setRate(engineRate);
 }
 
 void Main::stopAllSounds() {
@@ -90,11 +100,49 @@ void Main::processSound() {
   }
 }
 
+void Main::playClick() {
+  // Not after the button that left the game: every sound was stopped for good.
+  if (soundOn && clickSnd && !platform_.exitRequested()) clickSnd->play();
+}
+
+void Main::playLocked() {
+  if (soundOn && lockedSnd) lockedSnd->play();
+}
+
+void Main::rearmCrash() {
+  bool touching = false;
+  if (masina && masina->bodyB)
+    for (b2ContactEdge* e = masina->bodyB->GetContactList(); e && !touching; e = e->next)
+      touching = e->contact->IsTouching() && !BodyIdentity::of(e->other);
+  const std::int64_t now = platform_.millis();
+  if (touching) {
+    hullFreeSince_ = -1;
+    return;
+  }
+  if (hullFreeSince_ < 0) hullFreeSince_ = now;
+  if (hitIsPlaying && !custom_contact_listener::hit && now - hullFreeSince_ >= CRASH_REARM_MS &&
+      now - lastCrashStart_ >= CRASH_MIN_GAP_MS)
+    hitIsPlaying = false;
+}
+
+void Main::followEngine() {
+  double speed = 0;
+  if (masina && masina->bodyB) speed = masina->bodyB->GetLinearVelocity().Length();
+  const double target = std::min(ENGINE_RATE_MAX, 1 + ENGINE_RATE_PER_MPS * speed);
+  engineRate += (target - engineRate) * 0.5;
+  if (std::abs(engineRate - target) < 1e-4) engineRate = target;
+  if (accIsPlaying && accCh) accCh->setRate(engineRate);
+}
+
 void Main::soundCues() {
+  rearmCrash();
+  followEngine();
   if (!soundOn || !hitSnd || !accSnd) return;
   if (custom_contact_listener::hit && !hitIsPlaying) {
     hitIsPlaying = true;
     hitCh = hitSnd->play();
+    crashStarts += 1;
+    lastCrashStart_ = platform_.millis();
   }
   if ((isUp || isDown) && !accIsPlaying) {
     accIsPlaying = true;
@@ -118,7 +166,8 @@ nlohmann::json Main::dumpSound() const {
       playbacks.push_back({{"sound", p.sound}, {"position", p.position}, {"loopsLeft", p.loopsLeft}});
   auto channel = [](const std::shared_ptr<ts::SoundChannel>& ch) -> nlohmann::json {
     if (!ch) return nullptr;
-    return {{"position", ch->position()}, {"playing", ch->playing()}, {"loopsLeft", ch->loopsLeft()}};
+    return {
+        {"position", ch->position()}, {"playing", ch->playing()}, {"loopsLeft", ch->loopsLeft()}, {"rate", ch->rate()}};
   };
   return {{"mixer", mixer_ ? mixer_->name() : "none"},
           {"soundOn", soundOn},
@@ -126,6 +175,8 @@ nlohmann::json Main::dumpSound() const {
           {"pauseMusicPosition", pauseMusicPosition},
           {"accIsPlaying", accIsPlaying},
           {"hitIsPlaying", hitIsPlaying},
+          {"engineRate", engineRate},
+          {"crashStarts", crashStarts},
           {"musicCh", channel(musicCh)},
           {"accCh", channel(accCh)},
           {"hitCh", channel(hitCh)},

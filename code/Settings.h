@@ -1,7 +1,7 @@
 #pragma once
 // The player's settings: sound volumes and mute, key bindings, the
 // dashboard's side and size, full screen, the ghost car and the language.
-// Kept across runs in a small JSON file (platform/ConfigFile.h) that a person
+// Kept across runs in a small JSON file (platform/store/ConfigFile.h) that a person
 // can read and edit: a key the game does not know is kept as it is, a bad
 // value goes back to its default with a line on standard error, and a file
 // that is not a JSON object is set aside (Main tells the player).
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/ConfigFile.h"
+#include "../platform/SettingsStorage.h"
 
 struct Settings {
   static constexpr int VOLUME_STEP = 10;  // percent

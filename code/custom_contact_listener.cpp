@@ -14,12 +14,11 @@ bool custom_contact_listener::isHull(b2Body* body) {
 
 namespace {
 
-void hullHit(b2Body* hull, b2Body* other) {
+void hullHit(b2Body* hull, b2Body*) {
   custom_contact_listener::hit = true;
   Car::life -= hull->GetLinearVelocity().Length();
-  // Something without identity is a wall (or a loose box): a new crash, which
-  // may sound again.
-  if (!BodyIdentity::of(other)) GameState::hitIsPlaying = false;
+  // When the crash may sound again is the sound's to say (Main::rearmCrash):
+  // one crash bounces on a wall several times.
 }
 
 }  // namespace

@@ -23,8 +23,7 @@ class custom_contact_listener : public b2ContactListener {
   static void resetClassState() { hit = false; }
 
   // The hull takes damage equal to its speed (the length of its linear
-  // velocity, metres per second) at the moment the contact begins, and the
-  // crash latch Main::hitIsPlaying is cleared so the new crash can sound.
+  // velocity, metres per second) at the moment the contact begins.
   void BeginContact(b2Contact* contact) override;
   void EndContact(b2Contact* contact) override;
 

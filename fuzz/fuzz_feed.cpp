@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "code/PromoFeed.h"
 #include "platform/Http.h"
+#include "state/PromoFeed.h"
 
 namespace {
 

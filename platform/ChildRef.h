@@ -4,11 +4,11 @@
 // child found is used again while it lives and still stands under the same
 // parent; otherwise (and while there is none of that name) it is looked up
 // again. A new name starts over.
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "Graphic.h"
+#include "GraphicRef.h"
 
 namespace ts {
 
@@ -20,7 +20,7 @@ class ChildRef {
   const std::string& name() const { return name_; }
   void rename(std::string name) {
     name_ = std::move(name);
-    child_ = nullptr;
+    child_.reset();
   }
 
   // The child of that name under the parent: the one found before while it
@@ -28,16 +28,14 @@ class ChildRef {
   // none (or no parent).
   Graphic* in(const Graphic* parent) {
     if (!parent) return nullptr;
-    if (child_ && !life_.expired() && child_->parent() == parent) return child_;
+    if (Graphic* kept = child_.get(); kept && kept->parent() == parent) return kept;
     child_ = parent->child(name_);
-    life_ = child_ ? child_->lifeToken() : std::weak_ptr<const int>{};
-    return child_;
+    return child_.get();
   }
 
  private:
   std::string name_;
-  Graphic* child_ = nullptr;
-  std::weak_ptr<const int> life_;
+  GraphicRef child_;
 };
 
 }  // namespace ts

@@ -93,6 +93,7 @@ class HeadlessSound::SimSound : public Sound {
     ch->startedAt = mixer_.clock_();
     ch->stopped = false;
     ch->stoppedAt = 0;
+    ch->setRate(1);
     mixer_.live_.push_back(ch);
     return ch;
   }

@@ -32,8 +32,9 @@ HouseAdService::~HouseAdService() {
 }
 
 void HouseAdService::checkLayer() {
-  if (!layer_ || !layerAlive_.expired()) return;
-  layer_ = banner_ = card_ = nullptr;
+  if (!layer_.gone()) return;
+  layer_.reset();
+  banner_ = card_ = nullptr;
   cardSubs_.clear();
   bannerSub_.reset();
   if (state_ == InterstitialState::Showing) state_ = InterstitialState::None;
@@ -56,7 +57,6 @@ Graphic& HouseAdService::ensureLayer() {
     auto layer = std::make_unique<Graphic>();
     layer->name = LAYER_NAME;
     layer_ = &stage_.addChild(std::move(layer));
-    layerAlive_ = layer_->lifeToken();
   }
   keepOnTop();
   return *layer_;
@@ -64,8 +64,8 @@ Graphic& HouseAdService::ensureLayer() {
 
 void HouseAdService::dropLayerIfEmpty() {
   if (!layer_ || layer_->numChildren() > 0) return;
-  Graphic* layer = layer_;
-  layer_ = nullptr;
+  Graphic* layer = layer_.get();
+  layer_.reset();
   stage_.removeChild(*layer);
 }
 

@@ -23,6 +23,7 @@
 
 #include "AdService.h"
 #include "Graphic.h"
+#include "GraphicRef.h"
 #include "Input.h"
 
 namespace ts {
@@ -52,7 +53,7 @@ class HouseAdService : public AdService {
 
   // The layer on the stage while something is shown (instance name "ads"), or
   // nullptr.
-  Graphic* layer() const { return layerAlive_.expired() ? nullptr : layer_; }
+  Graphic* layer() const { return layer_.get(); }
   static constexpr const char* LAYER_NAME = "ads";
 
  protected:
@@ -86,10 +87,9 @@ class HouseAdService : public AdService {
   std::int64_t loadedAt_ = 0;    // clock time the loading interstitial is ready
   std::int64_t shownAt_ = 0;     // clock time the card appeared
   bool loadAfterClose_ = false;  // a load asked for while the card was up
-  Graphic* layer_ = nullptr;     // non-owning: on the stage while something is shown; see layer()
-  std::weak_ptr<const int> layerAlive_;
-  Graphic* banner_ = nullptr;  // non-owning, in the layer
-  Graphic* card_ = nullptr;    // non-owning, in the layer
+  GraphicRef layer_;             // on the stage while something is shown; see layer()
+  Graphic* banner_ = nullptr;    // non-owning, in the layer
+  Graphic* card_ = nullptr;      // non-owning, in the layer
   Subscription tickSub_, keySub_;
   std::vector<Subscription> cardSubs_;
   Subscription bannerSub_;

@@ -32,8 +32,17 @@ class SoundChannel {
   virtual bool playing() const = 0;
   // Ends the playback at once; no completion follows.
   virtual void stop() = 0;
+  // The speed the sound is played at, which raises its pitch with it: 1 as
+  // made, 2 an octave up. A mixer that can glides to a new rate over a few
+  // hundredths of a second, so a changing rate makes no steps; the position
+  // and loops above keep counting at rate 1.
+  virtual void setRate(double rate) { rate_ = rate; }
+  double rate() const { return rate_; }
   // The last pass reached the sound's end. Emitted once, between frames.
   Signal<> soundComplete;
+
+ protected:
+  double rate_ = 1;
 };
 
 class Sound {

@@ -109,7 +109,6 @@ void Stage::setFocus(Graphic* graphic) {
   if (old == graphic) return;
   if (old) old->setUiState(Graphic::FOCUS, false);
   focused_ = graphic;
-  focusAlive_ = graphic ? graphic->lifeToken() : std::weak_ptr<const int>{};
   if (graphic) graphic->setUiState(Graphic::FOCUS, true);
 }
 
@@ -193,11 +192,18 @@ bool Stage::moveFocus(int dx, int dy) {
   return true;
 }
 
+void Stage::clickTarget(Graphic& target) {
+  bool button = false;
+  for (const Graphic* g = &target; g && !button; g = g->parent()) button = g->useHandCursor;
+  target.dispatchClick(target);
+  if (button) buttonPressed.emit();
+}
+
 bool Stage::pressFocused() {
   refreshFocus(true);
   Graphic* g = focused();
   if (!g) return false;
-  g->dispatchClick(*g);
+  clickTarget(*g);
   return true;
 }
 
@@ -213,11 +219,10 @@ Graphic* Stage::buttonAt(double px, double py) {
 }
 
 void Stage::setHovered(Graphic* graphic) {
-  Graphic* old = hoverAlive_.expired() ? nullptr : hovered_;
+  Graphic* old = hovered_.get();
   if (old == graphic) return;
   if (old) old->setUiState(Graphic::OVER, false);
   hovered_ = graphic;
-  hoverAlive_ = graphic ? graphic->lifeToken() : std::weak_ptr<const int>{};
   if (graphic) graphic->setUiState(Graphic::OVER, true);
 }
 
@@ -235,7 +240,6 @@ void Stage::pointerLeft() {
 
 void Stage::setModal(Graphic* graphic) {
   modal_ = graphic;
-  modalAlive_ = graphic ? graphic->lifeToken() : std::weak_ptr<const int>{};
 }
 
 bool Stage::onModal(const Graphic* target) const {
@@ -245,10 +249,10 @@ bool Stage::onModal(const Graphic* target) const {
 
 void Stage::pointerDown(int id, double px, double py) {
   Graphic* target = hitTarget(px, py);
-  presses_[id] = Press{target, target ? target->lifeToken() : std::weak_ptr<const int>{}, px, py};
+  presses_[id] = Press{target, px, py};
   if (Graphic* button = buttonAt(px, py)) {
     button->setUiState(Graphic::DOWN, true);
-    pressedLooks_[id] = {button, button->lifeToken()};
+    pressedLooks_[id] = button;
   }
   if (onModal(target)) {
     modalFingers_.insert(id);
@@ -265,7 +269,7 @@ void Stage::pointerMove(int id, double px, double py) {
 
 void Stage::pointerUp(int id, double px, double py) {
   if (auto look = pressedLooks_.find(id); look != pressedLooks_.end()) {
-    if (!look->second.second.expired()) look->second.first->setUiState(Graphic::DOWN, false);
+    if (Graphic* button = look->second.get()) button->setUiState(Graphic::DOWN, false);
     pressedLooks_.erase(look);
   }
   if (modalFingers_.erase(id) == 0 && touchMode == TouchMode::Points) touchEnd.emit(TouchEvent{id, px, py});
@@ -274,8 +278,7 @@ void Stage::pointerUp(int id, double px, double py) {
   Press press = it->second;
   presses_.erase(it);
   // A target gone since the press (its screen left) is not looked at again.
-  if (press.alive.expired()) press.target = nullptr;
-  if (modal() && !onModal(press.target)) return;  // nothing beneath the modal acts
+  if (modal() && !onModal(press.target.get())) return;  // nothing beneath the modal acts
   if (touchMode == TouchMode::Gestures && !modal()) {
     const double dx = px - press.x, dy = py - press.y;
     if (std::max(std::abs(dx), std::abs(dy)) >= SWIPE_MIN_DISTANCE) {
@@ -286,16 +289,17 @@ void Stage::pointerUp(int id, double px, double py) {
       return;
     }
   }
-  if (!press.target || press.alive.expired()) return;
+  Graphic* target = press.target.get();
+  if (!target) return;
   Graphic* now = hitTarget(px, py);
-  if (now != press.target) return;
+  if (now != target) return;
   // The keyboard goes on from what the pointer pressed.
-  for (Graphic* g = press.target; g; g = g->parent())
+  for (Graphic* g = target; g; g = g->parent())
     if (g->useHandCursor) {
       if (isFocusable(*g)) setFocus(g);
       break;
     }
-  press.target->dispatchClick(*press.target);
+  clickTarget(*target);
 }
 
 void Stage::swipeGesture(int dx, int dy) {
@@ -304,13 +308,12 @@ void Stage::swipeGesture(int dx, int dy) {
 
 Graphic* Stage::tap(double px, double py) {
   // The graphic under the finger before anything reacts to the press.
-  Graphic* target = hitTarget(px, py);
-  auto alive = target ? target->lifeToken() : std::weak_ptr<const int>{};
+  const GraphicRef target = hitTarget(px, py);
   int id = 1;
   while (presses_.count(id)) ++id;
   pointerDown(id, px, py);
   pointerUp(id, px, py);
-  return target && !alive.expired() ? target : nullptr;
+  return target.get();
 }
 
 bool Stage::handCursorAt(double px, double py) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Graphic.h"
+#include "GraphicRef.h"
 #include "Input.h"
 
 namespace ts {
@@ -72,6 +73,10 @@ class Stage : public Graphic {
   // A tap at the point: press and release. Returns the graphic clicked, if any.
   Graphic* tap(double x, double y);
   void swipeGesture(int dx, int dy);
+  // A tap or a press of the focused graphic clicked a button (a graphic that
+  // takes clicks under a hand cursor, or a part of one): emitted once its
+  // click handlers have run, whatever they did to the screen.
+  Signal<> buttonPressed;
   // Under the pointer: whether a hand cursor is wanted there.
   bool handCursorAt(double x, double y);
   // The mouse is at the point (pressed or not): the button beneath it shows
@@ -90,7 +95,7 @@ class Stage : public Graphic {
   // screen went, it was hidden or slid away), the focus goes to the first
   // focusable graphic, in drawing order, whose art is marked primary, or else
   // to the first focusable one.
-  Graphic* focused() const { return focusAlive_.expired() ? nullptr : focused_; }
+  Graphic* focused() const { return focused_.get(); }
   void setFocus(Graphic* graphic);  // nullptr: none
   bool isFocusable(const Graphic& graphic) const;
   // Moves the focus to the nearest focusable graphic that way (dx, dy: -1, 0
@@ -114,7 +119,7 @@ class Stage : public Graphic {
   // point handlers (fingers elsewhere still reach them). The modal is not
   // owned; it ends by itself when the graphic is destroyed. nullptr: none.
   void setModal(Graphic* graphic);
-  Graphic* modal() const { return modalAlive_.expired() ? nullptr : modal_; }
+  Graphic* modal() const { return modal_.get(); }
 
   // --- application life cycle ----------------------------------------------
   Signal<> activated, deactivated;
@@ -133,11 +138,12 @@ class Stage : public Graphic {
  private:
   void advanceTimelines(Graphic& g);
   struct Press {
-    Graphic* target = nullptr;
-    std::weak_ptr<const int> alive;
+    GraphicRef target;
     double x = 0, y = 0;
   };
   bool onModal(const Graphic* target) const;
+  // Clicks the target and then reports a button pressed, if it was one.
+  void clickTarget(Graphic& target);
   Graphic* buttonAt(double x, double y);
   void setHovered(Graphic* graphic);
   // Calls visit(graphic) for each focusable graphic in g's subtree, in
@@ -153,18 +159,15 @@ class Stage : public Graphic {
   static constexpr double STICK_STEP_TILT = 0.6, STICK_REST_TILT = 0.3;
   int stickStepX_ = 0, stickStepY_ = 0;  // the step taken by the tilt held, -1, 0 or 1
   int padsAttached_ = 0;
-  Graphic* focused_ = nullptr;  // non-owning; see focused()
-  std::weak_ptr<const int> focusAlive_;
-  Graphic* hovered_ = nullptr;  // non-owning, alive while hoverAlive_ is
-  std::weak_ptr<const int> hoverAlive_;
-  std::map<int, std::pair<Graphic*, std::weak_ptr<const int>>> pressedLooks_;  // by finger
+  GraphicRef focused_;
+  GraphicRef hovered_;
+  std::map<int, GraphicRef> pressedLooks_;  // by finger
   bool mouseInside_ = false;
   double mouseX_ = 0, mouseY_ = 0;
   bool treeChanged_ = true;
   int focusLooks_ = 0;  // graphics on the stage whose art has a focus look (at most: see noteFocusLook)
   std::map<int, Press> presses_;
-  Graphic* modal_ = nullptr;  // non-owning; see modal()
-  std::weak_ptr<const int> modalAlive_;
+  GraphicRef modal_;
   std::set<int> modalFingers_;  // fingers that landed on the modal
   std::uint64_t ticks_ = 0;
 };

@@ -7,6 +7,7 @@ Controls mergeControls(const Controls& keyboard, const Controls& dashboard, cons
   merged.left = keyboard.left || dashboard.left || pad.left;
   merged.right = keyboard.right || dashboard.right || pad.right;
   merged.handBrake = keyboard.handBrake || dashboard.handBrake || pad.handBrake;
+  merged.map = keyboard.map || dashboard.map || pad.map;
   merged.wheel = dashboard.wheel;
   merged.forward = dashboard.forward;
   return merged;
@@ -40,5 +41,6 @@ Controls KeyboardControls::controls() const {
   c.left = holds(ControlAction::Left);
   c.right = holds(ControlAction::Right);
   c.handBrake = holds(ControlAction::HandBrake);
+  c.map = holds(ControlAction::Map);
   return c;
 }

@@ -32,6 +32,7 @@ struct Controls {
   bool handBrake = false;  // the hull stopped every drive step
   double wheel = 0;        // the steering wheel, radians, clockwise positive
   bool forward = true;     // the gear: true forward, false reverse
+  bool map = false;        // the map of the whole car park is held up
 
   bool operator==(const Controls&) const = default;
 };
@@ -40,7 +41,7 @@ struct Controls {
 Controls mergeControls(const Controls& keyboard, const Controls& dashboard, const Controls& pad);
 
 // What a key can do while a level runs.
-enum class ControlAction { Up, Down, Left, Right, HandBrake };
+enum class ControlAction { Up, Down, Left, Right, HandBrake, Map };
 
 // The keyboard as a source: which actions its keys hold now. Keys map to
 // actions through one table: KEY_BINDINGS until the player's keys are given
@@ -51,11 +52,12 @@ class KeyboardControls {
     std::string_view key;
     ControlAction action;
   };
-  static constexpr std::array<Binding, 5> KEY_BINDINGS{{{"Up", ControlAction::Up},
+  static constexpr std::array<Binding, 6> KEY_BINDINGS{{{"Up", ControlAction::Up},
                                                         {"Down", ControlAction::Down},
                                                         {"Left", ControlAction::Left},
                                                         {"Right", ControlAction::Right},
-                                                        {"Space", ControlAction::HandBrake}}};
+                                                        {"Space", ControlAction::HandBrake},
+                                                        {"M", ControlAction::Map}}};
 
   // The table the keys go through: the player's keys (settings), several
   // keys to an action if need be. Every action is let go.
@@ -88,7 +90,7 @@ class KeyboardControls {
 
  private:
   bool setKey(std::string_view key, bool on);
-  std::array<bool, 5> held_{};
+  std::array<bool, 6> held_{};
   std::vector<KeyEntry> table_ = defaultKeyTable();
   std::vector<bool> keysDown_ = std::vector<bool>(table_.size(), false);  // by table entry
 };

@@ -63,7 +63,7 @@ TEST(Car, BodiesJointsAndGraphicsFollowTheArtOfEachModel) {
     EXPECT_FLOAT_EQ(car.bodyB->GetLinearDamping(), 1);
     EXPECT_FLOAT_EQ(car.bodyB->GetAngularDamping(), 1);
     EXPECT_EQ(BodyIdentity::of(car.bodyB)->name, "Masina");
-    EXPECT_EQ(BodyIdentity::of(car.bodyB)->graphic, car.masinaGraphic);
+    EXPECT_EQ(BodyIdentity::of(car.bodyB)->graphic.get(), car.masinaGraphic);
     const b2Fixture* hullFixture = car.bodyB->GetFixtureList();
     EXPECT_FLOAT_EQ(hullFixture->GetDensity(), 1);
     EXPECT_FLOAT_EQ(hullFixture->GetFriction(), 1);
@@ -139,7 +139,7 @@ TEST(Car, BodiesJointsAndGraphicsFollowTheArtOfEachModel) {
     ASSERT_EQ(rig.container.numChildren(), 6u);
     const b2Body* order[] = {car.rightRearWheel, car.leftRearWheel, car.leftWheel, car.rightWheel, car.bodyB};
     for (std::size_t i = 0; i < 5; ++i)
-      EXPECT_EQ(rig.container.childAt(i + 1), BodyIdentity::of(const_cast<b2Body*>(order[i]))->graphic);
+      EXPECT_EQ(rig.container.childAt(i + 1), BodyIdentity::of(const_cast<b2Body*>(order[i]))->graphic.get());
     // Lights off, the shadow of this model.
     for (const char* light : {"backLight1", "backLight2", "stopLight1", "stopLight2"}) EXPECT_FALSE(rig.lit(light));
     EXPECT_EQ(rig.part("umbra")->currentFrame(), type);

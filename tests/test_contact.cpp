@@ -114,9 +114,12 @@ TEST(Contact, TwoWallsAtOnceCostTwiceAndTheFirstEndClearsHit) {
   EXPECT_FALSE(custom_contact_listener::hit);
 }
 
-TEST(Contact, EveryCrashReArmsTheCrashSoundWhicheverFixtureTheHullIs) {
+// When the crash may sound again is the sound's rule (one crash bounces on a
+// wall several times): a contact only sets the flag, whichever fixture the hull is.
+TEST(Contact, EveryCrashSetsTheFlagAndLeavesTheSoundsLatchWhicheverFixtureTheHullIs) {
   for (bool hullFirst : {true, false}) {
     Main::hitIsPlaying = true;
+    custom_contact_listener::hit = false;
     Yard yard(hullFirst);
     yard.hull->SetTransform(b2Vec2(3, 0.5f), 0);
     yard.hull->SetLinearVelocity(b2Vec2(2, 0));
@@ -125,7 +128,8 @@ TEST(Contact, EveryCrashReArmsTheCrashSoundWhicheverFixtureTheHullIs) {
     // The broad phase orders a pair by creation: this case has the hull as
     // the contact's first fixture when it was made first.
     EXPECT_EQ(yard.spy.hullWasA[0], hullFirst);
-    EXPECT_FALSE(Main::hitIsPlaying) << (hullFirst ? "hull is A" : "hull is B");
+    EXPECT_TRUE(custom_contact_listener::hit) << (hullFirst ? "hull is A" : "hull is B");
+    EXPECT_TRUE(Main::hitIsPlaying) << (hullFirst ? "hull is A" : "hull is B");
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/ArtLibrary.h"
 #include "platform/Graphic.h"
+#include "platform/GraphicRef.h"
 #include "platform/Stage.h"
 
 using ts::Graphic;
@@ -292,6 +293,31 @@ TEST_F(DisplayTree, StageNotificationsFollowTheTree) {
   auto taken = stage.removeChild(outer);
   EXPECT_EQ(removed, 1);
   EXPECT_EQ(inner.stage(), nullptr);
+}
+
+// A graphic held by reference is there while it lives, through being taken
+// off and put back, and nullptr once it or its parent is destroyed.
+TEST_F(DisplayTree, AGraphicRefEndsWithItsGraphic) {
+  ts::GraphicRef none;
+  EXPECT_EQ(none.get(), nullptr);
+  EXPECT_FALSE(none.gone());
+
+  auto screen = std::make_unique<Graphic>();
+  Graphic& button = screen->addChild(std::make_unique<Graphic>());
+  Graphic& shown = stage.addChild(std::move(screen));
+  ts::GraphicRef toScreen = &shown, toButton = &button;
+  Graphic& back = stage.addChild(stage.removeChild(shown));
+  EXPECT_EQ(toScreen.get(), &back);
+  EXPECT_EQ(toButton.get(), &button);
+  EXPECT_TRUE(toButton);
+
+  { auto taken = stage.removeChild(back); }  // the screen is destroyed, its button with it
+  EXPECT_EQ(toScreen.get(), nullptr);
+  EXPECT_EQ(toButton.get(), nullptr);
+  EXPECT_FALSE(toButton);
+  EXPECT_TRUE(toButton.gone());
+  toButton.reset();
+  EXPECT_FALSE(toButton.gone());
 }
 
 TEST_F(DisplayTree, UnknownArtClassIsAnErrorNamingIt) {

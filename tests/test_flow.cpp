@@ -4,11 +4,13 @@
 // background and coming back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "code/CarSpecs.h"
 #include "support/GameFixture.h"
 #include "support/ScriptedGame.h"
 
@@ -106,16 +108,79 @@ TEST(Flow, ANewCarLeadsThroughTheGarageToTheNextLevel) {
   EXPECT_FALSE(g.app.game().find("SelectLevel/containerNivele/level1/selectedd")->visible);
 }
 
-TEST(Flow, LockedCarsAndLevelsDoNothingWhenTapped) {
+// The garage shows each car's figures, locked or not, as the game works
+// them out: the picker is handed them when the widgets are registered.
+TEST(Flow, TheGarageShowsEachCarsFigures) {
   Game g;
   RUN_OK(g, "tick 177\nclick TitleScreen/playTitle\nclick Instructions/playInstr\n");
-  // The locked tile takes the tap as a whole but chooses nothing.
-  RUN_OK(g,
-         "click Garage/carSelect/car3\nexpect /main/currentCar == 1\nclick Garage/carSelect/car1\n"
-         "expect /main/currentCar == 1\nclick Garage/playGarage\n");
+  for (int i = 1; i <= GameState::totalCars; ++i) {
+    SCOPED_TRACE("car " + std::to_string(i));
+    const CarSpecs specs = carSpecs(i);
+    ASSERT_GT(specs.topSpeed, 0);
+    const std::string tile = "Garage/carSelect/car" + std::to_string(i);
+    ASSERT_NE(g.app.game().find(tile + "/specSpeed"), nullptr);
+    EXPECT_EQ(g.app.game().find(tile + "/specSpeed")->text(),
+              "Top speed " + std::to_string(std::lround(specs.topSpeed)) + " km/h");
+    EXPECT_FALSE(g.app.game().find(tile + "/specSize")->text().empty());
+    EXPECT_FALSE(g.app.game().find(tile + "/specTurn")->text().empty());
+  }
+}
+
+// A locked tile takes the tap as a whole but chooses nothing: it shakes, the
+// "locked" sound plays and the screen says which win unlocks it.
+TEST(Flow, LockedCarsAndLevelsShakeSoundAndSayWhatUnlocksThem) {
+  Game g;
+  RUN_OK(g, "tick 177\nclick TitleScreen/playTitle\nclick Instructions/playInstr\n");
+  ts::Graphic* car3 = g.app.game().find("Garage/carSelect/car3");
+  ASSERT_NE(car3, nullptr);
+  const double carX = car3->x;
+  RUN_OK(g, "click Garage/carSelect/car3\nexpect /main/currentCar == 1\ntick 2\n");
+  EXPECT_TRUE(g.app.game().find("Garage/lockNote")->visible);
+  auto lockedPlaying = [&g] {
+    int n = 0;
+    const nlohmann::json d = g.dump();
+    for (const auto& p : d["sound"]["playbacks"]) n += p["sound"] == "locked";
+    return n;
+  };
+  EXPECT_EQ(lockedPlaying(), 1);
+  EXPECT_NE(car3->x, carX) << "the tile shakes";
+  EXPECT_EQ(g.app.game().find("Garage/lockNote/text")->text(), "Win level 5 to unlock");
+  RUN_OK(g, "tick 10\n");
+  EXPECT_EQ(car3->x, carX) << "and comes to rest where it stood";
+  RUN_OK(g, "tick " + std::to_string(Main::LOCK_NOTE_FRAMES) + "\n");
+  EXPECT_FALSE(g.app.game().find("Garage/lockNote")->visible);
+  RUN_OK(g, "click Garage/carSelect/car1\nexpect /main/currentCar == 1\nclick Garage/playGarage\n");
   RUN_OK(g,
          "click SelectLevel/containerNivele/level2\nexpect /flow/screens/0 == selectLevelScreen\n"
          "expect /main/_world == false\nexpect /main/currentLevel == 1\n");
+  EXPECT_EQ(g.app.game().find("SelectLevel/lockNote/text")->text(), "Win level 1 to unlock");
+  EXPECT_TRUE(g.app.game().find("SelectLevel/lockNote")->visible);
+  EXPECT_EQ(lockedPlaying(), 1);
+}
+
+// ---- the result screens' ways on ------------------------------------------------
+
+TEST(ResultScreens, WinReplaysTheLevelOrLeadsToTheLevelSelect) {
+  Game g(3);
+  RUN_OK(g, "set selectableLevel 3\n" + winLevel(3) + "expect /flow/screens/0 == winScreen\n");
+  RUN_OK(g,
+         "click Win/replayBtn\nexpect /main/_world == true\nexpect /main/currentLevel == 3\n"
+         "expect /level/parkingNumber == 1\nexpect /level/gameTime < 100\n");
+  RUN_OK(g, winLevel(3) +
+                "click Win/menuBtn\nexpect /flow/screens/0 == selectLevelScreen\n"
+                "expect /main/_world == false\nexpect /main/currentLevel == 3\nexpect /main/selectableLevel == 4\n");
+  EXPECT_TRUE(g.app.game().find("SelectLevel/containerNivele/level3/selectedd")->visible);
+  EXPECT_EQ(g.app.game().store().get("selectableLevel"), (ts::Bytes{0, 0, 0, 4})) << "the win is saved";
+}
+
+TEST(ResultScreens, LostAndCongratulationsLeadToTheLevelSelect) {
+  Game g(1);
+  RUN_OK(g, "tick 2\nset life 0\ntick 1\nexpect /flow/screens/0 == lostScreen\n");
+  RUN_OK(g, "click Lost/menuBtn\nexpect /flow/screens/0 == selectLevelScreen\nexpect /main/_world == false\n");
+  RUN_OK(g, "click SelectLevel/playLevel\nset life 0\ntick 1\nclick Lost/restart\nexpect /main/_world == true\n");
+  Game last(20);
+  RUN_OK(last, "set selectableLevel 20\n" + winLevel(20) + "expect /flow/screens/0 == congraScreen\n");
+  RUN_OK(last, "click Congratulations/menuBtn\nexpect /flow/screens/0 == selectLevelScreen\n");
 }
 
 TEST(Flow, TheChosenCarIsSavedOnlyByTheGaragesPlayButton) {

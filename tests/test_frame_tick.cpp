@@ -64,13 +64,30 @@ TEST(FrameTick, FrameRateZeroStopsTicks) {
 }
 
 TEST(FrameTick, SubscriptionOutlivingItsSignalIsHarmless) {
+  auto token = std::make_shared<int>(0);
+  const std::weak_ptr<int> heldByHandler = token;
   ts::Subscription s;
   {
     ts::Signal<> sig;
-    s = sig.connect([] {});
+    s = sig.connect([token] { ++*token; });
+    token.reset();
+    EXPECT_FALSE(heldByHandler.expired());
   }
-  s.reset();  // must not touch the destroyed signal
-  SUCCEED();
+  // The handler and what it held went with its signal: the subscription
+  // keeps none of it alive.
+  EXPECT_TRUE(heldByHandler.expired());
+  EXPECT_TRUE(s.active());
+  // A signal made afterwards (its list most likely where the old one's was)
+  // numbers its first handler as the old subscription's: resetting that
+  // subscription must leave the new signal's handler in place.
+  ts::Signal<> next;
+  int ran = 0;
+  auto kept = next.connect([&] { ++ran; });
+  s.reset();  // touches nothing of the signal that went (the sanitizer build checks the memory)
+  EXPECT_FALSE(s.active());
+  next.emit();
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(next.size(), 1u);
 }
 
 TEST(FrameTick, ASignalDestroyedByItsOwnHandlerEndsItsDispatch) {

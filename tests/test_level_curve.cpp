@@ -33,10 +33,7 @@ TEST_F(LevelCurve, EveryLevelIsMeasuredFromAWinningDrive) {
   }
 }
 
-// Held back while the second half of the levels is still easier than the
-// first (see docs/levels.md, "How hard"): the figures the check prints are
-// the ones to raise.
-TEST_F(LevelCurve, DISABLED_TheDifficultyRisesWithTheLevelNumber) {
+TEST_F(LevelCurve, TheDifficultyRisesWithTheLevelNumber) {
   std::vector<double> d;
   for (const auto& f : figures_) d.push_back(f.difficulty);
   ASSERT_EQ(d.size(), 20u);
@@ -45,7 +42,7 @@ TEST_F(LevelCurve, DISABLED_TheDifficultyRisesWithTheLevelNumber) {
     EXPECT_GE(d[i], d[i - 3]) << "level " << i + 1 << " is easier than level " << i - 2;
 }
 
-TEST_F(LevelCurve, DISABLED_NoTwoLevelsShareALayout) {
+TEST_F(LevelCurve, NoTwoLevelsShareALayout) {
   for (int a = 1; a <= 20; ++a)
     for (int b = a + 1; b <= 20; ++b)
       EXPECT_LT(levelcheck::layoutOverlap(root(), a, b), levelcheck::SAME_LAYOUT) << "levels " << a << " and " << b;

@@ -45,15 +45,17 @@ TEST(LevelRun, ALevelStartsWithItsWorldCarHudAndDashboardInOrder) {
   Main::currentLevel = 1;
   g.main.playGame(1);
 
-  // Main: the level container (scaled), the HUD, the dashboard.
-  ASSERT_EQ(g.main.numChildren(), 3u);
+  // Main: the level container (scaled), the HUD, the goal's hint and pointer,
+  // the dashboard.
+  ASSERT_EQ(g.main.numChildren(), 4u);
   ts::Graphic* container = g.main.childAt(0);
   EXPECT_EQ(container, g.main.levelContainer);
   EXPECT_DOUBLE_EQ(container->scaleX, Main::rescaleRatio);
   EXPECT_DOUBLE_EQ(container->scaleY, Main::rescaleRatio);
   EXPECT_EQ(g.main.childAt(1), Main::interfata);
   EXPECT_EQ(g.main.childAt(1)->name, "Interfata");
-  EXPECT_EQ(g.main.childAt(2)->name, "ScreenControl");
+  EXPECT_EQ(g.main.childAt(2)->name, "goalOverlay");
+  EXPECT_EQ(g.main.childAt(3)->name, "ScreenControl");
 
   // The container: level art, four wheels, the hull on top.
   Car& car = g.car();
@@ -103,7 +105,7 @@ TEST(LevelRun, EachUpdateStepsTheWorldOnceAndTheGraphicsFollowTheBodies) {
   Car& car = g.car();
   EXPECT_LT(car.bodyB->GetPosition().y, 10 - 0.2);  // forward is up the screen
   for (b2Body* b : Main::dinamicObjects) {
-    ts::Graphic* graphic = BodyIdentity::of(b)->graphic;
+    ts::Graphic* graphic = BodyIdentity::of(b)->graphic.get();
     EXPECT_DOUBLE_EQ(graphic->x, b->GetPosition().x * 30.0);
     EXPECT_DOUBLE_EQ(graphic->y, b->GetPosition().y * 30.0);
     EXPECT_NEAR(graphic->rotation(), ts::normalizeDegrees(static_cast<double>(b->GetAngle()) * 180 / M_PI), 1e-9);
@@ -237,7 +239,7 @@ TEST(LevelRun, TheRestartButtonGivesAFreshLevel) {
   // One set of handlers, not two.
   EXPECT_EQ(g.game.stage.enterFrame.size(), 1u);
   EXPECT_EQ(g.game.stage.keyDown.size(), keyHandlers);
-  EXPECT_EQ(g.main.numChildren(), 3u);
+  EXPECT_EQ(g.main.numChildren(), 4u);
 }
 
 TEST(LevelRun, TheArrowKeysAndSpaceDriveTheControlStateOnlyWhileALevelRuns) {

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "code/PromoFeed.h"
 #include "platform/Http.h"
 #include "platform/Picture.h"
 #include "platform/sdl/SdlPictureDecoder.h"
+#include "state/PromoFeed.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "code/Settings.h"
-#include "platform/ConfigFile.h"
 #include "platform/TextCatalog.h"
+#include "platform/store/ConfigFile.h"
 #include "support/ScriptedGame.h"
 #include "support/TempDir.h"
 
@@ -276,6 +276,8 @@ TEST(SettingsGame, KeysAreSetByPressingThemAndConflictsAreRefused) {
   RUN_OK(game, R"(tick 200
 click TitleScreen/settingsBtn
 click SettingsScreen/keysBtn
+expect /display/children/2/name == SettingsScreen
+expect /display/children/2/visible == false
 click KeySettings/left2
 expect /settings/waitingFor == left2
 key down W
@@ -296,6 +298,7 @@ expect /settings/bindings/left/1 == A
 key down Escape
 key up Escape
 expect /settings/screen == settings
+expect /display/children/2/visible == true
 )");
   EXPECT_NE(game.app.game().dumpSettings()["message"].get<std::string>(), "");
 }

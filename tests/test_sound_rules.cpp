@@ -3,6 +3,7 @@
 // each rule can be followed tick by tick.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -19,6 +20,7 @@ struct SoundGame : ::testing::Test {
     o.headless = true;
     o.seed = 3;
     o.level = level;
+    app.reset();  // one game at a time
     app = std::make_unique<App>(o);
   }
   void run(const std::string& script) {
@@ -109,11 +111,94 @@ TEST_F(SoundGame, ACrashSoundsOncePerLatch) {
   EXPECT_EQ(sound()["hitIsPlaying"], false);
 }
 
+// The accelerator held for three seconds from the start: on the first level
+// where the car then bounces on a wall four times or more, the crash sounds
+// fewer times than it bounces, never twice within half a second; set back on
+// its start, clear of every wall, the car's next crash sounds again.
+TEST_F(SoundGame, ABouncingCrashSoundsAtMostOnceAHalfSecondAndANewCrashSoundsAgain) {
+  struct Drive {
+    int contacts = 0, starts = 0;
+    bool spaced = true;  // no two starts within half a second
+  };
+  auto hold = [this](int ticks) {
+    Drive d;
+    int lastStartTick = -1000, lastStarts = sound()["crashStarts"];
+    bool wasHit = false;
+    run("key down Up\n");
+    for (int t = 0; t < ticks + 60; ++t) {
+      if (t == ticks) run("key up Up\n");
+      run("tick 1\n");
+      const nlohmann::json s = app->dumpState();
+      const bool hit = s["car"]["hit"];
+      d.contacts += hit && !wasHit;
+      wasHit = hit;
+      const int starts = s["sound"]["crashStarts"];
+      if (starts == lastStarts) continue;
+      d.starts += starts - lastStarts;
+      d.spaced = d.spaced && starts == lastStarts + 1 && t - lastStartTick >= 15;
+      lastStarts = starts;
+      lastStartTick = t;
+    }
+    return d;
+  };
+  for (int level = 1; level <= 20; ++level) {
+    start(level);
+    const nlohmann::json hull = app->dumpState()["car"]["hull"];
+    const Drive first = hold(90);
+    if (first.contacts < 4) continue;
+    SCOPED_TRACE("level " + std::to_string(level));
+    EXPECT_GE(first.starts, 1);
+    EXPECT_LT(first.starts, first.contacts) << "every bounce sounded";
+    EXPECT_TRUE(first.spaced);
+    // Back on the start, clear of the walls: the latch is let go.
+    run("car " + std::to_string(hull["x"].get<double>() * 30) + " " + std::to_string(hull["y"].get<double>() * 30) +
+        " " + std::to_string(hull["angle"].get<double>() * 180 / M_PI) + "\ntick 30\n");
+    EXPECT_EQ(sound()["hitIsPlaying"], false);
+    const Drive again = hold(90);
+    EXPECT_GE(again.starts, 1) << "the next crash is silent";
+    EXPECT_TRUE(again.spaced);
+    return;
+  }
+  FAIL() << "no level's wall to bounce on";
+}
+
+TEST_F(SoundGame, TheEnginesRateIsOneAtRestAndRisesWithTheSpeed) {
+  start();
+  run("tick 2\n");
+  EXPECT_EQ(sound()["engineRate"], 1);
+  run("key down Up\ntick 10\n");
+  const double early = sound()["engineRate"];
+  run("tick 30\n");
+  const double later = sound()["engineRate"];
+  EXPECT_GT(early, 1);
+  EXPECT_GT(later, early) << "faster, higher";
+  EXPECT_LE(later, 1.9);
+  // The steady part plays at the engine's rate.
+  run("tick 80\n");
+  const nlohmann::json s = sound();
+  EXPECT_EQ(s["accCh"]["rate"], s["engineRate"]);
+  // Left alone the car rolls to a stop and the rate comes back down to 1.
+  run("key up Up\ntick 300\n");
+  EXPECT_NEAR(sound()["engineRate"].get<double>(), 1, 0.01);
+}
+
+TEST_F(SoundGame, EveryButtonPressClicksAfterWhatItDidButNotWithSoundOff) {
+  start();
+  // The pause stops every sound; its own click comes after that.
+  run("tick 2\nclick Interfata/topBtns/pauseBtn\n");
+  EXPECT_EQ(playing("click").size(), 1u);
+  run("click PauseScreen/resumeb\n");
+  EXPECT_EQ(playing("click").size(), 2u) << "the resume button's press clicks too";
+  run("tick 10\nclick Interfata/topBtns/soundBtn\ntick 1\nclick Interfata/topBtns/pauseBtn\n");
+  EXPECT_TRUE(playing("click").empty()) << "sound off: no click";
+}
+
 TEST_F(SoundGame, PauseAndResumeContinueTheMusicWhichStartsAgainAtItsEnd) {
   start();
   run("tick 30\nclick Interfata/topBtns/pauseBtn\ntick 1\n");
   EXPECT_EQ(sound()["pauseMusicPosition"], 1000);
-  EXPECT_TRUE(sound()["playbacks"].empty());
+  // Only the pause button's own click, which comes after the stop.
+  EXPECT_EQ(sound()["playbacks"].size(), playing("click").size());
   EXPECT_EQ(sound()["soundisplaying"], false);
   run("tick 90\nclick PauseScreen/resumeb\n");
   ASSERT_EQ(playing("Music").size(), 1u);

@@ -2,9 +2,12 @@
 // tool measures it (the full table is in docs/levels.md): at 16:9, 4:3 and
 // 21:9, after the opening pan's first two seconds, more than a quarter of the
 // car lies under a control in at most 2 % of the frames; at 16:9 the whole car
-// is on screen within those two seconds; and no frame at any shape, 800 x 480
-// too, shows anything beyond the level art; the same with the player's
-// dashboard mirrored or resized.
+// is on screen within those two seconds; no frame at any shape, 800 x 480
+// too, shows anything beyond the level art; and in no frame at the three
+// shapes is the goal (bay 1, bay 2, the finish line) neither wholly on screen
+// under no control nor pointed to, nor is a control over it with the car
+// within 5 m of it; the car kept in sight as well with the player's dashboard
+// mirrored or resized.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -48,6 +51,10 @@ TEST(ViewCoverage, EveryDriveKeepsTheCarInSightAtEachScreenShape) {
       EXPECT_GT(v.frames, viewcheck::OPENING_FRAMES);
       EXPECT_LE(v.coveredShare(), 0.02) << v.coveredFrames << " of " << v.frames << " frames:" << coveredSpan(v);
       EXPECT_EQ(v.outsideFrames, 0);
+      EXPECT_EQ(v.lostGoalFrames, 0) << "the goal neither in view nor pointed to, first at frame "
+                                     << v.firstLostGoalFrame;
+      EXPECT_EQ(v.coveredGoalFrames, 0) << "a control over the goal near the car, first at frame "
+                                        << v.firstCoveredGoalFrame << " under " << v.coveredGoalControl;
       if (s.w == 1280) {
         EXPECT_GE(v.fullyVisibleFrame, 1);
         EXPECT_LE(v.fullyVisibleFrame, viewcheck::OPENING_FRAMES);

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Formats the project's C++ sources with clang-format (.clang-format at the
 # root), or, with --check, changes nothing and fails naming every file that is
-# not formatted. The forbidden-header stand-ins are left as they are.
+# not formatted.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-mapfile -t files < <(git ls-files '*.cpp' '*.h' | grep -v '^cmake/forbidden/')
+mapfile -t files < <(git ls-files '*.cpp' '*.h')
 if [ "${1:-}" = "--check" ]; then
   bad=()
   for f in "${files[@]}"; do

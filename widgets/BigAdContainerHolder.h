@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "../code/PromoFeed.h"
 #include "../platform/Graphic.h"
 #include "../platform/Http.h"
 #include "../platform/Picture.h"
 #include "../platform/Tween.h"
+#include "../state/PromoFeed.h"
 
 namespace ts {
 class Platform;

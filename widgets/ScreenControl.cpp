@@ -154,6 +154,7 @@ Controls ScreenControl::padControls() const {
   c.left = padLeft_;
   c.right = padRight_;
   c.handBrake = padBrake_;
+  c.map = padMap_;
   c.forward = GameState::directionPedal;
   return c;
 }

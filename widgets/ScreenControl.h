@@ -113,6 +113,7 @@ class ScreenControl : public ts::Graphic {
   bool fingerBrake_ = false, padBrake_ = false;
   bool padReverse_ = false;                  // the left trigger's reverse power
   bool padLeft_ = false, padRight_ = false;  // the d-pad's full lock
+  bool padMap_ = false;                      // Y holds the map up
   double padSteer_ = 0;                      // the stick, -1..1, dead zone taken out
   int padLock_ = 0;                          // the d-pad: -1 left, +1 right, 0 neither
   bool padSteering_ = false;                 // the pad turned the wheel last frame

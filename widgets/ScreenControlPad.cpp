@@ -33,6 +33,8 @@ void ScreenControl::padButton(const ts::PadEvent& e) {
     holdBrake(PAD_B, down);
   else if (e.name == "x")
     holdBrake(PAD_X, down);
+  else if (e.name == "y")
+    padMap_ = down;
   else if (e.name == "dpleft" || e.name == "dpright") {
     const int way = e.name == "dpleft" ? -1 : 1;
     (way < 0 ? padLeft_ : padRight_) = down;

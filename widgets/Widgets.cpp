@@ -6,9 +6,9 @@
 #include "containerNivele.h"
 #include "preloaderScreen.h"
 
-void registerWidgets() {
+void registerWidgets(CarSpecsOf carSpecsOf) {
   registerScreenControl();
-  registercarSelect();
+  registercarSelect(carSpecsOf);
   registercontainerNivele();
   registerpreloaderScreen();
   registerPromoWidgets();

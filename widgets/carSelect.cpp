@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "../code/CarSpecs.h"
 #include "../platform/TextCatalog.h"
 #include "../state/GameState.h"
 
@@ -33,12 +32,12 @@ void setSpec(ts::Graphic& tile, const char* field, const char* key, const std::v
 
 }  // namespace
 
-carSelect::carSelect() : ts::Graphic("carSelect") {
+carSelect::carSelect(CarSpecsOf specsOf) : ts::Graphic("carSelect"), specsOf_(specsOf) {
   addedSub_ = addedToStage.connect([this] { init(); });
 }
 
-void registercarSelect() {
-  ts::Graphic::registerClass("carSelect", [] { return std::make_unique<carSelect>(); });
+void registercarSelect(CarSpecsOf specsOf) {
+  ts::Graphic::registerClass("carSelect", [specsOf] { return std::make_unique<carSelect>(specsOf); });
 }
 
 void carSelect::init() {
@@ -50,7 +49,7 @@ void carSelect::init() {
     ts::Graphic* lock = tile->child("lacat");
     if (lock) lock->gotoAndStop(i);
     // What a bigger car means: its size, how fast it goes, how wide it turns.
-    const CarSpecs specs = carSpecs(i);
+    const CarSpecs specs = specsOf_ ? specsOf_(i) : CarSpecs{};
     if (specs.length > 0) {
       setSpec(*tile, "specSize", "garage.size", {figure(specs.length, 1), figure(specs.width, 1)});
       setSpec(*tile, "specSpeed", "garage.topSpeed", {figure(specs.topSpeed, 0)});
@@ -63,6 +62,20 @@ void carSelect::init() {
     tileSubs_.push_back(tile->clicked.connect([this](ts::Graphic& target) { buttonClick(target); }));
   }
   showSelection();
+  tapSub_ = clicked.connect([this](ts::Graphic& target) { onTap(target); });
+}
+
+void carSelect::onTap(ts::Graphic& target) {
+  for (ts::Graphic* g = &target; g && g != this; g = g->parent()) {
+    if (g->parent() != this) continue;
+    const std::string& n = g->name;
+    if (n.size() != 4 || n.compare(0, 3, "car") != 0 || n[3] < '1' || n[3] > '9') return;
+    const int car = n[3] - '0';
+    if (car <= GameState::selectableCar || car > GameState::totalCars) return;
+    shake_.start(*g);
+    lockedTapped.emit(car);
+    return;
+  }
 }
 
 void carSelect::buttonClick(ts::Graphic& tile) {

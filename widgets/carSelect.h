@@ -11,22 +11,32 @@
 
 #include "../platform/Graphic.h"
 #include "../platform/Signal.h"
+#include "../state/CarFigures.h"
+#include "TileShake.h"
 
 class carSelect : public ts::Graphic {
  public:
-  carSelect();
+  // specsOf: the figures shown under each car's tile (none when nullptr).
+  explicit carSelect(CarSpecsOf specsOf = nullptr);
 
   void init();
   // A tap on an unlocked tile: its number (the character after "car") becomes
   // currentCar, and only its highlight shows.
   void buttonClick(ts::Graphic& tile);
+  // A tap on a locked tile: it shakes, and the car's number is reported.
+  ts::Signal<int> lockedTapped;
 
  private:
   void showSelection();
+  void onTap(ts::Graphic& target);
+  TileShake shake_;
+  ts::Subscription tapSub_;
 
+  CarSpecsOf specsOf_;
   ts::Subscription addedSub_;
   std::vector<ts::Subscription> tileSubs_;
 };
 
-// Binds the class name "carSelect" to this widget. Called once by Main.
-void registercarSelect();
+// Binds the class name "carSelect" to this widget, its figures from specsOf.
+// Called once by registerWidgets.
+void registercarSelect(CarSpecsOf specsOf);

@@ -62,6 +62,22 @@ void containerNivele::modifyLevels() {
     nextSub_ = next->clicked.connect([this](ts::Graphic&) { buttonClickedNext(); });
   if (ts::Stage* s = stage()) swipeSub_ = s->swipe.connect([this](int dx, int) { onSwipe(dx); });
   removedSub_ = removedFromStage.connect([this] { removeEvents(); });
+  tapSub_ = clicked.connect([this](ts::Graphic& target) { onTap(target); });
+}
+
+void containerNivele::onTap(ts::Graphic& target) {
+  for (ts::Graphic* g = &target; g && g != this; g = g->parent()) {
+    if (g->parent() != this) continue;
+    const std::string& n = g->name;
+    if (n.size() < 6 || n.size() > 7 || n.compare(0, 5, "level") != 0) return;
+    int level = 0;
+    const char* end = n.data() + n.size();
+    auto [p, ec] = std::from_chars(n.data() + 5, end, level);
+    if (ec != std::errc{} || p != end || level <= GameState::selectableLevel || level > GameState::totalLevels) return;
+    shake_.start(*g);
+    lockedTapped.emit(level);
+    return;
+  }
 }
 
 void containerNivele::buttonClicked(ts::Graphic& tile) {
@@ -111,6 +127,8 @@ void containerNivele::removeEvents() {
   nextSub_.reset();
   swipeSub_.reset();
   removedSub_.reset();
+  tapSub_.reset();
+  shake_.stop();
   slide_.stop();
 }
 

@@ -16,6 +16,7 @@
 #include "../platform/Graphic.h"
 #include "../platform/Signal.h"
 #include "../platform/Tween.h"
+#include "TileShake.h"
 
 class containerNivele : public ts::Graphic {
  public:
@@ -42,6 +43,8 @@ class containerNivele : public ts::Graphic {
   // A tile was tapped; the argument is its level. Handlers may remove the
   // picker's screen.
   ts::Signal<int> levelChosen;
+  // A tap on a locked tile: it shakes, and its level is reported.
+  ts::Signal<int> lockedTapped;
 
   int totalZone = 2;
   int currentZone = 1;
@@ -51,7 +54,9 @@ class containerNivele : public ts::Graphic {
  private:
   Graphic* sibling(const char* name) const { return parent() ? parent()->child(name) : nullptr; }
 
-  ts::Subscription addedSub_, removedSub_, prevSub_, nextSub_, swipeSub_;
+  void onTap(ts::Graphic& target);
+  TileShake shake_;
+  ts::Subscription addedSub_, removedSub_, prevSub_, nextSub_, swipeSub_, tapSub_;
   std::vector<ts::Subscription> tileSubs_;
   ts::Tween slide_;
 };

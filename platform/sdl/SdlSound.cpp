@@ -25,10 +25,98 @@ constexpr int FREQUENCY = 44100;
 constexpr int CHANNEL_COUNT = 16;
 constexpr int BUFFER_FRAMES = 1024;  // about 23 ms at 44.1 kHz
 constexpr int MUSIC_EVENT = -1;      // queue entry for the music stream
+constexpr int GLIDE_EVENT = 1000;    // queue entry GLIDE_EVENT + i: channel i's resampler read its last pass
 // Playback records kept: every channel and the music busy, and the ended ones still held.
 constexpr std::size_t POOLED_CHANNELS = 2 * CHANNEL_COUNT;
 
 struct SdlChannel;
+
+// The mix leaves room for every sound at its loudest at once: channels and
+// music are mixed at half their level, so their sum stays inside the samples'
+// range, and the output is then brought up by OUTPUT_GAIN through a limiter
+// that holds every sample under OUTPUT_CEILING (full scale 1).
+constexpr int MIX_VOLUME = MIX_MAX_VOLUME / 2;
+constexpr float OUTPUT_GAIN = 1.6f;
+constexpr float OUTPUT_CEILING = 0.94f;
+constexpr float LIMITER_RELEASE_SECONDS = 0.12f;
+// A playback's rate glides to the one asked for with this time constant.
+constexpr float RATE_GLIDE_SECONDS = 0.06f;
+
+// A mixing channel's resampler: an effect's samples played at a rate of their
+// own, gliding to the rate asked for. The chunk itself loops for ever under
+// it; the playback ends when the resampler has read its last pass, which it
+// reports as the channel's completion. The game thread sets `target`; the
+// audio thread owns the rest once the effect is registered.
+struct RateGlide {
+  std::atomic<float> target{1};
+  std::atomic<bool> finished{false};  // the last pass has been read
+  SdlSound::Impl* mixer = nullptr;
+  int index = 0;
+  const Sint16* samples = nullptr;  // the part played, interleaved stereo
+  std::uint32_t frames = 0;
+  int passesLeft = 0;  // after the current one
+  double cursor = 0;   // frames into the part
+  float rate = 1;
+  float step = 0;  // the glide's share per output frame
+};
+void glideFinished(RateGlide& g);
+
+// SDL_mixer hands the effect the chunk's samples for the next `len` bytes;
+// they are replaced by the part read at the glide's own rate.
+void SDLCALL glideEffect(int, void* stream, int len, void* udata) {
+  RateGlide& g = *static_cast<RateGlide*>(udata);
+  auto* out = static_cast<Sint16*>(stream);
+  const int frames = len / 4;
+  int i = 0;
+  if (g.samples && g.frames >= 2 && !g.finished.load(std::memory_order_relaxed)) {
+    const float target = g.target.load(std::memory_order_relaxed);
+    for (; i < frames; ++i) {
+      g.rate += (target - g.rate) * g.step;
+      const auto i0 = static_cast<std::uint32_t>(g.cursor);
+      const std::uint32_t i1 = i0 + 1 < g.frames ? i0 + 1 : (g.passesLeft > 0 ? 0 : i0);
+      const auto f = static_cast<float>(g.cursor - i0);
+      for (int c = 0; c < 2; ++c) {
+        const float a = g.samples[2 * i0 + c], b = g.samples[2 * i1 + c];
+        out[2 * i + c] = static_cast<Sint16>(a + (b - a) * f);
+      }
+      g.cursor += g.rate;
+      if (g.cursor >= g.frames) {
+        if (g.passesLeft == 0) {
+          ++i;
+          glideFinished(g);
+          break;
+        }
+        --g.passesLeft;
+        g.cursor -= g.frames;
+      }
+    }
+  }
+  std::fill(out + 2 * i, out + 2 * frames, Sint16{0});
+}
+
+// The output after everything is mixed (16-bit samples): brought up to its
+// level, every peak above the ceiling taken down at once and the gain let back
+// up slowly.
+struct Limiter {
+  int channels = 2;
+  float gain = 1;
+  float release = 0;  // share of the way back to 1 per frame
+};
+
+void SDLCALL limitOutput(void* udata, Uint8* stream, int len) {
+  Limiter& l = *static_cast<Limiter*>(udata);
+  auto* s = reinterpret_cast<Sint16*>(stream);
+  const int samples = len / 2;
+  const int ch = std::max(1, l.channels);
+  constexpr float FULL = 32767.0f, CEILING = OUTPUT_CEILING * FULL;
+  for (int i = 0; i + ch <= samples; i += ch) {
+    float peak = 0;
+    for (int c = 0; c < ch; ++c) peak = std::max(peak, std::fabs(static_cast<float>(s[i + c])) * OUTPUT_GAIN);
+    if (peak * l.gain > CEILING) l.gain = CEILING / peak;
+    for (int c = 0; c < ch; ++c) s[i + c] = static_cast<Sint16>(std::lround(s[i + c] * OUTPUT_GAIN * l.gain));
+    l.gain += (1 - l.gain) * l.release;
+  }
+}
 
 }  // namespace
 
@@ -81,6 +169,11 @@ struct SdlSound::Impl {
     tail.store(t, std::memory_order_release);
   }
 
+  // Each mixing channel's resampler, and the output's limiter.
+  std::array<RateGlide, CHANNEL_COUNT> glides;
+  Limiter limiter;
+  bool stereo16 = true;  // the output is 16-bit stereo (what the resampler reads)
+
   void halt(SdlChannel& ch);
   void stopAll();
   // Stops the playbacks of `owner` (nullptr: every one), the music's included.
@@ -90,6 +183,11 @@ struct SdlSound::Impl {
 namespace {
 
 std::atomic<SdlSound::Impl*> activeMixer{nullptr};
+
+void glideFinished(RateGlide& g) {
+  g.finished.store(true, std::memory_order_relaxed);
+  g.mixer->push(GLIDE_EVENT + g.index);
+}
 
 // SDL_mixer readies its decoders on first use without a lock: two files read at
 // once (effects decode on threads of their own) could find none ("Unrecognized
@@ -131,7 +229,12 @@ struct SdlChannel : SoundChannel {
     start = length = passStartedAt = stoppedAt = 0;
     loops = passesDone = 0;
     stopped = ended = false;
+    rate_ = 1;
+    glide = nullptr;
   }
+  // The rate glide of an effect's steady part (null: played as made).
+  struct RateGlide* glide = nullptr;
+  void setRate(double r) override;
 
   double passLength() const { return std::max(1.0, length - start); }
   double position() const override {
@@ -161,6 +264,13 @@ struct SdlChannel : SoundChannel {
     mixer->halt(*this);
   }
 };
+
+void SdlChannel::setRate(double r) {
+  rate_ = r;
+  // Only while this playback still holds its mixing channel.
+  if (glide && playing() && index >= 0 && mixer->occupant[static_cast<std::size_t>(index)].get() == this)
+    glide->target.store(static_cast<float>(r), std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -316,13 +426,35 @@ class EffectSound : public SdlSoundBase {
     const double start = std::clamp(startMs, 0.0, length_);
     Mix_Chunk* chunk = partFrom(start);
     const int index = freeChannel();
-    if (!chunk || index < 0 || Mix_PlayChannel(index, chunk, std::max(0, loops)) < 0) return silent();
+    if (!chunk || index < 0) return silent();
+    // Every pass is read by the channel's resampler, so that its rate can
+    // change; the chunk itself loops for ever under it.
+    RateGlide* glide = nullptr;
+    if (mixer_->stereo16 && chunk->alen >= 8) {
+      RateGlide& g = mixer_->glides[static_cast<std::size_t>(index)];
+      g.mixer = mixer_;
+      g.index = index;
+      g.samples = reinterpret_cast<const Sint16*>(chunk->abuf);
+      g.frames = chunk->alen / 4;
+      g.passesLeft = std::max(0, loops);
+      g.cursor = 0;
+      g.rate = 1;
+      g.step = 1 - std::exp(-1.0f / (RATE_GLIDE_SECONDS * static_cast<float>(mixer_->frequency)));
+      g.target.store(1, std::memory_order_relaxed);
+      g.finished.store(false, std::memory_order_relaxed);
+      if (Mix_RegisterEffect(index, glideEffect, nullptr, &g) != 0) glide = &g;
+    }
+    if (Mix_PlayChannel(index, chunk, glide ? -1 : std::max(0, loops)) < 0) {
+      if (glide) Mix_UnregisterAllEffects(index);
+      return silent();
+    }
     std::shared_ptr<SdlChannel> ch = mixer_->freeChannel(this, className());
     ch->index = index;
     ch->length = length_;
     ch->start = start;
     ch->loops = std::max(0, loops);
     ch->passStartedAt = nowMs();
+    ch->glide = glide;
     mixer_->occupant[index] = ch;
     return ch;
   }
@@ -384,6 +516,14 @@ std::unique_ptr<SdlSound> SdlSound::open(std::string& error, std::thread::id gam
   Mix_QuerySpec(&impl->frequency, &impl->format, &impl->channels);
   impl->frameBytes = SDL_AUDIO_BITSIZE(impl->format) / 8 * impl->channels;
   Mix_AllocateChannels(CHANNEL_COUNT);
+  impl->stereo16 = impl->format == AUDIO_S16SYS && impl->channels == 2;
+  if (impl->format == AUDIO_S16SYS) {
+    Mix_Volume(-1, MIX_VOLUME);
+    Mix_VolumeMusic(MIX_VOLUME);
+    impl->limiter.channels = impl->channels;
+    impl->limiter.release = 1 - std::exp(-1.0f / (LIMITER_RELEASE_SECONDS * static_cast<float>(impl->frequency)));
+    Mix_SetPostMix(limitOutput, &impl->limiter);
+  }
   for (auto& ch : impl->pool) {
     ch = std::make_shared<SdlChannel>();
     ch->soundComplete.reserve(2);
@@ -402,6 +542,7 @@ SdlSound::~SdlSound() {
   for (SdlSoundBase* s : std::set<SdlSoundBase*>(impl_->sounds)) s->release();
   Mix_ChannelFinished(nullptr);
   Mix_HookMusicFinished(nullptr);
+  Mix_SetPostMix(nullptr, nullptr);
   activeMixer.store(nullptr, std::memory_order_release);
   Mix_CloseAudio();
   Mix_Quit();
@@ -473,6 +614,17 @@ void SdlSound::deliverCompletions() {
     } else if (event >= 0 && event < CHANNEL_COUNT) {
       std::shared_ptr<SdlChannel> ch = std::move(m.occupant[event]);
       if (!ch) return;
+      ch->ended = true;
+      done.push_back(std::move(ch));
+    } else if (event >= GLIDE_EVENT && event < GLIDE_EVENT + CHANNEL_COUNT) {
+      // The resampler read the last pass: the looping chunk under it stops.
+      // (A stop since then has already halted it, and a new playback on the
+      // channel has a resampler not finished.)
+      const int index = event - GLIDE_EVENT;
+      std::shared_ptr<SdlChannel>& slot = m.occupant[static_cast<std::size_t>(index)];
+      if (!slot || !slot->glide || !m.glides[static_cast<std::size_t>(index)].finished.load()) return;
+      std::shared_ptr<SdlChannel> ch = std::move(slot);
+      Mix_HaltChannel(index);
       ch->ended = true;
       done.push_back(std::move(ch));
     }

@@ -2,6 +2,7 @@
 // program load.
 #include <gtest/gtest.h>
 
+#include "code/CarSpecs.h"
 #include "code/Main.h"
 #include "widgets/Widgets.h"
 
@@ -13,7 +14,7 @@ class ResetClassState : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  registerWidgets();
+  registerWidgets(carSpecs);
   ::testing::UnitTest::GetInstance()->listeners().Append(new ResetClassState);
   return RUN_ALL_TESTS();
 }

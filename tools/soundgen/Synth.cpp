@@ -376,4 +376,47 @@ Rendered renderCrash(const Source& s) {
   return r;
 }
 
+// ---- cues ----------------------------------------------------------------------
+
+Rendered renderCue(const Source& s) {
+  const auto frames = static_cast<std::size_t>(s.number("length") * RATE);
+  std::vector<float> out(frames);
+  const auto& tones = s.all("tone");
+  if (tones.empty()) throw SourceError(s.file + ": needs at least one 'tone START-HZ END-HZ AT DECAY GAIN'");
+  for (const auto& line : tones) {
+    if (line.size() != 5) throw SourceError(s.file + ": 'tone' needs START-HZ END-HZ AT DECAY GAIN");
+    const double f0 = toNumber(line[0], s.file), f1 = toNumber(line[1], s.file);
+    const double at = toNumber(line[2], s.file), decay = toNumber(line[3], s.file), gain = toNumber(line[4], s.file);
+    double phase = 0;
+    for (auto i = static_cast<std::size_t>(std::max(0.0, at * RATE)); i < frames; ++i) {
+      const double t = double(i) / RATE - at;
+      // The pitch glides from START to END over the first decay time.
+      const double f = f1 + (f0 - f1) * std::exp(-t / decay);
+      phase += TAU * f / RATE;
+      const double v = std::sin(phase) + 0.25 * std::sin(2 * phase);
+      out[i] += static_cast<float>(gain * v * std::exp(-t / decay) * std::min(1.0, t / 0.002));
+    }
+  }
+  Noise noise(29);
+  for (const auto& line : s.all("noise")) {
+    if (line.size() != 3) throw SourceError(s.file + ": 'noise' needs DECAY HIGHPASS-HZ GAIN");
+    const double d = toNumber(line[0], s.file), cut = toNumber(line[1], s.file), g = toNumber(line[2], s.file);
+    const double k = 1 - std::exp(-TAU * cut / RATE);
+    double low = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+      const double t = double(i) / RATE;
+      const double n = noise.next();
+      low += k * (n - low);
+      out[i] += static_cast<float>(g * (n - low) * std::exp(-t / d) * std::min(1.0, t / 0.0005));
+    }
+  }
+  // The last 10 ms fade out, so the cue ends in silence.
+  const std::size_t fade = RATE / 100;
+  for (std::size_t i = 0; i < fade && i < frames; ++i) out[frames - 1 - i] *= static_cast<float>(double(i) / fade);
+  Rendered r;
+  r.audio.channels = {std::move(out)};
+  normaliseLimited(r.audio, s.number("loudness"), -3);
+  return r;
+}
+
 }  // namespace soundgen

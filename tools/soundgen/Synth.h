@@ -1,5 +1,5 @@
 #pragma once
-// soundgen's synthesiser: the three sounds of the game made from their source
+// soundgen's synthesiser: the sounds of the game made from their source
 // texts (assets/sound/src/*.txt). Everything is computed from the text alone,
 // with a fixed random sequence, so the same source gives the same samples.
 #include <map>
@@ -36,5 +36,8 @@ struct Rendered {
 Rendered renderMusic(const Source& s);
 Rendered renderEngine(const Source& s);
 Rendered renderCrash(const Source& s);
+// A short cue from a few gliding tones and a tick of noise: the button click
+// and the answer of something locked.
+Rendered renderCue(const Source& s);
 
 }  // namespace soundgen

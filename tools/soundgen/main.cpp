@@ -8,7 +8,7 @@
 //   soundgen --check-meter                  check the loudness meter against
 //                                           the reference tones of BS.1770
 //
-// Inputs: assets/sound/src/<class name>.txt for Music, acc and hit, and this
+// Inputs: assets/sound/src/<class name>.txt for Music, acc, hit, click and locked, and this
 // tool's own code. Outputs: assets/sound/<class name>.ogg and
 // assets/sound/sounds.sha256, which records the hash of the inputs and of each
 // file made from them. Vorbis encoding depends on the machine's floating point,
@@ -41,9 +41,9 @@ struct Made {
   int serial;
 };
 const Made SOUNDS[] = {
-    {"Music", renderMusic, 0.4f, 0x4d757369},
-    {"acc", renderEngine, 0.5f, 0x61636300},
-    {"hit", renderCrash, 0.5f, 0x68697400},
+    {"Music", renderMusic, 0.4f, 0x4d757369}, {"acc", renderEngine, 0.5f, 0x61636300},
+    {"hit", renderCrash, 0.5f, 0x68697400},   {"click", renderCue, 0.5f, 0x636c6b00},
+    {"locked", renderCue, 0.5f, 0x6c636b00},
 };
 
 bool readFile(const fs::path& p, std::string& out) {
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
       const Audio a = decodeVorbis(root / "assets/sound" / (std::string(m.className) + ".ogg"));
       if (a.frames() == 0) return 2;
       const std::size_t loopFrom = std::string(m.className) == "acc" ? static_cast<std::size_t>(1.2 * RATE) : 0;
-      report(m.className, a, loopFrom, std::string(m.className) != "hit");
+      report(m.className, a, loopFrom, loopFrom > 0 || std::string(m.className) == "Music");
     }
     return 0;
   }

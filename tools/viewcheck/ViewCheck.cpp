@@ -1,6 +1,7 @@
 #include "ViewCheck.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace viewcheck {
 namespace {
 
 // The controls a finger uses, on screen: the dashboard's four and the HUD's
-// buttons and information bar.
+// buttons and information bar; not one that has given way to the goal (drawn
+// as a ghost of itself).
 struct Control {
   std::string name;
   ts::Rect box;
@@ -20,13 +22,13 @@ struct Control {
 std::vector<Control> controlBoxes(Main& main) {
   std::vector<Control> out;
   auto add = [&](const ts::Graphic* g) {
-    if (g && g->visible) out.push_back({g->name, g->getBounds()});
+    if (g && g->visible && g->alpha > Main::COVERING_ALPHA) out.push_back({g->name, g->getBounds()});
   };
   if (ts::Graphic* dash = main.child("ScreenControl"))
     for (const char* c : {"RotaryDial", "accPedal", "backPedal", "switchBtn"}) add(dash->child(c));
   if (Main::interfata) {
     if (ts::Graphic* buttons = Main::interfata->child("topBtns"))
-      for (const char* c : {"reset", "pauseBtn", "soundBtn"}) add(buttons->child(c));
+      for (std::size_t i = 0; i < buttons->numChildren(); ++i) add(buttons->childAt(i));
     add(Main::interfata->child("topinfo"));
     add(Main::interfata->child("goalinfo"));
   }
@@ -65,6 +67,23 @@ double coveredShare(const ts::Rect& car, const ts::Rect& screen, const std::vect
   return static_cast<double>(under) / (N * N);
 }
 
+// The goal of the running stage: bay 1, bay 2, then the finish line.
+const ts::Graphic* goalOf(const Main& main) {
+  if (!main.levelGraphics) return nullptr;
+  if (main.parkingNumber <= 2) return main.levelGraphics->child("parcare" + std::to_string(main.parkingNumber));
+  return main.levelGraphics->find("sageti" + std::to_string(main.parkingNumber) + "/finishline");
+}
+
+// Metres from the car's origin to the goal: to a bay's origin, to the
+// nearest point of the finish line's box.
+double metresToGoal(const Main& main, const ts::Graphic& goal) {
+  const double cx = main.playerCar->x, cy = main.playerCar->y;
+  if (main.parkingNumber <= 2) return std::hypot(cx - goal.x, cy - goal.y) / Main::world_scale;
+  const ts::Rect b = goal.getBounds(main.levelGraphics);
+  const double dx = std::max({b.x - cx, 0.0, cx - b.right()}), dy = std::max({b.y - cy, 0.0, cy - b.bottom()});
+  return std::hypot(dx, dy) / Main::world_scale;
+}
+
 // Looks at the view after each of the game's ticks.
 class ViewMeasure {
  public:
@@ -100,13 +119,40 @@ class ViewMeasure {
       std::string error;
       if (!app_.screenshot(shot_, error)) view_.error = error;
     }
+    const std::vector<Control> controls = controlBoxes(main);
+    measureGoal(main, frame, screen, controls);
     if (frame <= OPENING_FRAMES) return;
     std::string most;
-    const double share = coveredShare(car, screen, controlBoxes(main), most);
+    const double share = coveredShare(car, screen, controls, most);
     view_.worstShare = std::max(view_.worstShare, share);
     if (share > COVERED_SHARE) {
       ++view_.coveredFrames;
       view_.covered.push_back({frame, share, car.x, car.y, car.width, car.height, most});
+    }
+  }
+
+  void measureGoal(const Main& main, int frame, const ts::Rect& screen, const std::vector<Control>& controls) {
+    const ts::Graphic* goal = goalOf(main);
+    if (!goal) return;
+    const ts::Rect g = goal->getBounds();
+    constexpr double EPS = 0.5;
+    const bool inView =
+        g.x >= -EPS && g.y >= -EPS && g.right() <= screen.right() + EPS && g.bottom() <= screen.bottom() + EPS;
+    const Control* over = nullptr;
+    for (const Control& c : controls)
+      if (!over && c.box.intersects(g)) over = &c;
+    const ts::Graphic* pointer = main.find("goalOverlay/pointer");
+    const bool pointed = pointer && pointer->visible && main.find("goalOverlay")->visible;
+    if (!(inView && !over) && !pointed) {
+      ++view_.lostGoalFrames;
+      if (view_.firstLostGoalFrame < 0) view_.firstLostGoalFrame = frame;
+    }
+    if (over && metresToGoal(main, *goal) < GOAL_NEAR_METRES) {
+      ++view_.coveredGoalFrames;
+      if (view_.firstCoveredGoalFrame < 0) {
+        view_.firstCoveredGoalFrame = frame;
+        view_.coveredGoalControl = over->name;
+      }
     }
   }
 

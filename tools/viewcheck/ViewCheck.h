@@ -13,6 +13,9 @@ constexpr int OPENING_FRAMES = 60;
 // A car counts as covered when more than this share of its on-screen box lies
 // under a control.
 constexpr double COVERED_SHARE = 0.25;
+// A goal under a control counts against the view while the car is this close
+// to it (metres).
+constexpr double GOAL_NEAR_METRES = 5;
 
 // One frame after the opening with the car covered: where the car was on
 // screen and which control hid the most of it.
@@ -25,12 +28,19 @@ struct CoveredFrame {
 };
 
 struct DriveView {
-  bool ran = false;                   // the script ran through and the level ended won
-  int frames = 0;                     // frame ticks while the level ran
-  int coveredFrames = 0;              // after the opening: more than a quarter of the car under a control
-  int outsideFrames = 0;              // the screen showed something beyond the level's background
-  int fullyVisibleFrame = -1;         // the first frame (from 1) with the whole car on screen; -1: never
-  double worstShare = 0;              // the largest covered share after the opening
+  bool ran = false;            // the script ran through and the level ended won
+  int frames = 0;              // frame ticks while the level ran
+  int coveredFrames = 0;       // after the opening: more than a quarter of the car under a control
+  int outsideFrames = 0;       // the screen showed something beyond the level's background
+  int fullyVisibleFrame = -1;  // the first frame (from 1) with the whole car on screen; -1: never
+  double worstShare = 0;       // the largest covered share after the opening
+  // The goal (bay 1, bay 2, the finish line): frames in which it was neither
+  // wholly on screen under no control nor pointed to, and frames in which a
+  // control lay over it with the car within GOAL_NEAR_METRES of it.
+  int lostGoalFrames = 0;
+  int coveredGoalFrames = 0;
+  int firstLostGoalFrame = -1, firstCoveredGoalFrame = -1;
+  std::string coveredGoalControl;     // the control over the goal in the first such frame
   std::string error;                  // why it did not run
   std::vector<CoveredFrame> covered;  // every covered frame, in order
 
@@ -39,6 +49,8 @@ struct DriveView {
     const int counted = frames - OPENING_FRAMES;
     return counted > 0 ? static_cast<double>(coveredFrames) / counted : 0;
   }
+  double lostGoalShare() const { return frames > 0 ? static_cast<double>(lostGoalFrames) / frames : 0; }
+  double coveredGoalShare() const { return frames > 0 ? static_cast<double>(coveredGoalFrames) / frames : 0; }
 };
 
 // Runs `drive` (a script of the game's commands) on level `level`, headless,

@@ -7,13 +7,17 @@
 // prints, per level and screen, the share of frames after the opening pan's
 // first two seconds in which more than a quarter of the car's on-screen box
 // lies under a control of the dashboard or the HUD, the frames that show
-// anything beyond the level art, and when the whole car is first on screen.
+// anything beyond the level art, and when the whole car is first on screen;
+// and for the goal (bay 1, bay 2, the finish line), over every frame, the
+// share in which it is neither wholly on screen under no control nor pointed
+// to, and the share in which a control lies over it with the car within 5 m.
 // With --shots, the 16:9 screen at the end of the opening is written to
 // DIR/start<N>.png. With --trace, every covered frame is listed on the
 // standard error: the frame, the covered share, the car's box on screen and
 // the control over the most of it. Exit status 1 when a level is over its limits at some
-// size (more than 2 % covered, any frame beyond the art) or at 16:9 the car
-// is not wholly on screen within the opening.
+// size (more than 2 % covered, any frame beyond the art, any frame without
+// the goal or a control over it near the car) or at 16:9 the car is not
+// wholly on screen within the opening.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -42,8 +46,13 @@ int main(int argc, char** argv) {
     int w, h;
   };
   const Size sizes[] = {{"16:9", 1280, 720}, {"4:3", 1024, 768}, {"21:9", 1680, 720}};
-  std::cout << "| level | car on screen (16:9) | covered 16:9 | covered 4:3 | covered 21:9 | beyond the art |\n"
-            << "|---|---|---|---|---|---|\n";
+  std::cout << "| level | car on screen (16:9) | covered 16:9 | covered 4:3 | covered 21:9 | beyond the art | "
+               "goal lost 16:9 / 4:3 / 21:9 | goal covered near 16:9 / 4:3 / 21:9 |\n"
+            << "|---|---|---|---|---|---|---|---|\n";
+  struct Total {
+    long frames = 0, lost = 0, covered = 0;
+  };
+  Total totals[3];
   bool ok = true;
   for (int n = only ? only : 1; n <= (only ? only : 20); ++n) {
     std::ifstream in(fs::path(root) / "levels" / "drives" / ("level" + std::to_string(n) + ".txt"));
@@ -56,8 +65,9 @@ int main(int argc, char** argv) {
     std::ostringstream row;
     row << "| " << n << " |";
     int outside = 0;
-    std::string covered;
-    for (const Size& s : sizes) {
+    std::string covered, lostGoal, coveredGoal;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const Size& s = sizes[k];
       const std::string shot =
           !shots.empty() && s.w == 1280 ? (fs::path(shots) / ("start" + std::to_string(n) + ".png")).string() : "";
       const viewcheck::DriveView v = viewcheck::measureDrive(n, s.w, s.h, drive.str(), shot);
@@ -80,9 +90,31 @@ int main(int argc, char** argv) {
       covered += cell;
       outside += v.outsideFrames;
       if (v.coveredShare() > 0.02 || v.outsideFrames > 0) ok = false;
+      std::snprintf(cell, sizeof cell, "%s%.1f %%", k ? " / " : " ", 100 * v.lostGoalShare());
+      lostGoal += cell;
+      std::snprintf(cell, sizeof cell, "%s%.1f %%", k ? " / " : " ", 100 * v.coveredGoalShare());
+      coveredGoal += cell;
+      totals[k].frames += v.frames;
+      totals[k].lost += v.lostGoalFrames;
+      totals[k].covered += v.coveredGoalFrames;
+      if (v.lostGoalFrames > 0 || v.coveredGoalFrames > 0) ok = false;
+      if (trace && v.firstLostGoalFrame >= 0)
+        std::fprintf(stderr, "level %d %s: the goal first lost at frame %d\n", n, s.name, v.firstLostGoalFrame);
+      if (trace && v.firstCoveredGoalFrame >= 0)
+        std::fprintf(stderr, "level %d %s: the goal first under %s near the car at frame %d\n", n, s.name,
+                     v.coveredGoalControl.c_str(), v.firstCoveredGoalFrame);
     }
-    row << covered << " " << outside << " |";
+    row << covered << " " << outside << " |" << lostGoal << " |" << coveredGoal << " |";
     std::cout << row.str() << "\n" << std::flush;
   }
+  std::cout << "\nOver every drive: the goal lost in";
+  for (std::size_t k = 0; k < 3; ++k)
+    std::cout << (k ? "," : "") << " " << sizes[k].name << " "
+              << (totals[k].frames ? 100.0 * totals[k].lost / totals[k].frames : 0) << " %";
+  std::cout << " of the frames; a control over it near the car in";
+  for (std::size_t k = 0; k < 3; ++k)
+    std::cout << (k ? "," : "") << " " << sizes[k].name << " "
+              << (totals[k].frames ? 100.0 * totals[k].covered / totals[k].frames : 0) << " %";
+  std::cout << ".\n";
   return ok ? 0 : 1;
 }

@@ -1,2 +1,0 @@
-// Stands in front of the device library's own header for the game's files only.
-#error "SDL2/SDL.h: game code does not include device headers; it talks to the machine through platform/'s interfaces"
