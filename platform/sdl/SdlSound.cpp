@@ -558,7 +558,10 @@ std::unique_ptr<Sound> SdlSound::createSound(const std::string& className, Kind 
 }
 
 void SdlSound::applyGain(Kind kind, double gain) {
-  const int volume = static_cast<int>(std::lround(gain * MIX_MAX_VOLUME));
+  // The player's volume scales the mix's own level, which keeps its headroom
+  // (where the limiter is on, half the full level).
+  const int full = impl_->format == AUDIO_S16SYS ? MIX_VOLUME : MIX_MAX_VOLUME;
+  const int volume = static_cast<int>(std::lround(gain * full));
   if (kind == Kind::Music)
     Mix_VolumeMusic(volume);
   else
