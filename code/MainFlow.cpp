@@ -108,6 +108,7 @@ void Main::buttonClick(ts::Graphic& clicked) {
     playMusic();
     initiateGame(currentLevel);
   } else if (name == "menub") {
+    closeSettings();
     stage_.frameRate = RUNNING_FRAME_RATE;
     pauseGame = false;
     PauseScreen.leave();
@@ -123,6 +124,8 @@ void Main::buttonClick(ts::Graphic& clicked) {
     platform_.exitApplication();
   } else if (name == "noBtn") {
     closeExitScreen();
+  } else if (name == "settingsBtn") {
+    showSettings();
   }
   // Other names do nothing.
 }

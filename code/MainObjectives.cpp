@@ -5,18 +5,20 @@
 
 #include <cmath>
 
+#include "../platform/TextCatalog.h"
 #include "Car.h"
 #include "Main.h"
 
 // clang-format off
+// Keys of the text catalog (assets/text/*.json).
 const std::array<const char*, 22> Main::textArray = {
     "",  // entries count from 1
-    "Good parking!",       "Excelent parking!",   "Great skills!",       "Perfect parking!",
-    "You are the best!",   "You are realy good!", "Well done!",          "You are realy good!",
-    "Good parking!",       "Best parking!",       "Congratulations!",    "Well parked!",
-    "You are realy good!", "Good parking!",       "Good parking!",       "You are realy good!",
-    "Good parking!",       "Best parking!",       "Well parked!",        "Congratulations!",
-    "Well parked!"};
+    "praise.good",        "praise.excellent",   "praise.skills",      "praise.perfect",
+    "praise.theBest",     "praise.reallyGood",  "praise.wellDone",    "praise.reallyGood",
+    "praise.good",        "praise.best",        "praise.congratulations", "praise.wellParked",
+    "praise.reallyGood",  "praise.good",        "praise.good",        "praise.reallyGood",
+    "praise.good",        "praise.best",        "praise.wellParked",  "praise.congratulations",
+    "praise.wellParked"};
 // clang-format on
 
 namespace {
@@ -63,7 +65,7 @@ bool Main::checkParking(int n) {
   if (ts::Graphic* praise = interfata ? interfata->child("loctext") : nullptr) {
     praise->play();
     if (ts::Graphic* text = praise->find("interior/instructiuni"))
-      text->setText(textArray[static_cast<std::size_t>(randomNumber(1, 21))]);
+      text->setText(ts::tr(textArray[static_cast<std::size_t>(randomNumber(1, 21))]));
   }
   stopMoving(masina->bodyB, false);
   stopMoving(masina->rightWheel, true);
@@ -139,11 +141,11 @@ void Main::showResults() {
       recordWin();
     }
     if (ts::Graphic* time = screen.get() ? screen.get()->child("time") : nullptr)
-      time->setText("Time: " + raceTime(gameTime));
+      time->setText(ts::TextCatalog::shared().format("result.time", {raceTime(gameTime)}));
     const bool beaten = recordBestTime(gameTime);
     ts::Graphic* best = screen.get() ? screen.get()->child("best") : nullptr;
     if (best && currentLevel >= 1 && currentLevel <= totalLevels)
-      best->setText("Best " + raceTime(bestTimes[currentLevel]));
+      best->setText(ts::TextCatalog::shared().format("result.best", {raceTime(bestTimes[currentLevel])}));
     if (ts::Graphic* mark = screen.get() ? screen.get()->child("newBest") : nullptr) mark->visible = beaten;
     Save();
   } else {
