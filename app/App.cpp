@@ -20,15 +20,18 @@
 #include "../platform/Http.h"
 #include "../platform/PhysicsMemory.h"
 #include "../platform/Random.h"
+#include "../platform/TextCatalog.h"
 #include "../platform/box2d/PhysicsHeap.h"
 #include "../platform/curl/CurlHttpClient.h"
 #include "../platform/sdl/DeferredSound.h"
 #include "../platform/sdl/SdlDataFiles.h"
 #include "../platform/sdl/SdlGamepads.h"
+#include "../platform/sdl/SdlLocales.h"
 #include "../platform/sdl/SdlPictureDecoder.h"
 #include "../platform/sdl/SdlPlatform.h"
 #include "../platform/sdl/SdlSound.h"
 #include "../platform/sdl/SdlSystem.h"
+#include "../platform/store/ConfigFile.h"
 #include "../platform/store/EncryptedFileStore.h"
 #include "../platform/store/FileDataFolder.h"
 #include "../widgets/BigAdContainerHolder.h"
@@ -52,12 +55,44 @@ static std::unique_ptr<ts::DataFolder> openDataFolder(const AppOptions& options)
   return std::make_unique<ts::FileDataFolder>(dir);
 }
 
+// The settings: in --config-dir, else in the user's configuration folder; a
+// headless run without --config-dir keeps them in memory.
+static std::unique_ptr<SettingsKeeper> openSettings(const AppOptions& options) {
+  std::filesystem::path dir = options.configDir;
+  if (dir.empty() && !options.headless) dir = ts::defaultConfigDirectory();
+  auto keeper = dir.empty() ? std::make_unique<SettingsKeeper>()
+                            : std::make_unique<SettingsKeeper>(std::make_unique<ts::ConfigFile>(dir));
+  keeper->load();
+  return keeper;
+}
+
+// The texts' language, chosen before any art is read: --lang, else the
+// settings', else the system's (a headless run is English unless told, so
+// that scripts read the same everywhere).
+static void chooseLanguage(const AppOptions& options, const Settings& settings) {
+  std::vector<std::string> preferred;
+  if (!options.headless) preferred = ts::preferredLocales();
+  const std::string chosen = !options.lang.empty() ? options.lang : settings.language;
+  const auto available = ts::TextCatalog::available();
+  if (!options.lang.empty() && std::find(available.begin(), available.end(), options.lang) == available.end())
+    std::cerr << "tightspot: no texts in the language '" << options.lang << "'; English is shown\n";
+  ts::TextCatalog::shared().use(ts::TextCatalog::pick(chosen, preferred, available));
+}
+
 App::App(const AppOptions& options) : options_(options) {
   // Every level's world takes its memory from the physics heap.
   ts::setPhysicsReserve(&ts::physics_heap::reserve);
   // The game is played in landscape: a portrait size is the same screen turned.
   if (options_.height > options_.width) std::swap(options_.width, options_.height);
   ts::setDataFiles(ts::openSdlDataFiles(ts::findDataRoot(options_.data)));
+  auto settings = openSettings(options_);
+  chooseLanguage(options_, settings->values);
+  // Full screen as last chosen, unless the command line says otherwise.
+  if (settings->values.fullscreen && !options_.windowed && !options_.fullscreen && !options_.headless) {
+    options_.fullscreen = true;
+    if (options.width == AppOptions().width && options.height == AppOptions().height)
+      options_.width = options_.height = 0;
+  }
   registerWidgets(carSpecs);
   if (!options_.replay.empty()) prepareReplay();
   if (!options_.seed) {
@@ -108,6 +143,7 @@ App::App(const AppOptions& options) : options_(options) {
     main_->setStore(std::move(store));
   }
   main_->setDataFolder(openDataFolder(options_));
+  main_->setSettings(std::move(settings));
   main_->setSoundMixer(sound_.get());
   main_->debug = options_.debugPhysics;
   main_->gameVersion = TIGHTSPOT_VERSION;
@@ -237,7 +273,7 @@ nlohmann::json App::dumpState() {
   if (window_) window_->outputSize(ow, oh);
   const double density =
       std::min(static_cast<double>(ow) / Main::STAGEWIDTHScale, static_cast<double>(oh) / Main::STAGEHEIGHTScale);
-  out["window"] = {{"fullscreen", window_ ? window_->fullscreen() : false},
+  out["window"] = {{"fullscreen", platform_->fullscreen()},
                    {"outputWidth", ow},
                    {"outputHeight", oh},
                    {"density", density},
@@ -307,6 +343,8 @@ void App::addGameCommands(ScriptRunner& runner) {
   });
   runner.addCommand("wait", [this](const auto& a) { return waitNet(a); });
   runner.addCommand("ghost", [this](const auto& a) { return main_->scriptGhost(a); });
+  // A setting, as the settings screen sets it (and saves it).
+  runner.addCommand("settings", [this](const auto& a) { return main_->scriptSettings(a); });
   // The map held up (as its key M holds it) or let go.
   runner.addCommand("map", [this](const auto& a) -> std::string {
     if (a.size() != 1 || (a[0] != "down" && a[0] != "up")) return "map down|up";

@@ -33,7 +33,12 @@ struct AppOptions {
   std::optional<std::uint64_t> seed;
   std::string dataDir;  // where saved data lives; empty: the platform's preference path (headless: memory only)
   std::string data;     // where the game's data is read from; empty: found beside the program (ts::findDataRoot)
-  int level = 0;        // start this level at once (1 to 20); 0: the title screen
+  // Where the settings file lives; empty: the user's configuration folder
+  // (headless: memory only).
+  std::string configDir;
+  std::string lang;       // the language of the texts; empty: the settings', else the system's
+  bool windowed = false;  // --windowed: a window, whatever the settings say
+  int level = 0;          // start this level at once (1 to 20); 0: the title screen
   bool debugPhysics = false;
   std::string ads = "none";       // the ad service: "none" (no ads on this device) or "house" (the game's own)
   std::int64_t adsLoadMs = 1000;  // house service: how long an interstitial takes to load

@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
           "UINT64"));
   cli.add_option("--data-dir", options.dataDir,
                  "Where saved progress lives (default: the user's data directory; headless runs keep it in memory)");
+  cli.add_option("--config-dir", options.configDir,
+                 "Where the settings file lives (default: the user's configuration folder; headless runs keep the "
+                 "settings in memory)");
+  cli.add_option("--lang", options.lang, "Show the texts in language CODE (en, de; default: the system's)");
   cli.add_option("--data", options.data,
                  "Read the game's data (art, levels, sounds) from DIR (default: the data installed with the program)");
   cli.add_option("--level", options.level, "Start level N (1 to 20) at once")->check(CLI::Range(1, 20));
@@ -91,6 +95,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!seed.empty()) options.seed = std::stoull(seed);
+  options.windowed = windowed;
   if (options.fullscreen && size.empty()) options.width = options.height = 0;
 
   try {

@@ -29,6 +29,7 @@
 #include "../state/GameState.h"
 #include "Ghost.h"
 #include "Replay.h"
+#include "Settings.h"
 #include "Stars.h"
 #include "Viewport.h"
 
@@ -659,12 +660,70 @@ class Main : public ts::Graphic, public GameState {
     showScreen(screen, className, buttons);
   }
 
+ public:
+  // ==== the player's settings (MainSettings.cpp) ==============================
+  // The values and the file they live in; handed over by the program before
+  // start-up (the file is read there, before the art, for the language).
+  // Without it, settings of their defaults kept in memory.
+  void setSettings(std::unique_ptr<SettingsKeeper> keeper);
+  SettingsKeeper& settingsKeeper() { return *settings_; }
+  Settings& settings() { return settings_->values; }
+  // Puts every setting that acts at once into effect: the volumes and mute,
+  // full screen.
+  void applySettings();
+  void applySoundSettings();
+  void applyDashboardSettings();  // the running level's dashboard, at once
+  void applyKeyBindings();        // the keyboard's key table
+  // Whether `key` is one of the player's keys for the action ("pause").
+  bool isKeyFor(const std::string& action, const std::string& key);
+  // The gains given to the mixer, 0..1: volume / 100, 0 while muted.
+  double musicGain() const;
+  double effectsGain() const;
+  // Changes one setting as the settings screen does, applies and saves it;
+  // returns "" or why it was refused. The script command "settings KEY VALUE".
+  std::string changeSetting(const std::string& key, const std::string& value);
+  std::string scriptSettings(const std::vector<std::string>& args);
+  nlohmann::json dumpSettings() const;
+  // The settings screen, over the title or the pause screen (modal), and its
+  // page of keys; back closes the page, then the screen.
+  void showSettings();
+  void showKeySettings();
+  bool settingsBack();  // Escape on the settings: one page back; false when none is open
+  void closeSettings();
+  ShownScreen settingsScreen, keysScreen;
+  // Hooks for parts that may not exist: a ghost car, a map overview. The
+  // screen shows their settings only when they do.
+  static inline bool ghostAvailable = true;
+  static inline bool mapAvailable = true;  // M, the HUD's map button, the pad's Y
+  // The dashboard's side and size settings, read by the level's dashboard.
+  bool dashboardLeftHanded() const { return settings_->values.dashboard == "left"; }
+  double dashboardScale() const { return settings_->values.dashboardScale(); }
+
+ private:
+  std::unique_ptr<SettingsKeeper> settings_ = std::make_unique<SettingsKeeper>();
+  std::string waitingFor_;  // the key slot waiting for a key ("left2": its second), or ""
+  std::string keysMessage_;
+  ts::Subscription keyCaptureSub_, escapeSub_, fullscreenSub_;
+  // The notice that the settings file could not be used, on the title.
+  ShownScreen settingsNotice_;
+  ts::Subscription settingsNoticeSub_;
+  int settingsNoticeFrames_ = 0;
+  void showSettingsNotice();
+  void refreshSettingsScreen();
+  void refreshKeysScreen();
+  void settingsClick(const std::string& name);
+  void keysClick(const std::string& name);
+  void onCaptureKey(ts::KeyEvent& key);
+  void onEscape(ts::KeyEvent& key);
+  void restoreModal();
+
  private:
   void armStartUp();
   void beginPreloader();
   void endPreloader();
   void startUp();
   void showTitle();
+  void backToTitle();  // from the instructions
   void createBigAdContainer();
   void closeExitScreen();
 

@@ -24,7 +24,11 @@ ts::Point Main::viewportStart(int level, int screenWidth, int screenHeight) {
 }
 
 void Main::resetDreptunghi() {
-  const ts::Point start = viewportStart(currentLevel, STAGEWIDTHScale, STAGEHEIGHTScale);
+  ts::Point start = viewportStart(currentLevel, STAGEWIDTHScale, STAGEHEIGHTScale);
+  // A left-handed dashboard has its wheel at the bottom right, where the
+  // car of a level that starts at the right edge would stand: those levels
+  // start from the middle of the screen's height, a wheel's height above it.
+  if (dashboardLeftHanded() && start.x >= STAGEWIDTHScale) start.x = STAGEWIDTHScale / 2;
   dreptunghi = ts::Rect{start.x, start.y, 1, 1};
 }
 

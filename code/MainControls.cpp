@@ -14,6 +14,9 @@
 
 void Main::keyPressed_handler(const ts::KeyEvent& event) {
   keyboard.press(event.key);
+  // The player's pause key works as the HUD's pause button, which lies
+  // beneath the exit prompt and the settings, out of reach.
+  if (isKeyFor("pause", event.key) && !exitScreenPop && !settingsScreen.get()) PauseG();
 }
 
 void Main::keyReleased_handler(const ts::KeyEvent& event) {

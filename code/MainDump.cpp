@@ -163,6 +163,7 @@ nlohmann::json Main::dump() const {
   out["flow"] = dumpFlow();
   out["ads"] = dumpAds();
   out["pad"] = dumpPad();
+  out["settings"] = dumpSettings();
   return out;
 }
 

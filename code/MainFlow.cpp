@@ -111,6 +111,7 @@ void Main::buttonClick(ts::Graphic& clicked) {
     initiateGame(currentLevel);
   } else if (name == "menub") {
     dropPlayback();  // a replay being watched ends here too
+    closeSettings();
     stage_.frameRate = RUNNING_FRAME_RATE;
     pauseGame = false;
     PauseScreen.leave();
@@ -126,6 +127,8 @@ void Main::buttonClick(ts::Graphic& clicked) {
     platform_.exitApplication();
   } else if (name == "noBtn") {
     closeExitScreen();
+  } else if (name == "settingsBtn") {
+    showSettings();
   }
   // Other names do nothing.
 }

@@ -2,14 +2,16 @@
 // it goes; a win that is the level's best time becomes the level's ghost (a
 // file of its own in the data folder); later runs of the level show it as a
 // translucent car from the level's first tick, under the car, with no
-// physics. `ghostOn` switches it (the pause screen's ghostBtn, the script
-// command "ghost on|off").
+// physics. `ghostOn` switches it (the pause screen's ghostBtn, the settings
+// screen's ghost row, the script command "ghost on|off"); it is the setting
+// "ghost", saved with the settings.
 #include <box2d/box2d.h>
 
 #include <cmath>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "../platform/TextCatalog.h"
 #include "Car.h"
 #include "Main.h"
 #include "ScriptRunner.h"
@@ -104,11 +106,19 @@ void Main::keepGhost() {
   ghostTrack = std::move(track);
 }
 
+// One switch: ghostOn is the setting "ghost"; switched from the pause
+// screen or the script, the setting follows and is saved.
 void Main::showGhost(bool on) {
   ghostOn = on;
   placeGhost();
   if (ts::Graphic* screen = PauseScreen.get())
-    if (ts::Graphic* button = screen->find("ghostBtn/label")) button->setText(ghostOn ? "GHOST: ON" : "GHOST: OFF");
+    if (ts::Graphic* button = screen->find("ghostBtn/label"))
+      button->setText(ts::tr(ghostOn ? "pause.ghostOn" : "pause.ghostOff"));
+  if (settings().ghost != on) {
+    settings().ghost = on;
+    settings_->save();
+    refreshSettingsScreen();
+  }
 }
 
 std::string Main::scriptGhost(const std::vector<std::string>& a) {

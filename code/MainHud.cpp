@@ -7,17 +7,22 @@
 #include <cmath>
 #include <string_view>
 
+#include "../platform/TextCatalog.h"
 #include "Car.h"
 #include "Main.h"
 
 namespace {
+
+// Room for a label in front of a figure; a longer one is not a label.
+constexpr std::size_t MAX_PREFIX = 48;
 
 // The field shows `prefix` and then what `write` puts after it. The text is
 // built in place and set only when it differs from what the field shows.
 template <typename Write>
 void show(ts::Graphic* field, std::string_view prefix, Write write) {
   if (!field) return;
-  char text[16 + GameState::RACE_TIME_CHARS];
+  char text[MAX_PREFIX + GameState::RACE_TIME_CHARS];
+  prefix = prefix.substr(0, MAX_PREFIX);
   char* end = std::copy(prefix.begin(), prefix.end(), text);
   end = write(end);
   const std::string_view now(text, static_cast<std::size_t>(end - text));
@@ -42,12 +47,24 @@ char* writeNumber(char* out, long long value) {
   return std::to_chars(out, out + 20, value).ptr;
 }
 
-// "Bay 1 of 2", or "Exit" once every bay is done, written at `out` (room for
-// 50 characters); returns the end.
+// "Bay 1 of 2", or "Exit" once every bay is done, in the catalog's words,
+// written at `out` (room for MAX_PREFIX + 40 characters); returns the end.
 char* writeGoal(char* out, int stage, int bays) {
-  if (stage > bays) return std::copy_n("Exit", 4, out);
-  out = writeNumber(std::copy_n("Bay ", 4, out), stage);
-  return writeNumber(std::copy_n(" of ", 4, out), bays);
+  if (stage > bays) {
+    const std::string_view exit = std::string_view(ts::tr("hud.exit")).substr(0, MAX_PREFIX);
+    return std::copy(exit.begin(), exit.end(), out);
+  }
+  // "Bay {1} of {2}": the marks stand for the bay and the number of bays.
+  const std::string_view form = std::string_view(ts::tr("hud.bay")).substr(0, MAX_PREFIX);
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    if (form[i] == '{' && i + 2 < form.size() && form[i + 2] == '}' && (form[i + 1] == '1' || form[i + 1] == '2')) {
+      out = writeNumber(out, form[i + 1] == '1' ? stage : bays);
+      i += 2;
+    } else {
+      *out++ = form[i];
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -59,7 +76,8 @@ void Main::updateInterface() {
     const double shownLife = roundHalfUp(Car::life);
     if (shownLife >= 0) {
       const auto life = static_cast<long long>(shownLife);
-      showFor(hudLife_.in(info), hudShown_[0], life, "Life: ", [&](char* out) { return writeNumber(out, life); });
+      showFor(hudLife_.in(info), hudShown_[0], life, ts::tr("hud.life"),
+              [&](char* out) { return writeNumber(out, life); });
     }
     showFor(hudLevel_.in(info), hudShown_[1], currentLevel, "",
             [&](char* out) { return writeNumber(out, currentLevel); });
@@ -69,7 +87,7 @@ void Main::updateInterface() {
   gameTime += static_cast<double>(now - initialTime);
   initialTime = now;
   if (info) {
-    show(hudTime_.in(info), "Time: ", [&](char* out) { return writeRaceTime(out, gameTime); });
+    show(hudTime_.in(info), ts::tr("hud.time"), [&](char* out) { return writeRaceTime(out, gameTime); });
   }
 
   if (ts::Graphic* goal = hudGoal_.in(hudGoalInfo_.in(interfata))) {
@@ -86,6 +104,6 @@ void Main::updateInterface() {
 }
 
 std::string Main::goalText(int stage, int bays) {
-  char text[64];
+  char text[MAX_PREFIX + 64];
   return std::string(text, writeGoal(text, stage, bays));
 }

@@ -1,6 +1,7 @@
 // The answer of a locked car or level tile: the tile shakes (the picker's), a
 // short "locked" sound plays and a line on the screen says which win unlocks
 // it, for LOCK_NOTE_FRAMES.
+#include "../platform/TextCatalog.h"
 #include "../widgets/carSelect.h"
 #include "../widgets/containerNivele.h"
 #include "Main.h"
@@ -9,7 +10,8 @@ void Main::showLockNote(ShownScreen& screen, int winToUnlock) {
   playLocked();
   ts::Graphic* note = screen.get() ? screen.get()->child("lockNote") : nullptr;
   if (!note) return;
-  if (ts::Graphic* text = note->child("text")) text->setText("Win level " + std::to_string(winToUnlock) + " to unlock");
+  if (ts::Graphic* text = note->child("text"))
+    text->setText(ts::TextCatalog::shared().format("garage.winToUnlock", {std::to_string(winToUnlock)}));
   note->visible = true;
   lockNote_ = note;
   lockNoteAlive_ = note->lifeToken();

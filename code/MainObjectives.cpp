@@ -5,18 +5,20 @@
 
 #include <cmath>
 
+#include "../platform/TextCatalog.h"
 #include "Car.h"
 #include "Main.h"
 
 // clang-format off
+// Keys of the text catalog (assets/text/*.json).
 const std::array<const char*, 22> Main::textArray = {
     "",  // entries count from 1
-    "Good parking!",       "Excelent parking!",   "Great skills!",       "Perfect parking!",
-    "You are the best!",   "You are realy good!", "Well done!",          "You are realy good!",
-    "Good parking!",       "Best parking!",       "Congratulations!",    "Well parked!",
-    "You are realy good!", "Good parking!",       "Good parking!",       "You are realy good!",
-    "Good parking!",       "Best parking!",       "Well parked!",        "Congratulations!",
-    "Well parked!"};
+    "praise.good",        "praise.excellent",   "praise.skills",      "praise.perfect",
+    "praise.theBest",     "praise.reallyGood",  "praise.wellDone",    "praise.reallyGood",
+    "praise.good",        "praise.best",        "praise.congratulations", "praise.wellParked",
+    "praise.reallyGood",  "praise.good",        "praise.good",        "praise.reallyGood",
+    "praise.good",        "praise.best",        "praise.wellParked",  "praise.congratulations",
+    "praise.wellParked"};
 // clang-format on
 
 namespace {
@@ -63,7 +65,7 @@ bool Main::checkParking(int n) {
   if (ts::Graphic* praise = interfata ? interfata->child("loctext") : nullptr) {
     praise->play();
     if (ts::Graphic* text = praise->find("interior/instructiuni"))
-      text->setText(textArray[static_cast<std::size_t>(randomNumber(1, 21))]);
+      text->setText(ts::tr(textArray[static_cast<std::size_t>(randomNumber(1, 21))]));
   }
   stopMoving(masina->bodyB, false);
   stopMoving(masina->rightWheel, true);
@@ -160,10 +162,12 @@ void Main::showWinScreen(bool lastLevel, double time, bool beaten) {
     showResultScreen(congraScreen, "Congratulations", {"playAgain", "menuBtn", "moreg"});
   else
     showResultScreen(winScreen, "Win", {"nextLevel", "replayBtn", "watchBtn", "menuBtn", "moreg"});
-  if (ts::Graphic* shown = screen.get()->child("time")) shown->setText("Time: " + raceTime(time));
+  if (!screen.get()) return;
+  ts::TextCatalog& texts = ts::TextCatalog::shared();
+  if (ts::Graphic* shown = screen.get()->child("time")) shown->setText(texts.format("result.time", {raceTime(time)}));
   ts::Graphic* best = screen.get()->child("best");
   if (best && currentLevel >= 1 && currentLevel <= totalLevels)
-    best->setText("Best " + raceTime(bestTimes[currentLevel]));
+    best->setText(texts.format("result.best", {raceTime(bestTimes[currentLevel])}));
   if (ts::Graphic* mark = screen.get()->child("newBest")) mark->visible = beaten;
   showStars(screen);
 }

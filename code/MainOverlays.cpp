@@ -24,6 +24,8 @@ void Main::PauseG() {
     showGhost(ghostOn);
     if (ts::Graphic* menu = screen->child("menub"))
       PauseScreen.buttons.push_back(menu->clicked.connect([this](ts::Graphic& clicked) { buttonClick(clicked); }));
+    if (ts::Graphic* gear = screen->child("settingsBtn"))
+      PauseScreen.buttons.push_back(gear->clicked.connect([this](ts::Graphic&) { showSettings(); }));
     if (soundOn) {
       stopMusic();
       stopAllSounds();
@@ -33,6 +35,7 @@ void Main::PauseG() {
   }
   stage_.frameRate = RUNNING_FRAME_RATE;
   pauseGame = false;
+  closeSettings();  // the settings opened from the pause screen go with it
   if (ts::Graphic* screen = PauseScreen.get()) {
     PauseScreen.leave();
     removeChild(*screen);
@@ -78,7 +81,7 @@ void Main::closeExitScreen() {
   initialTime = platform_.millis();  // the time the prompt was open does not count
   ts::Graphic* screen = exitScreen.get();
   exitScreen.leave();
-  stage_.setModal(nullptr);
+  restoreModal();  // the settings beneath, if open, take the input again
   if (screen) removeChild(*screen);
   stage_.focus = true;
 }

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "../platform/TextCatalog.h"
 #include "Main.h"
 #include "ProgressMerge.h"
 
@@ -74,7 +75,7 @@ bool Main::Save() {
   // Told on the screen where it happens (a result screen the player may quit
   // from), and on the next one if this one goes before a frame.
   if (!ok) {
-    noticeText_ = "Progress could not be saved: " + lastSave_.reason;
+    noticeText_ = ts::TextCatalog::shared().format("notice.saveFailed", {lastSave_.reason});
     showSaveNotice();
   }
   // The commit joined what another copy of the game saved meanwhile: take up

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "../platform/TextCatalog.h"
 #include "Car.h"
 #include "Checksum.h"
 #include "Main.h"
@@ -165,7 +166,8 @@ void Main::startPlayback(const Replay& replay, bool instant) {
 void Main::setReplaySpeed(int speed) {
   replaySpeed = speed == 2 ? 2 : 1;
   if (ts::Graphic* bar = replayBar_.get())
-    if (ts::Graphic* label = bar->find("speedBtn/label")) label->setText(replaySpeed == 2 ? "2\u00d7" : "1\u00d7");
+    if (ts::Graphic* label = bar->find("speedBtn/label"))
+      label->setText(ts::tr(replaySpeed == 2 ? "replay.speed2" : "replay.speed1"));
   if (replaySpeed == 1 || !playback_) return replaySpeedSub_.reset();
   // A second level frame in each tick, after the first.
   replaySpeedSub_ = stage_.enterFrame.connect([this] {

@@ -2,6 +2,7 @@
 // landscape; every screen is created by class name and scaled by one rule.
 #include <algorithm>
 
+#include "../widgets/DashboardLayout.h"
 #include "Main.h"
 
 void Main::init() {
@@ -35,6 +36,9 @@ ts::Graphic* Main::addStage(const std::string& className, bool withBackground) {
       screen->scaleX = screen->scaleY = rescaleRatio;
       screen->x = 0;
       screen->y = STAGEHEIGHTScale;
+      // Its side and size are the player's (settings), set before it
+      // measures where its wheel is.
+      layOutDashboard(*screen, dashboardLeftHanded(), dashboardScale());
     } else {
       screen->scaleX = rescaleRatio;
       screen->scaleY = rescaleRatioH;

@@ -180,5 +180,7 @@ nlohmann::json Main::dumpSound() const {
           {"musicCh", channel(musicCh)},
           {"accCh", channel(accCh)},
           {"hitCh", channel(hitCh)},
-          {"playbacks", std::move(playbacks)}};
+          {"playbacks", std::move(playbacks)},
+          {"musicGain", mixer_ ? mixer_->gain(ts::SoundMixer::Kind::Music) : musicGain()},
+          {"effectsGain", mixer_ ? mixer_->gain(ts::SoundMixer::Kind::Effect) : effectsGain()}};
 }

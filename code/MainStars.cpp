@@ -5,6 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "../platform/TextCatalog.h"
 #include "Car.h"
 #include "LevelStore.h"
 #include "Main.h"
@@ -24,7 +25,8 @@ std::string starName(int k) {
 }  // namespace
 
 std::string Main::starsTotalText() {
-  return "\u2605 " + std::to_string(starsTotal()) + " / " + std::to_string(stars::MAX * totalLevels);
+  return ts::TextCatalog::shared().format("stars.total",
+                                          {std::to_string(starsTotal()), std::to_string(stars::MAX * totalLevels)});
 }
 
 void Main::endStars(bool won, bool keep) {

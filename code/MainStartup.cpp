@@ -74,6 +74,7 @@ void Main::initiateOnce() {
   setUpAds();
   soundOn = true;
   createSounds();
+  applySettings();
   pauseMusicPosition = 0;
   stageFocus = true;
   stage_.focus = true;
@@ -94,10 +95,16 @@ void Main::startUp() {
   initiateOnce();
   createBigAdContainer();
   showTitle();
+  showSettingsNotice();
   addAds();
   playMusic();
   backGuardSub_.reset();
   backSub_ = stage_.keyDown.connect([this](ts::KeyEvent& e) { onBackBtn(e); });
+  escapeSub_ = stage_.keyDown.connect([this](ts::KeyEvent& e) { onEscape(e); });
+  // F11 is the settings' full screen too: kept for the next run.
+  fullscreenSub_ = stage_.fullscreenSwitched.connect([this](bool on) {
+    if (on != settings().fullscreen) changeSetting("fullscreen", on ? "on" : "off");
+  });
   padSub_ = stage_.padButton.connect([this](ts::PadEvent& e) { onPadButton(e); });
   padAxisSub_ = stage_.padAxis.connect([this](ts::PadEvent& e) { onPadAxis(e); });
   activateSub_ = stage_.activated.connect([this] { onActivate(); });
@@ -123,7 +130,12 @@ void Main::showTitle() {
   // The preloader is not seen once the title is up.
   removeAllChilds(*this);
   preloaderScreen_.leave();
-  showScreen(titleScreen, "TitleScreen", {"playTitle", "moreg"});
+  showScreen(titleScreen, "TitleScreen", {"playTitle", "moreg", "settingsBtn"});
+}
+
+void Main::backToTitle() {
+  removeAllChilds(*this);
+  showScreen(titleScreen, "TitleScreen", {"playTitle", "moreg", "settingsBtn"});
 }
 
 void Main::uae() {

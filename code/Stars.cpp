@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "../platform/TextCatalog.h"
+
 namespace stars {
 
 Earned earned(bool won, double lifeLeft, double timeMs, int parMs) {
@@ -16,15 +18,17 @@ Earned earned(bool won, double lifeLeft, double timeMs, int parMs) {
 
 std::string parText(int parMs) {
   const int ms = parMs < 0 ? 0 : parMs;
-  char text[48];
-  std::snprintf(text, sizeof text, "Par %d:%02d.%02d", ms / 60000, ms / 1000 % 60, ms / 10 % 100);
-  return text;
+  ts::TextCatalog& texts = ts::TextCatalog::shared();
+  // The hundredths follow the language's decimal mark ("0:45,00" in German).
+  const std::string& mark = texts.text("number.decimalMark");
+  char seconds[16], hundredths[8];
+  std::snprintf(seconds, sizeof seconds, "%d:%02d", ms / 60000, ms / 1000 % 60);
+  std::snprintf(hundredths, sizeof hundredths, "%02d", ms / 10 % 100);
+  return texts.format("stars.par", {seconds + (mark == "number.decimalMark" ? "." : mark) + hundredths});
 }
 
 std::string lifeText() {
-  char text[48];
-  std::snprintf(text, sizeof text, "Lose at most %d life", static_cast<int>(MAX_LIFE_LOST));
-  return text;
+  return ts::TextCatalog::shared().format("stars.life", {std::to_string(static_cast<int>(MAX_LIFE_LOST))});
 }
 
 }  // namespace stars

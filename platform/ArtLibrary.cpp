@@ -10,6 +10,7 @@
 
 #include "DataFiles.h"
 #include "JsonFields.h"
+#include "TextCatalog.h"
 
 namespace ts {
 namespace {
@@ -218,7 +219,7 @@ Shape parseShape(const json& j, const std::map<std::string, Color>& palette, con
     s.path = parsePath(j[key::PATH].get<std::string>(), ctx);
   } else if (j.contains(key::TEXT)) {
     s.kind = Shape::Kind::Text;
-    s.text = ctx.textOr(j, key::TEXT, "");
+    s.text = tr(ctx.textOr(j, key::TEXT, ""));
     Rect b = parseBox(j, key::BOX, ctx);
     s.x = b.x, s.y = b.y, s.w = b.width, s.h = b.height;
     s.fontSize = ctx.numberOr(j, key::SIZE, 16);
@@ -257,7 +258,7 @@ ChildSpec parseChild(const json& j, const std::map<std::string, Color>& palette,
     tf.bold = inner.booleanOr(t, key::BOLD, false);
     tf.align = parseAlign(inner.textOr(t, key::ALIGN, "left"), inner);
     tf.color = parseColor(inner.textOr(t, key::COLOR, "#000000"), palette);
-    tf.text = inner.textOr(t, key::TEXT, "");
+    tf.text = tr(inner.textOr(t, key::TEXT, ""));
     c.textField = tf;
   }
   if (j.contains(key::AT)) {
@@ -276,7 +277,7 @@ ChildSpec parseChild(const json& j, const std::map<std::string, Color>& palette,
   c.alpha = inner.numberOr(j, key::ALPHA, 1);
   c.visible = inner.booleanOr(j, key::VISIBLE, true);
   c.frame = static_cast<int>(inner.numberOr(j, key::FRAME, 0));
-  c.label = inner.textOr(j, key::LABEL, "");
+  c.label = tr(inner.textOr(j, key::LABEL, ""));
   c.keepProportions = inner.booleanOr(j, key::KEEP_PROPORTIONS, false);
   frameRange(j, c.firstFrame, c.lastFrame, inner);
   const std::string state = inner.textOr(j, key::STATE, "always");

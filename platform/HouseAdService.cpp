@@ -213,7 +213,7 @@ void HouseAdService::onKey(KeyEvent& event) {
   // close button is active) closes the card instead of leaving.
   event.preventDefault();
   event.stopImmediatePropagation();
-  if (event.key == "Back" && closeActive()) closeCard();
+  if ((event.key == "Back" || event.key == "Escape") && closeActive()) closeCard();
 }
 
 void HouseAdService::dumpOwn(nlohmann::json& out) const {

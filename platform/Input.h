@@ -4,8 +4,8 @@
 
 namespace ts {
 
-// Key names: "Up", "Down", "Left", "Right", "Space", "Back" (Android's back key,
-// Escape on desktop), otherwise the platform's own key name.
+// Key names: "Up", "Down", "Left", "Right", "Space", "Back" (Android's back
+// key), otherwise the platform's own key name ("Escape", "W", ...).
 struct KeyEvent {
   std::string key;
   bool defaultPrevented = false;    // cancels the platform's default action (Back: leave the app)

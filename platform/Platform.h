@@ -24,6 +24,10 @@ class Platform {
   virtual void enterImmersiveMode() {}
   virtual int immersiveWidth() const { return 0; }
   virtual int immersiveHeight() const { return 0; }
+  // Full screen (the desktop's window covers the display; F11 switches it
+  // too). A platform without windows only remembers the choice.
+  virtual bool fullscreen() const { return fullscreen_; }
+  virtual void setFullscreen(bool on) { fullscreen_ = on; }
   // Opens an http or https URL in the browser; anything else is refused and
   // reported on standard error. Returns whether it was handed on.
   bool openUrl(const std::string& url);
@@ -37,6 +41,7 @@ class Platform {
   virtual void launchUrl(const std::string& url) = 0;
 
  private:
+  bool fullscreen_ = false;
   std::string lastUrl_;
   std::vector<std::string> opened_;
 };

@@ -91,8 +91,24 @@ class SoundMixer {
   // "sdl-mixer" or "simulated".
   virtual const char* name() const = 0;
 
+  // How loud each kind plays, 0 (silent) to 1 (as made): the player's
+  // volumes. Applied at once to what plays and to every later playback.
+  void setGain(Kind kind, double gain) {
+    gain = gain < 0 ? 0 : gain > 1 ? 1 : gain;
+    gains_[kind == Kind::Music ? 0 : 1] = gain;
+    applyGain(kind, gain);
+  }
+  double gain(Kind kind) const { return gains_[kind == Kind::Music ? 0 : 1]; }
+
   // "assets/sound/<className>.ogg"
   static std::string soundFile(const std::string& className) { return "assets/sound/" + className + ".ogg"; }
+
+ protected:
+  // The device's side of setGain; a mixer without a device only keeps it.
+  virtual void applyGain(Kind, double) {}
+
+ private:
+  double gains_[2] = {1, 1};  // music, effects
 };
 
 }  // namespace ts

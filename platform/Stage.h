@@ -32,6 +32,9 @@ class Stage : public Graphic {
   void resize(int width, int height);
   Signal<> resized;
   bool focus = false;  // the stage has the keyboard focus
+  // The window went to full screen (true) or back (false) by the window's own
+  // keys (F11, Alt+Enter), not by the game.
+  Signal<bool> fullscreenSwitched;
 
   // --- keyboard ---------------------------------------------------------
   Signal<KeyEvent&> keyDown;

@@ -13,13 +13,25 @@ Controls mergeControls(const Controls& keyboard, const Controls& dashboard, cons
   return merged;
 }
 
+std::vector<KeyboardControls::KeyEntry> KeyboardControls::defaultKeyTable() {
+  std::vector<KeyEntry> table;
+  for (const Binding& b : KEY_BINDINGS) table.push_back({std::string(b.key), b.action});
+  return table;
+}
+
 bool KeyboardControls::setKey(std::string_view key, bool on) {
-  for (const Binding& b : KEY_BINDINGS) {
-    if (b.key != key) continue;
-    hold(b.action, on);
-    return true;
+  bool bound = false;
+  for (std::size_t i = 0; i < table_.size(); ++i) {
+    if (table_[i].key != key) continue;
+    keysDown_[i] = on;
+    bound = true;
+    // Two keys of one action (Up and W): letting go of one leaves the action
+    // held while the other is down.
+    bool any = false;
+    for (std::size_t j = 0; j < table_.size(); ++j) any = any || (keysDown_[j] && table_[j].action == table_[i].action);
+    hold(table_[i].action, any);
   }
-  return false;
+  return bound;
 }
 
 Controls KeyboardControls::controls() const {

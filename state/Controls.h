@@ -18,8 +18,11 @@
 //   over forward, left lock over right, and full lock over the wheel.
 //
 // Device-free: keys are named as the stage names them ("Up", "Space").
+#include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 struct Controls {
   bool up = false;         // forward power
@@ -41,7 +44,8 @@ Controls mergeControls(const Controls& keyboard, const Controls& dashboard, cons
 enum class ControlAction { Up, Down, Left, Right, HandBrake, Map };
 
 // The keyboard as a source: which actions its keys hold now. Keys map to
-// actions through one table (KEY_BINDINGS); every other key does nothing.
+// actions through one table: KEY_BINDINGS until the player's keys are given
+// (setKeyTable); every other key does nothing.
 class KeyboardControls {
  public:
   struct Binding {
@@ -55,6 +59,20 @@ class KeyboardControls {
                                                         {"Space", ControlAction::HandBrake},
                                                         {"M", ControlAction::Map}}};
 
+  // The table the keys go through: the player's keys (settings), several
+  // keys to an action if need be. Every action is let go.
+  struct KeyEntry {
+    std::string key;
+    ControlAction action;
+  };
+  void setKeyTable(std::vector<KeyEntry> table) {
+    table_ = std::move(table);
+    keysDown_.assign(table_.size(), false);
+    held_.fill(false);
+  }
+  const std::vector<KeyEntry>& keyTable() const { return table_; }
+  static std::vector<KeyEntry> defaultKeyTable();
+
   // A key-down holds its action, a key-up lets it go; false for a key that
   // is bound to nothing.
   bool press(std::string_view key) { return setKey(key, true); }
@@ -63,11 +81,16 @@ class KeyboardControls {
   bool holds(ControlAction action) const { return held_[static_cast<std::size_t>(action)]; }
   // Every action let go, keys still down or not (a held key acts again at its
   // next key-down).
-  void releaseAll() { held_.fill(false); }
+  void releaseAll() {
+    held_.fill(false);
+    std::fill(keysDown_.begin(), keysDown_.end(), false);
+  }
   // The keyboard's share: no wheel, and the gear is not its to say.
   Controls controls() const;
 
  private:
   bool setKey(std::string_view key, bool on);
   std::array<bool, 6> held_{};
+  std::vector<KeyEntry> table_ = defaultKeyTable();
+  std::vector<bool> keysDown_ = std::vector<bool>(table_.size(), false);  // by table entry
 };

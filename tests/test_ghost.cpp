@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "code/Car.h"
 #include "code/Ghost.h"
@@ -60,6 +61,13 @@ TEST(GhostFile, DamagedOrForeignFilesAreRefused) {
     EXPECT_FALSE(GhostTrack::read(bytes, why));
     EXPECT_FALSE(why.empty());
   }
+}
+
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 AppOptions onData(const fs::path& data, int level) {
@@ -128,6 +136,46 @@ TEST(Ghost, SwitchedOffItIsNotShown) {
   const ts::Graphic* label = second.game().PauseScreen.get()->find("ghostBtn/label");
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->text(), "GHOST: OFF");
+}
+
+// One switch, three ways to it: the script's "ghost on|off", the pause
+// screen's button and the settings screen's ghost row all turn the same
+// setting, which is saved and starts the next run as it was left.
+TEST(Ghost, ThePauseButtonTheScriptAndTheSettingsRowAreOneSavedSwitch) {
+  TempDir tmp;
+  const fs::path data = tmp.path / "data", config = tmp.path / "config";
+  auto options = [&] {
+    AppOptions o = onData(data, 1);
+    o.configDir = config.string();
+    return o;
+  };
+  {
+    App first(options());
+    ASSERT_EQ(playDrive(first, referenceDrive(1)), ScriptRunner::OK);
+  }
+  {
+    App second(options());
+    ASSERT_EQ(playDrive(second,
+                        "tick 10\nexpect /settings/ghost == true\nexpect /ghost/shown == true\n"
+                        "ghost off\nexpect /settings/ghost == false\nexpect /ghost/shown == false\n"
+                        "settings ghost on\nexpect /ghost/on == true\nexpect /ghost/shown == true\n"
+                        "click Interfata/topBtns/pauseBtn\ntick\nclick PauseScreen/ghostBtn\ntick\n"
+                        "expect /settings/ghost == false\nexpect /ghost/on == false\n"
+                        "click PauseScreen/settingsBtn\ntick\nexpect /settings/screen == settings\n"
+                        "click SettingsScreen/ghostBtn\ntick\n"
+                        "expect /ghost/on == true\nexpect /settings/ghost == true\n"
+                        "click SettingsScreen/ghostBtn\ntick\nexpect /ghost/on == false\n"),
+              ScriptRunner::OK);
+    const ts::Graphic* row = second.game().settingsScreen.get()->child("ghostBtn");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->visible) << "the ghost row is shown";
+    EXPECT_EQ(second.game().PauseScreen.get()->find("ghostBtn/label")->text(), "GHOST: OFF")
+        << "the pause screen's button follows the settings row";
+  }
+  const auto saved = nlohmann::json::parse(readAll(config / "settings.json"));
+  EXPECT_EQ(saved["ghost"], false);
+  App third(options());
+  ASSERT_EQ(playDrive(third, "tick 10\nexpect /ghost/on == false\nexpect /ghost/shown == false\n"), ScriptRunner::OK);
 }
 
 TEST(Ghost, ADamagedFileIsIgnoredAndReplacedAtTheNextBest) {

@@ -7,6 +7,7 @@
 #include "code/Car.h"
 #include "fixtures/LevelRun.h"
 #include "platform/Random.h"
+#include "platform/TextCatalog.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST(CheckParking, ParkedStopsTheCarAndShowsADrawnPraise) {
   EXPECT_EQ(g.car().leftWheel->GetAngularVelocity(), 0);
   ts::Graphic* praise = Main::interfata->child("loctext");
   EXPECT_TRUE(praise->isPlaying());
-  EXPECT_EQ(praise->find("interior/instructiuni")->text(), Main::textArray[static_cast<std::size_t>(drawn)]);
+  EXPECT_EQ(praise->find("interior/instructiuni")->text(), ts::tr(Main::textArray[static_cast<std::size_t>(drawn)]));
 }
 
 TEST(CheckParking, NoMarkerNoParking) {

@@ -396,10 +396,14 @@ TEST(SavedProgress, ASaveJoinsWhatAnotherCopyEarnedMeanwhile) {
                 {"currentCar", be(2)},
                 {"selectableCar", be(2)},
                 {"updateNr", be(1)},
-                {"bestTimes", times({{1, 30000}, {2, 45000}})}});
-  // What this copy has earned since: a faster level 1, a first time on 3.
+                {"bestTimes", times({{1, 30000}, {2, 45000}})},
+                {"stars", times({{1, 2}, {2, 1}})}});
+  // What this copy has earned since: a faster level 1, a first time on 3;
+  // a third star on level 1, one on 3.
   Main::bestTimes[1] = 28000;
   Main::bestTimes[3] = 50000;
+  Main::stars[1] = 3;
+  Main::stars[3] = 1;
   Main::currentLevel = 3;
   // What the other copy saved: further on, a faster level 2 and a time on 4,
   // a slower level 1; another car and level chosen.
@@ -409,6 +413,8 @@ TEST(SavedProgress, ASaveJoinsWhatAnotherCopyEarnedMeanwhile) {
   other["currentCar"] = be(3);
   other["currentLevel"] = be(8);
   other["bestTimes"] = times({{1, 31000}, {2, 40000}, {4, 70000}});
+  // ... and more stars on 2 and 4, fewer on 1: per level the most stars stay.
+  other["stars"] = times({{1, 1}, {2, 3}, {4, 2}});
   game.store->committed = other;
 
   game.main->Save();
@@ -418,6 +424,7 @@ TEST(SavedProgress, ASaveJoinsWhatAnotherCopyEarnedMeanwhile) {
   EXPECT_EQ(game.store->committed.at("currentCar"), be(2));
   EXPECT_EQ(game.store->committed.at("currentLevel"), be(3));
   EXPECT_EQ(game.store->committed.at("bestTimes"), joined);
+  EXPECT_EQ(game.store->committed.at("stars"), times({{1, 3}, {2, 3}, {3, 1}, {4, 2}}));
   // Taken up by this copy at once.
   EXPECT_EQ(Main::selectableLevel, 9);
   EXPECT_EQ(Main::selectableCar, 3);
@@ -425,6 +432,8 @@ TEST(SavedProgress, ASaveJoinsWhatAnotherCopyEarnedMeanwhile) {
   EXPECT_EQ(Main::currentLevel, 3);
   EXPECT_EQ(Main::bestTimes[2], 40000);
   EXPECT_EQ(Main::bestTimes[4], 70000);
+  EXPECT_EQ(Main::stars[2], 3);
+  EXPECT_EQ(Main::stars[4], 2);
 }
 
 // The text of the first graphic named `name` in a dump's display tree.

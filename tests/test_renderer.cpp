@@ -142,6 +142,27 @@ TEST_F(RendererTest, TextIsDrawnInItsBoxWithItsAlignment) {
   }
 }
 
+// A text longer than its box (a longer language) is drawn smaller until it
+// fits: every letter inside the box, none cut at its edges.
+TEST_F(RendererTest, TextTooWideForItsBoxIsShrunkToFitNotCut) {
+  Graphic& paper = add("Paper", 20, 60);  // white box (20..220, 60..100)
+  Graphic* label = paper.child("label");
+  ASSERT_NE(label, nullptr);
+  TextFieldSpec spec = *label->textSpec();
+  spec.box = Rect{50, 0, 100, 40};  // the text's box: 70..170 on screen
+  spec.align = TextAlign::Center;
+  paper.removeChild(*label);
+  label = &paper.addChild(Graphic::createTextField(spec));
+  label->setText("FAR TOO LONG FOR THIS BOX");
+  auto pic = shoot();
+  EXPECT_GT(inkIn(*pic, 70, 60, 170, 100).count, 40) << "the text is drawn";
+  EXPECT_EQ(inkIn(*pic, 20, 60, 69, 100).count, 0) << "nothing left of its box";
+  EXPECT_EQ(inkIn(*pic, 171, 60, 220, 100).count, 0) << "nothing right of its box";
+  // Its ends are there: ink near both edges of the box.
+  EXPECT_GT(inkIn(*pic, 70, 60, 80, 100).count, 0);
+  EXPECT_GT(inkIn(*pic, 160, 60, 170, 100).count, 0);
+}
+
 // A menu stretched wider than tall: its circles stay round and its text keeps
 // the proportions of its glyphs, placed in the stretched box.
 TEST_F(RendererTest, StretchedArtKeepsCirclesRoundAndTextInProportion) {

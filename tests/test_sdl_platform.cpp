@@ -108,18 +108,24 @@ TEST_F(SdlPlatformTest, KeysGetTheGameNamesAndRepeatsAreIgnored) {
 }
 
 TEST_F(SdlPlatformTest, BackLeavesUnlessAHandlerPreventsIt) {
-  for (SDL_Keycode back : {SDLK_ESCAPE, SDLK_AC_BACK}) {
-    Subscription stopper = stage.keyDown.connect([](KeyEvent& e) { e.preventDefault(); });
-    key(SDL_KEYDOWN, back);
-    platform->pumpEvents();
-    EXPECT_FALSE(platform->exitRequested()) << "prevented";
-    stopper.reset();
-    key(SDL_KEYDOWN, back);
-    platform->pumpEvents();
-    EXPECT_TRUE(platform->exitRequested());
-    EXPECT_EQ(downs.back(), "Back");
-    platform = std::make_unique<SdlPlatform>(stage, W, H, "test");
-  }
+  Subscription stopper = stage.keyDown.connect([](KeyEvent& e) { e.preventDefault(); });
+  key(SDL_KEYDOWN, SDLK_AC_BACK);
+  platform->pumpEvents();
+  EXPECT_FALSE(platform->exitRequested()) << "prevented";
+  stopper.reset();
+  key(SDL_KEYDOWN, SDLK_AC_BACK);
+  platform->pumpEvents();
+  EXPECT_TRUE(platform->exitRequested());
+  EXPECT_EQ(downs.back(), "Back");
+}
+
+// Escape is a key of its own on the desktop (pause, back one screen): it
+// never leaves the game by itself.
+TEST_F(SdlPlatformTest, EscapeIsNoBackKey) {
+  key(SDL_KEYDOWN, SDLK_ESCAPE);
+  platform->pumpEvents();
+  EXPECT_EQ(downs.back(), "Escape");
+  EXPECT_FALSE(platform->exitRequested());
 }
 
 TEST_F(SdlPlatformTest, MouseIsFingerOneAndTouchesAreTakenOnce) {
@@ -211,6 +217,8 @@ namespace {
 TEST_F(SdlPlatformTest, F11AndAltEnterSwitchFullScreenAndTheRightButtonReachesTheStage) {
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   ASSERT_FALSE(platform->fullscreen());
+  std::vector<bool> switched;  // told to the game, which keeps it in the settings
+  subs.push_back(stage.fullscreenSwitched.connect([&](bool on) { switched.push_back(on); }));
   key(SDL_KEYDOWN, SDLK_F11);
   key(SDL_KEYUP, SDLK_F11);
   platform->pumpEvents();
@@ -224,6 +232,7 @@ TEST_F(SdlPlatformTest, F11AndAltEnterSwitchFullScreenAndTheRightButtonReachesTh
   SDL_PushEvent(&e);
   platform->pumpEvents();
   EXPECT_FALSE(platform->fullscreen());
+  EXPECT_EQ(switched, (std::vector<bool>{true, false}));
   EXPECT_TRUE(downs.empty()) << downs.front();
   EXPECT_TRUE(ups.empty()) << ups.front();
   key(SDL_KEYDOWN, SDLK_RETURN);

@@ -144,7 +144,8 @@ TEST(KeyAllocations, ArrowsWalkingTheTitleScreensFocusTakeNothingFromTheHeap) {
   app.runTicks(177);  // the preloader's last tick: the title comes up
   const ts::Graphic* first = app.stage().focused();
   ASSERT_NE(first, nullptr);
-  const char* keys[] = {"Down", "Right", "Up", "Left"};
+  // Left reaches the settings' gear in the corner, Right comes back.
+  const char* keys[] = {"Down", "Right", "Up", "Left", "Right"};
   for (const char* key : keys) app.keyDown(key), app.keyUp(key);  // whatever is made once
   ASSERT_EQ(app.stage().focused(), first);
   const std::string down = "Down", up = "Up";

@@ -6,12 +6,14 @@
 // too, shows anything beyond the level art; and in no frame at the three
 // shapes is the goal (bay 1, bay 2, the finish line) neither wholly on screen
 // under no control nor pointed to, nor is a control over it with the car
-// within 5 m of it.
+// within 5 m of it; the car kept in sight as well with the player's dashboard
+// mirrored or resized.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "support/TempDir.h"
 #include "tools/viewcheck/ViewCheck.h"
 
 namespace {
@@ -67,6 +69,27 @@ TEST(ViewCoverage, ASmallScreenShowsNothingBeyondTheLevelArt) {
     ASSERT_TRUE(v.ran) << v.error;
     EXPECT_EQ(v.outsideFrames, 0);
   }
+}
+
+// The player's dashboard, mirrored for the left hand and at its largest (or
+// smallest), keeps the car in sight as the art's own does.
+TEST(ViewCoverage, ALeftHandedOrResizedDashboardKeepsTheCarInSight) {
+  struct Layout {
+    const char* side;
+    const char* size;
+  };
+  const Shape shapes[] = {{"16:9", 1280, 720}, {"4:3", 1024, 768}, {"21:9", 1680, 720}};
+  for (const Layout& l : {Layout{"left", "normal"}, Layout{"left", "large"}, Layout{"right", "large"}})
+    for (const Shape& s : shapes)
+      for (int n = 1; n <= 20; ++n) {
+        SCOPED_TRACE("level " + std::to_string(n) + " at " + s.name + ", " + l.side + "-handed, " + l.size);
+        TempDir config;
+        std::ofstream(config.path / "settings.json")
+            << R"({"dashboard": ")" << l.side << R"(", "dashboardSize": ")" << l.size << R"("})";
+        const viewcheck::DriveView v = viewcheck::measureDrive(n, s.w, s.h, drive(n), "", config.path.string());
+        ASSERT_TRUE(v.ran) << v.error;
+        EXPECT_LE(v.coveredShare(), 0.02) << v.coveredFrames << " of " << v.frames << " frames:" << coveredSpan(v);
+      }
 }
 
 }  // namespace

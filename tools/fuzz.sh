@@ -9,7 +9,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-20}"
 shift $(( $# > 0 ? 1 : 0 )) || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(store level art script feed picture drive)
+[ ${#targets[@]} -gt 0 ] || targets=(store level art script feed picture drive settings)
 dir="$root/build-fuzz"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
   -DTIGHTSPOT_FUZZ=ON -DTIGHTSPOT_TESTS=OFF -DTIGHTSPOT_BENCH=OFF >/dev/null

@@ -1,7 +1,10 @@
 #include "carSelect.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "../platform/TextCatalog.h"
 #include "../state/GameState.h"
 
 namespace {
@@ -10,13 +13,21 @@ std::string tileName(int i) {
   return "car" + std::to_string(i);
 }
 
-// One figure of a car under its tile, as the player reads it.
-void setSpec(ts::Graphic& tile, const char* field, const char* format, double a, double b = 0) {
-  ts::Graphic* text = tile.child(field);
-  if (!text) return;
-  char line[48];
-  std::snprintf(line, sizeof line, format, a, b);
-  text->setText(line);
+// A figure as the player's language writes it: `decimals` places, the
+// catalog's decimal mark ("4.2", German "4,2").
+std::string figure(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string out = text;
+  const std::string& mark = ts::tr("number.decimalMark");
+  if (const auto dot = out.find('.'); dot != std::string::npos && mark != "number.decimalMark")
+    out.replace(dot, 1, mark);
+  return out;
+}
+
+// One figure of a car under its tile, in the catalog's words ("Top speed {1} km/h").
+void setSpec(ts::Graphic& tile, const char* field, const char* key, const std::vector<std::string>& figures) {
+  if (ts::Graphic* text = tile.child(field)) text->setText(ts::TextCatalog::shared().format(key, figures));
 }
 
 }  // namespace
@@ -40,9 +51,9 @@ void carSelect::init() {
     // What a bigger car means: its size, how fast it goes, how wide it turns.
     const CarSpecs specs = specsOf_ ? specsOf_(i) : CarSpecs{};
     if (specs.length > 0) {
-      setSpec(*tile, "specSize", "%.1f x %.1f m", specs.length, specs.width);
-      setSpec(*tile, "specSpeed", "Top speed %.0f km/h", specs.topSpeed);
-      setSpec(*tile, "specTurn", "Turns in %.1f m", specs.turningCircle);
+      setSpec(*tile, "specSize", "garage.size", {figure(specs.length, 1), figure(specs.width, 1)});
+      setSpec(*tile, "specSpeed", "garage.topSpeed", {figure(specs.topSpeed, 0)});
+      setSpec(*tile, "specTurn", "garage.turns", {figure(specs.turningCircle, 1)});
     }
     if (i > GameState::selectableCar) continue;  // locked: it keeps its lock and does nothing
     if (lock) lock->visible = false;

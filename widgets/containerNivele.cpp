@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../platform/Stage.h"
+#include "../platform/TextCatalog.h"
 #include "../state/GameState.h"
 
 namespace {
@@ -62,7 +63,8 @@ void containerNivele::modifyLevels() {
   if (ts::Graphic* total = sibling("starsTotal")) {
     int sum = 0;
     for (int i = 1; i <= GameState::totalLevels; ++i) sum += std::clamp(GameState::stars[i], 0, 3);
-    total->setText("\u2605 " + std::to_string(sum) + " / " + std::to_string(3 * GameState::totalLevels));
+    total->setText(ts::TextCatalog::shared().format("stars.total",
+                                                    {std::to_string(sum), std::to_string(3 * GameState::totalLevels)}));
   }
   currentZone = GameState::currentLevel > 10 ? 2 : 1;
   slide_.stop();

@@ -4,6 +4,7 @@
 #include <SDL2/SDL_image.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <list>
@@ -306,6 +307,9 @@ void ArtPainter::drawShape(cairo_t* cr, const Shape& s, double alpha) {
   cairo_restore(cr);
 }
 
+// Passes of shrinking a text to its box at most.
+constexpr int MAX_FIT_PASSES = 6;
+
 void ArtPainter::drawText(cairo_t* cr, const TextStyle& given, const std::string& text, double alpha) {
   if (text.empty() || given.fontSize <= 0) return;
   cairo_save(cr);
@@ -315,12 +319,27 @@ void ArtPainter::drawText(cairo_t* cr, const TextStyle& given, const std::string
     cairo_set_matrix(cr, &k.uniform);
     style.box = Rect{given.box.x * k.kx, given.box.y * k.ky, given.box.width * k.kx, given.box.height * k.ky};
   }
-  selectFont(cr, style);
+  // A text too long for its box (a longer language, a long key name) is
+  // drawn smaller until it fits, never cut: a few passes, as a wrapped text
+  // takes other lines at another size.
   cairo_font_extents_t fe;
-  cairo_font_extents(cr, &fe);
-  const double lineHeight = fe.height > 0 ? fe.height : fe.ascent + fe.descent;
-  const auto lines = layoutLines(cr, style, text, lineHeight);
-  const double blockHeight = (lines.size() - 1) * lineHeight + fe.ascent + fe.descent;
+  double lineHeight = 0, blockHeight = 0;
+  std::vector<std::string> lines;
+  for (int pass = 0;; ++pass) {
+    selectFont(cr, style);
+    cairo_font_extents(cr, &fe);
+    lineHeight = fe.height > 0 ? fe.height : fe.ascent + fe.descent;
+    lines = layoutLines(cr, style, text, lineHeight);
+    blockHeight = (lines.size() - 1) * lineHeight + fe.ascent + fe.descent;
+    double widest = 0;
+    for (const auto& line : lines) widest = std::max(widest, advance(cr, line));
+    double fit = 1;
+    if (widest > style.box.width && widest > 0) fit = style.box.width / widest;
+    if (lines.size() > 1 && blockHeight > style.box.height && blockHeight > 0)
+      fit = std::min(fit, style.box.height / blockHeight);
+    if (fit >= 1 || pass == MAX_FIT_PASSES) break;
+    style.fontSize *= fit * 0.98;
+  }
   double baseline = style.box.y + (style.box.height - blockHeight) / 2 + fe.ascent;
   cairo_set_source_rgba(cr, style.color.r, style.color.g, style.color.b, style.color.a * alpha);
   for (const auto& line : lines) {

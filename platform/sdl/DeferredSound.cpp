@@ -25,13 +25,27 @@ void DeferredSoundMixer::beginOpening() {
 }
 
 SoundMixer* DeferredSoundMixer::opened() const {
-  if (!mixer_ && opening_.valid() && opening_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+  if (!mixer_ && opening_.valid() && opening_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
     mixer_ = opening_.get();
+    handOnGains(*mixer_);
+  }
   return mixer_.get();
 }
 
+void DeferredSoundMixer::handOnGains(SoundMixer& m) const {
+  m.setGain(Kind::Music, gain(Kind::Music));
+  m.setGain(Kind::Effect, gain(Kind::Effect));
+}
+
+void DeferredSoundMixer::applyGain(Kind kind, double gain) {
+  if (SoundMixer* m = opened()) m->setGain(kind, gain);
+}
+
 SoundMixer& DeferredSoundMixer::mixer() {
-  if (!mixer_) mixer_ = opening_.valid() ? opening_.get() : open_();
+  if (!mixer_) {
+    mixer_ = opening_.valid() ? opening_.get() : open_();
+    handOnGains(*mixer_);
+  }
   return *mixer_;
 }
 

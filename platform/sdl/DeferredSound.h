@@ -40,8 +40,13 @@ class DeferredSoundMixer : public SoundMixer {
   // The open mixer's name; "opening" until then.
   const char* name() const override;
 
+ protected:
+  // Kept until the device is open, then handed on.
+  void applyGain(Kind kind, double gain) override;
+
  private:
-  SoundMixer& mixer();  // waits for the device, or opens it now
+  SoundMixer& mixer();
+  void handOnGains(SoundMixer& m) const;  // waits for the device, or opens it now
 
   Opener open_;
   // Taken from the opening thread by the first look once it has finished.

@@ -77,9 +77,8 @@ std::string keyName(SDL_Keycode key) {
       return "Right";
     case SDLK_SPACE:
       return "Space";
-    case SDLK_ESCAPE:
     case SDLK_AC_BACK:
-      return "Back";
+      return "Back";  // Escape keeps SDL's name: on the desktop it pauses and goes back
     default:
       return SDL_GetKeyName(key);
   }
@@ -150,7 +149,10 @@ bool SdlPlatform::Impl::windowKey(const SDL_KeyboardEvent& k, bool down) {
   const SDL_Keycode key = k.keysym.sym;
   const bool altEnter = (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (k.keysym.mod & KMOD_ALT);
   if (key != SDLK_F11 && !altEnter) return false;
-  if (down && !k.repeat) setFullscreen((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0);
+  if (down && !k.repeat) {
+    setFullscreen((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0);
+    stage->fullscreenSwitched.emit((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0);
+  }
   return true;
 }
 

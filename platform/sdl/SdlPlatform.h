@@ -50,8 +50,8 @@ class SdlPlatform : public Platform {
   // The buffers the window's frames go round: 2 when a software window on X11
   // of 1920 x 1080 pixels or more presents from its own, 1 otherwise.
   int buffers() const;
-  bool fullscreen() const;
-  void setFullscreen(bool on);
+  bool fullscreen() const override;
+  void setFullscreen(bool on) override;
   // Releases the renderer's bitmaps not on screen (SdlRenderer::dropCaches).
   void dropCaches();
 

@@ -557,6 +557,17 @@ std::unique_ptr<Sound> SdlSound::createSound(const std::string& className, Kind 
   return std::make_unique<EffectSound>(*impl_, className, std::move(bytes));
 }
 
+void SdlSound::applyGain(Kind kind, double gain) {
+  // The player's volume scales the mix's own level, which keeps its headroom
+  // (where the limiter is on, half the full level).
+  const int full = impl_->format == AUDIO_S16SYS ? MIX_VOLUME : MIX_MAX_VOLUME;
+  const int volume = static_cast<int>(std::lround(gain * full));
+  if (kind == Kind::Music)
+    Mix_VolumeMusic(volume);
+  else
+    Mix_Volume(-1, volume);  // every channel, the effects' playbacks
+}
+
 void SdlSound::stopAll() {
   impl_->stopAll();
 }

@@ -32,6 +32,9 @@ class SdlSound : public SoundMixer {
 
   struct Impl;
 
+ protected:
+  void applyGain(Kind kind, double gain) override;
+
  private:
   explicit SdlSound(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;

@@ -165,7 +165,8 @@ class ViewMeasure {
 
 }  // namespace
 
-DriveView measureDrive(int level, int width, int height, const std::string& drive, const std::string& startShot) {
+DriveView measureDrive(int level, int width, int height, const std::string& drive, const std::string& startShot,
+                       const std::string& configDir) {
   DriveView view;
   Main::resetClassState();
   AppOptions o;
@@ -174,6 +175,7 @@ DriveView measureDrive(int level, int width, int height, const std::string& driv
   o.seed = 1;
   o.width = width;
   o.height = height;
+  o.configDir = configDir;
   App app(o);
   ViewMeasure measure(app, view, startShot, width, height);
   app.watchTicks({{}, [&measure] { measure.measure(); }});

@@ -55,7 +55,9 @@ struct DriveView {
 
 // Runs `drive` (a script of the game's commands) on level `level`, headless,
 // seed 1, on a width x height screen. With `startShot`, the screen at the end
-// of the opening is written there as a PNG.
-DriveView measureDrive(int level, int width, int height, const std::string& drive, const std::string& startShot = "");
+// of the opening is written there as a PNG. `configDir`: where the player's
+// settings (settings.json) the game starts with are; "" for the defaults.
+DriveView measureDrive(int level, int width, int height, const std::string& drive, const std::string& startShot = "",
+                       const std::string& configDir = "");
 
 }  // namespace viewcheck
