@@ -36,13 +36,14 @@ Vec2 add(Vec2 a, Vec2 b, double k = 1) {
 }
 
 void floor(const LevelSource& level, Json& draw) {
-  draw.push_back(
-      {{"rect", {0, 0, px(level.size.x), px(level.size.y)}}, {"fill", level.deck ? "$concreteDark" : "$asphalt"}});
+  const Theme& t = level.theme;
+  const std::string fill = !t.floor.empty() ? t.floor : level.deck ? "$concreteDark" : "$asphalt";
+  draw.push_back({{"rect", {0, 0, px(level.size.x), px(level.size.y)}}, {"fill", fill}});
   // Faint joints of the floor slabs, every 5 m, kept a pixel inside the edge
   // so the background measures exactly the car park's size.
   const double right = px(level.size.x) - 1, bottom = px(level.size.y) - 1;
-  const char* joint = level.deck ? "$inkSoft" : "$asphaltLight";
-  const double jointAlpha = level.deck ? 0.3 : 0.5;
+  const std::string joint = !t.floor.empty() ? t.joint : level.deck ? "$inkSoft" : "$asphaltLight";
+  const double jointAlpha = !t.floor.empty() ? t.jointAlpha : level.deck ? 0.3 : 0.5;
   for (double x = 5; x < level.size.x; x += 5)
     draw.push_back({{"line", {px(x), 1, px(x), bottom}}, {"stroke", joint}, {"width", 2}, {"alpha", jointAlpha}});
   for (double y = 5; y < level.size.y; y += 5)
@@ -191,6 +192,20 @@ void fills(const LevelSource& level, Json& draw) {
   }
 }
 
+// A painted band round the foot of each pillar, over its walls, when the
+// level's theme asks for one.
+void pillarBands(const LevelSource& level, Json& draw) {
+  if (level.theme.pillarBand.empty()) return;
+  for (const auto& w : level.walls) {
+    if (w.kind != WallKind::Pillar) continue;
+    const double e = w.size / 2 + WALL_HALF_THICKNESS;
+    const Vec2 c = w.points[0];
+    const double x = px(c.x - e), y = px(c.y - e), s = px(2 * e);
+    draw.push_back({{"rect", {x + 3, y + 3, s - 6, s - 6}}, {"stroke", level.theme.pillarBand}, {"width", 6}});
+    draw.push_back({{"rect", {x, y, s, s}}, {"stroke", "$ink"}, {"width", 2}});
+  }
+}
+
 const char* outlineColour(WallKind k, bool deck) {
   return k == WallKind::Wall && !deck ? "$concreteDark" : "$ink";
 }
@@ -317,6 +332,9 @@ constexpr TileKind TREE{"Tree", 4, 4};
 constexpr TileKind ROAD{"Road", 4, SURROUND_ROAD};
 constexpr TileKind ROOF{"Roof", 4, 3.5};
 constexpr TileKind YARD{"Yard", 4, 3.5};
+constexpr TileKind WATER{"Water", 4, 3.5};
+constexpr TileKind ROCK{"Rock", 4, 4};
+constexpr TileKind LEDGE{"Ledge", SURROUND_PAVEMENT, SURROUND_PAVEMENT};
 
 // Covers the area (metres, in the surroundings' own coordinates) with tiles of
 // one kind: a grid from the area's top-left corner, the last column and row
@@ -358,19 +376,44 @@ Json surroundings(const LevelSource& level) {
   const bool streetBelow = !level.hasFinish || level.finish.pos.y >= H / 2;
   const double streetY = streetBelow ? Y0 + H + P : Y0 - P - R;
   const double blockY = streetBelow ? 0 : Y0 + H + P, blockH = Y0 - P;
-  // Verges: grass with a tree in every third tile, staggered.
+  const Surround around = level.theme.around;
+  // Below ground the car park is cut into solid ground, a service ledge round it.
+  if (around == Surround::Underground) {
+    tileArea(children, n, 0, 0, TW, Y0 - P, ROCK);
+    tileArea(children, n, 0, Y0 + H + P, TW, Y0 - P, ROCK);
+    tileArea(children, n, 0, Y0 - P, X0 - P, H + 2 * P, ROCK);
+    tileArea(children, n, X0 + W + P, Y0 - P, X0 - P, H + 2 * P, ROCK);
+    tileArea(children, n, X0 - P, Y0 - P, W + 2 * P, P, LEDGE);
+    tileArea(children, n, X0 - P, Y0 + H, W + 2 * P, P, LEDGE);
+    tileArea(children, n, X0 - P, Y0, P, H, LEDGE);
+    tileArea(children, n, X0 + W, Y0, P, H, LEDGE);
+    return children;
+  }
+  // Verges: grass with a tree in every third tile, staggered; among the roofs
+  // of the town, more buildings.
   auto verge = [](int c, int r) -> const TileKind& { return (c + 2 * r) % 3 == 1 ? TREE : GRASS; };
-  tileArea(children, n, 0, Y0 - P, X0 - P, H + 2 * P, GRASS, verge);
-  tileArea(children, n, X0 + W + P, Y0 - P, X0 - P, H + 2 * P, GRASS, verge);
+  auto block = [](int c, int) -> const TileKind& { return c % 5 == 4 ? YARD : ROOF; };
+  auto townBlock = [](int c, int r) -> const TileKind& { return (c + 3 * r) % 5 == 4 ? YARD : ROOF; };
+  if (around == Surround::Roofs) {
+    tileArea(children, n, 0, Y0 - P, X0 - P, H + 2 * P, ROOF, townBlock);
+    tileArea(children, n, X0 + W + P, Y0 - P, X0 - P, H + 2 * P, ROOF, townBlock);
+  } else {
+    tileArea(children, n, 0, Y0 - P, X0 - P, H + 2 * P, GRASS, verge);
+    tileArea(children, n, X0 + W + P, Y0 - P, X0 - P, H + 2 * P, GRASS, verge);
+  }
   // The street, and what lies beyond it on its outer side.
   tileArea(children, n, 0, streetY, TW, R, ROAD);
-  if (streetBelow)
-    tileArea(children, n, 0, streetY + R, TW, TH - (streetY + R), GRASS);
+  const double outerY = streetBelow ? streetY + R : 0, outerH = streetBelow ? TH - (streetY + R) : streetY;
+  if (around == Surround::Roofs)
+    tileArea(children, n, 0, outerY, TW, outerH, ROOF, townBlock);
   else
-    tileArea(children, n, 0, 0, TW, streetY, GRASS);
-  // A row of buildings: roofs of four tiles with a yard between them.
-  auto block = [](int c, int) -> const TileKind& { return c % 5 == 4 ? YARD : ROOF; };
-  tileArea(children, n, 0, blockY, TW, blockH, ROOF, block);
+    tileArea(children, n, 0, outerY, TW, outerH, GRASS);
+  // Across the car park: a row of buildings (roofs of four tiles with a yard
+  // between them), or a river.
+  if (around == Surround::River)
+    tileArea(children, n, 0, blockY, TW, blockH, WATER);
+  else
+    tileArea(children, n, 0, blockY, TW, blockH, ROOF, block);
   // The pavement round the car park.
   tileArea(children, n, X0 - P, Y0 - P, W + 2 * P, P, PAVING);
   tileArea(children, n, X0 - P, Y0 + H, W + 2 * P, P, PAVING);
@@ -423,6 +466,15 @@ Json tileClasses() {
                             {{"rect", {w * 0.6, h * 0.35, 18, 18}}, {"fill", "$roofEdge"}}}));
   }
   tile(YARD, Json::array({tileGround(YARD, "$grass")}));
+  {  // open water with a few ripples (a tile of 120 x 105 pixels)
+    auto ripple = [](const char* path) {
+      return Json{{"path", path}, {"stroke", "$sky"}, {"width", 3}, {"round", true}, {"alpha", 0.5}};
+    };
+    tile(WATER,
+         Json::array({tileGround(WATER, "$water"), ripple("M 10 32 Q 25 26 40 32"), ripple("M 66 74 Q 81 68 96 74")}));
+  }
+  tile(ROCK, Json::array({tileGround(ROCK, "$ink")}));
+  tile(LEDGE, Json::array({tileGround(LEDGE, "$asphalt")}));
   return classes;
 }
 
@@ -437,6 +489,7 @@ Json levelArt(const LevelSource& level, const std::vector<Box>& boxes) {
   paintLines(level, bgDraw);
   fills(level, bgDraw);
   walls(boxes, level.deck, bgDraw);
+  pillarBands(level, bgDraw);
 
   Json children = Json::array();
   children.push_back({{"name", "bg"}, {"class", name + "Bg"}, {"at", {-px(SURROUND_X), -px(SURROUND_Y)}}});

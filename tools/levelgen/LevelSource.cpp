@@ -176,6 +176,40 @@ void addStubs(const Line& l, const BayRow& r, double length, LevelSource& level)
   }
 }
 
+// theme grey|slate|warm|dark|green|blue [pillars=plain|yellow|red]
+//       [around=street|roofs|river|underground]
+void readTheme(const Line& l, Theme& theme) {
+  struct Tone {
+    const char *name, *floor, *joint;
+    double alpha;
+  };
+  static constexpr Tone TONES[] = {{"grey", "$concreteDark", "$inkSoft", 0.3}, {"slate", "$asphaltLight", "$ink", 0.4},
+                                   {"warm", "$roof", "$roofEdge", 0.7},        {"dark", "$inkSoft", "$ink", 0.6},
+                                   {"green", "$deckGreen", "$ink", 0.3},       {"blue", "$deckBlue", "$ink", 0.3}};
+  const char* usage =
+      "theme grey|slate|warm|dark|green|blue [pillars=plain|yellow|red] "
+      "[around=street|roofs|river|underground]";
+  if (l.words.size() != 2) l.fail(usage);
+  bool known = false;
+  for (const auto& t : TONES)
+    if (l.words[1] == t.name) theme.floor = t.floor, theme.joint = t.joint, theme.jointAlpha = t.alpha, known = true;
+  if (!known) l.fail(usage);
+  for (const auto& [key, value] : l.options) {
+    if (key == "pillars" && (value == "plain" || value == "yellow" || value == "red"))
+      theme.pillarBand = value == "yellow" ? "$accent" : value == "red" ? "$stop" : "";
+    else if (key == "around" && value == "street")
+      theme.around = Surround::Street;
+    else if (key == "around" && value == "roofs")
+      theme.around = Surround::Roofs;
+    else if (key == "around" && value == "river")
+      theme.around = Surround::River;
+    else if (key == "around" && value == "underground")
+      theme.around = Surround::Underground;
+    else
+      l.fail(usage);
+  }
+}
+
 void readLine(const Line& l, LevelSource& level) {
   const std::string& cmd = l.words[0];
   if (cmd == "level") {
@@ -190,6 +224,8 @@ void readLine(const Line& l, LevelSource& level) {
   } else if (cmd == "floor") {
     if (l.words.size() != 2 || (l.words[1] != "asphalt" && l.words[1] != "deck")) l.fail("floor asphalt|deck");
     level.deck = l.words[1] == "deck";
+  } else if (cmd == "theme") {
+    readTheme(l, level.theme);
   } else if (cmd == "records") {
     l.count(1);
     level.records = l.whole(1);

@@ -110,15 +110,28 @@ struct RouteLeg {
   int line = 0;
 };
 
+// How a deck looks, from the `theme` line: the floor's tone, a painted band
+// round the foot of each pillar, and what lies round the car park. Only the
+// art changes; walls, bays and routes are the same whatever the theme.
+enum class Surround { Street, Roofs, River, Underground };
+struct Theme {
+  std::string floor;  // palette name of the floor; empty: from `floor`
+  std::string joint;  // palette name of the slab joints
+  double jointAlpha = 0;
+  std::string pillarBand;  // palette name of the band round each pillar; empty: none
+  Surround around = Surround::Street;
+};
+
 struct LevelSource {
   int number = 0;
   std::string title;
   Vec2 size;          // the car park, metres
   bool deck = false;  // a concrete deck of a multi-storey car park, not asphalt
-  int records = 0;    // the record count the walls are fitted to
-  int parMs = 0;      // the par time, whole milliseconds; 0: none set
-  Bay start;          // where the car starts
-  Bay bays[2];        // parcare1, parcare2
+  Theme theme;
+  int records = 0;  // the record count the walls are fitted to
+  int parMs = 0;    // the par time, whole milliseconds; 0: none set
+  Bay start;        // where the car starts
+  Bay bays[2];      // parcare1, parcare2
   bool hasBay[2] = {false, false};
   std::vector<Vec2> arrows[3];  // the arrow path of each stage
   Finish finish;
