@@ -54,8 +54,8 @@ TEST(LevelTheme, OptionsChooseTheSurroundingsAndTheBands) {
 }
 
 TEST(LevelTheme, ALineItCannotReadIsRefusedByLine) {
-  for (const char* bad : {"theme", "theme pink", "theme grey green", "theme grey around=moon", "theme grey pillars=blue",
-                          "theme grey shade=2", "theme grey round"}) {
+  for (const char* bad : {"theme", "theme pink", "theme grey green", "theme grey around=moon",
+                          "theme grey pillars=blue", "theme grey shade=2", "theme grey round"}) {
     SCOPED_TRACE(bad);
     try {
       parse(bad);
