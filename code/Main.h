@@ -280,6 +280,10 @@ class Main : public ts::Graphic, public GameState {
   KeyboardControls keyboard;
   Controls controls;
   void takeControls();
+  // The frame's `controls` written into the game-wide names the dump and the
+  // scripts read (`isUp`, `isDown`, `isLeft`, `isRight`, `spacePress`,
+  // `steeringWheel`).
+  void publishControls();
   ScreenControl* dashboard() const;
   // The gamepad's Back and Start (MainControls.cpp); and, while the app is in
   // the background, every pad event stopped here (onPadAxis too).

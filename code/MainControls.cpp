@@ -37,6 +37,10 @@ void Main::takeControls() {
     pad = dash->padControls();
   }
   controls = mergeControls(keyboard.controls(), touch, pad);
+  publishControls();
+}
+
+void Main::publishControls() {
   isUp = controls.up;
   isDown = controls.down;
   isLeft = controls.left;

@@ -118,12 +118,7 @@ void Main::replayFrame() {
       controls.forward = forward;
     }
     directionPedal = controls.forward;
-    isUp = controls.up;
-    isDown = controls.down;
-    isLeft = controls.left;
-    isRight = controls.right;
-    spacePress = controls.handBrake;
-    steeringWheel = controls.wheel;
+    publishControls();
   } else if (recording_.controls.size() < Replay::MAX_TICKS) {
     // The clock moves in this frame's HUD step; what it moved by is known at
     // the next frame (or the level's end).
