@@ -13,6 +13,7 @@
 
 #include "../code/Car.h"
 #include "../code/CarSpecs.h"
+#include "../code/LevelRun.h"
 #include "../code/LevelStore.h"
 #include "../platform/ArtLibrary.h"
 #include "../platform/HeadlessSound.h"
@@ -125,7 +126,6 @@ App::App(const AppOptions& options) : options_(options) {
     house.loadDelayMs = options_.adsLoadMs;
     ads = std::make_unique<ts::HouseAdService>(stage_, *platform_, house);
   }
-  setUpPromotion();
   prepareLoading();
   // Headless runs keep time for their sounds without a device; a window plays
   // them, or keeps time silently where no audio device opens.
@@ -137,6 +137,7 @@ App::App(const AppOptions& options) : options_(options) {
   auto main = std::make_unique<Main>(*platform_, stage_);
   main_ = main.get();
   main_->setAdService(std::move(ads));
+  setUpPromotion();
   {
     std::unique_ptr<ts::KeyValueStore> store = openProgressStore(options_);
     store_ = store.get();
@@ -174,12 +175,12 @@ App::App(const AppOptions& options) : options_(options) {
   // The device reports its size once the app is on screen.
   stage_.resize(options_.width, options_.height);
   if (direct) {
-    Main::currentLevel = options_.level;
+    main_->currentLevel = options_.level;
     if (replay_) {
-      Main::currentCar = replay_->car;
+      main_->currentCar = replay_->car;
       main_->startPlayback(*replay_);
     }
-    main_->playGame(Main::currentLevel);
+    main_->playGame(main_->currentLevel);
   }
 }
 
@@ -207,7 +208,7 @@ void App::prepareLoading() {
   const std::size_t later = ts::ArtLibrary::shared().laterFiles();
   loadSteps_.push_back({artFiles - std::min(later, artFiles), [] { ts::ArtLibrary::shared(); }});
   for (std::size_t i = 0; i < later; ++i) loadSteps_.push_back({1, [] { ts::ArtLibrary::shared().loadLater(1); }});
-  loadSteps_.push_back({LevelStore::LEVEL_COUNT, [] { LevelStore::loadDefault(); }});
+  loadSteps_.push_back({LevelStore::LEVEL_COUNT, [this] { main_->levelStore.loadDefault(); }});
   for (const LoadStep& step : loadSteps_) filesTotal_ += step.files;
 }
 
@@ -226,7 +227,6 @@ App::~App() {
   // The display goes before the platform it draws with and the downloads it waits for.
   while (stage_.numChildren() > 0) stage_.removeChildAt(stage_.numChildren() - 1);
   headlessPads_.reset();
-  BigAdContainerHolder::resetClassState();
 }
 
 // The feed server: --promo-server, else the build setting in a window; a
@@ -243,7 +243,7 @@ void App::setUpPromotion() {
   else
     http_ = std::make_unique<ts::CurlHttpClient>();
   pictures_ = std::make_unique<ts::SdlPictureDecoder>();
-  BigAdContainerHolder::environment = {platform_.get(), http_.get(), pictures_.get(), server};
+  main_->setPromotion({platform_.get(), http_.get(), pictures_.get(), server});
 }
 
 void App::tickOnce() {
@@ -268,11 +268,11 @@ void App::runTicks(int count) {
 nlohmann::json App::dumpState() {
   nlohmann::json out = main_->dump();
   // The window: full screen, and the output's real pixels per screen pixel.
-  int ow = static_cast<int>(std::lround(Main::STAGEWIDTHScale * options_.density));
-  int oh = static_cast<int>(std::lround(Main::STAGEHEIGHTScale * options_.density));
+  int ow = static_cast<int>(std::lround(main_->STAGEWIDTHScale * options_.density));
+  int oh = static_cast<int>(std::lround(main_->STAGEHEIGHTScale * options_.density));
   if (window_) window_->outputSize(ow, oh);
   const double density =
-      std::min(static_cast<double>(ow) / Main::STAGEWIDTHScale, static_cast<double>(oh) / Main::STAGEHEIGHTScale);
+      std::min(static_cast<double>(ow) / main_->STAGEWIDTHScale, static_cast<double>(oh) / main_->STAGEHEIGHTScale);
   out["window"] = {{"fullscreen", platform_->fullscreen()},
                    {"outputWidth", ow},
                    {"outputHeight", oh},
@@ -314,7 +314,7 @@ std::string App::padCommand(const std::vector<std::string>& a) {
 bool App::screenshot(const std::string& pngPath, std::string& error) {
   if (window_) return window_->renderer().screenshot(stage_, pngPath, error);
   if (!offscreen_)
-    offscreen_ = ts::createOffscreenRenderer(Main::STAGEWIDTHScale, Main::STAGEHEIGHTScale, options_.density);
+    offscreen_ = ts::createOffscreenRenderer(main_->STAGEWIDTHScale, main_->STAGEHEIGHTScale, options_.density);
   return offscreen_->screenshot(stage_, pngPath, error);
 }
 
@@ -441,15 +441,16 @@ int App::runReplay() {
   const std::size_t frames = replay_->controls.size();
   while (game.playingBack() && static_cast<std::size_t>(game.dumpReplay()["tick"].get<int>()) <= frames) runTicks(1);
   const bool ended = !game.playingBack();
-  const bool won = ended && Car::life > 0;
+  const double life = game.run->life;
+  const bool won = ended && life > 0;
   const nlohmann::json result = {{"level", replay_->level},
                                  {"car", replay_->car},
                                  {"won", won},
-                                 {"timeMs", static_cast<std::int64_t>(std::floor(game.gameTime))},
-                                 {"life", Car::life},
+                                 {"timeMs", static_cast<std::int64_t>(std::floor(game.run->gameTime))},
+                                 {"life", life},
                                  {"stars", game.starsNow}};
   std::cout << result.dump() << "\n";
-  if (!ended || won != replay_->won || result["timeMs"] != replay_->timeMs || Car::life != replay_->life) {
+  if (!ended || won != replay_->won || result["timeMs"] != replay_->timeMs || life != replay_->life) {
     std::cerr << "tightspot: '" << options_.replay << "' does not end as it was recorded ("
               << (replay_->won ? "won" : "lost") << " in " << replay_->timeMs << " ms with life " << replay_->life
               << ")\n";

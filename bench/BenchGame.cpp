@@ -51,7 +51,6 @@ std::string referenceDrive(int level) {
 }
 
 std::unique_ptr<App> startGame(int level, int width, int height) {
-  Main::resetClassState();
   AppOptions options;
   options.headless = true;
   options.width = width;
@@ -76,7 +75,6 @@ const std::string& scratchDataDir() {
 }
 
 std::unique_ptr<App> startWindowedGame(int level, int width, int height) {
-  Main::resetClassState();
   AppOptions options;
   options.dataDir = scratchDataDir();
   options.width = width;
@@ -150,7 +148,7 @@ CircleDrive::CircleDrive(int level) : app_(startGame(level)) {
 CircleDrive::~CircleDrive() = default;
 
 void CircleDrive::tick() {
-  Car::life = 40;
+  RUN_LIFE = 40;
   app_->runTicks(1);
 }
 

@@ -32,7 +32,6 @@ void BM_Background(benchmark::State& state) {
   options.height = bench::SCREEN_HEIGHT;
   options.seed = 1;
   options.level = bench::levelWithMostWalls();
-  Main::resetClassState();
   App app(options);
   auto& window = dynamic_cast<ts::SdlPlatform&>(app.platform());
   double cpu = 0, wall = 0, frames = 0;

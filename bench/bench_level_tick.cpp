@@ -57,7 +57,7 @@ struct RunningLevel {
     while (stage.numChildren() > 0) stage.removeChildAt(stage.numChildren() - 1);
   }
   void tick() {
-    Car::life = 40;
+    RUN_LIFE = 40;
     platform.advanceFrame();
     stage.tick();
   }
@@ -119,7 +119,7 @@ void BM_WallBuild(benchmark::State& state) {
   RunningLevel level;
   for (auto _ : state) {
     b2World world(b2Vec2(0, 0));
-    level.main->constructLevel(&world);
+    level.main->run->constructLevel(&world);
     benchmark::DoNotOptimize(world.GetBodyCount());
   }
 }

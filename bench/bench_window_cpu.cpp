@@ -38,7 +38,6 @@ void menuAtRest(benchmark::State& state) {
     state.SkipWithError(SDL_GetError());
     return;
   }
-  Main::resetClassState();
   AppOptions options;
   options.width = bench::SCREEN_WIDTH;
   options.height = bench::SCREEN_HEIGHT;

@@ -9,7 +9,6 @@
 
 #include "../state/GameState.h"
 
-double Car::life = 90;
 
 namespace {
 
@@ -56,8 +55,8 @@ void followBody(b2Body* body, double worldScale) {
   g->setRotation(body->GetAngle() * RADIANS_TO_DEGREES);
 }
 
-Car::Car(b2World* world, double worldScale, ts::Graphic* levelContainer)
-    : _world(world), world_scale(worldScale), levelContainer(levelContainer) {}
+Car::Car(const GameState& state, b2World* world, double worldScale, ts::Graphic* levelContainer)
+    : _world(world), world_scale(worldScale), levelContainer(levelContainer), state_(state) {}
 
 Car::~Car() {
   kill();
@@ -228,7 +227,7 @@ void Car::getKeys(double steeringWheelRot_, bool accelerate_, bool brake_, bool 
 }
 
 void Car::driveCar() {
-  if (GameState::pauseGame || GameState::exitScreenPop || GameState::bigAdContainerOn) return;
+  if (state_.pauseGame || state_.exitScreenPop || state_.bigAdContainerOn) return;
   if (!driving_ || !bodyB) return;
   updateKeys();
   for (b2Body* wheel : {leftWheel, rightWheel, leftRearWheel, rightRearWheel}) killOrthogonalVelocity(wheel);
@@ -259,8 +258,8 @@ void Car::updateKeys() {
   ts::Graphic* back1 = backLight1_.in(actor);
   ts::Graphic* back2 = backLight2_.in(actor);
   const bool backLit = back1 && back1->visible;
-  if (GameState::directionPedal && backLit) setLights(back1, back2, false);
-  if (!GameState::directionPedal && back1 && !backLit && !frana) setLights(back1, back2, true);
+  if (state_.directionPedal && backLit) setLights(back1, back2, false);
+  if (!state_.directionPedal && back1 && !backLit && !frana) setLights(back1, back2, true);
   if (accelerate) engineSpeed = -HORSEPOWERS;
   if (brake) engineSpeed = 0.7 * HORSEPOWERS;
   steeringAngle = steeringWheelRot;

@@ -8,8 +8,8 @@
 // Units: metres, radians and seconds for the bodies; level pixels (30 per
 // metre) and degrees clockwise for the graphics.
 //
-// Ownership: the world owns the bodies and joints (they go when Main tears the
-// level down); the level container owns the graphics. The Car owns the
+// Ownership: the world owns the bodies and joints (they go when the level's run
+// tears the level down); the level container owns the graphics. The Car owns the
 // identities attached to its bodies, so it must
 // outlive the destruction of its bodies (the contact callbacks read the
 // identities then).
@@ -22,6 +22,7 @@
 #include "../platform/ChildRef.h"
 #include "../platform/Graphic.h"
 #include "../platform/GraphicRef.h"
+#include "../state/GameState.h"
 
 class b2World;
 class b2Body;
@@ -45,14 +46,10 @@ class Car {
   static constexpr const char* HULL_NAME = "Masina";
   static constexpr const char* WHEEL_CLASS = "Roata";
 
-  // The car's remaining life; 90 at program load, 40 at every level start,
-  // lowered by the contact rules.
-  static double life;
-  static void resetClassState() { life = 90; }
-
-  // `world` and `levelContainer` outlive the car's use of them (Main tears the
+  // `state` (the game's: the freeze flags and the gear), `world` and
+  // `levelContainer` outlive the car's use of them (the level's run tears the
   // level down in that order).
-  Car(b2World* world, double worldScale, ts::Graphic* levelContainer);
+  Car(const GameState& state, b2World* world, double worldScale, ts::Graphic* levelContainer);
   ~Car();
   Car(const Car&) = delete;
   Car& operator=(const Car&) = delete;
@@ -64,7 +61,7 @@ class Car {
   // Builds the bodies, joints and graphics and starts the drive step.
   void setupCar();
   // The control state for the following drive steps (handed over by the
-  // level's frame, Main's Update, right before it calls driveCar).
+  // level's frame, LevelRun::Update, right before it calls driveCar).
   void getKeys(double steeringWheelRot, bool accelerate, bool brake, bool turnLeft, bool turnRight, bool frana);
   // The drive step, called once a frame by the level's frame: inputs to
   // drive state, wheel grip, engine forces, steering motors, shadow. Does
@@ -139,6 +136,7 @@ class Car {
   BodyIdentity* newIdentity(const std::string& name, ts::Graphic* graphic);
   static void setLights(ts::Graphic* a, ts::Graphic* b, bool on);
 
+  const GameState& state_;
   bool driving_ = false;  // from setupCar until kill
   std::array<std::unique_ptr<BodyIdentity>, 5> identities_;
   std::size_t identityCount_ = 0;

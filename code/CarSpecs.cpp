@@ -46,7 +46,8 @@ CarSpecs carSpecs(int model) {
   // Flat out, the push of both front wheels is taken up by the damping of
   // the hull and the front wheels, each applied once a step.
   auto damped = [](double mass, double damping) { return mass * damping / (1 + TIME_STEP * damping); };
-  const Car tuning(nullptr, PX, nullptr);  // the tuning every model shares
+  const GameState idle;
+  const Car tuning(idle, nullptr, PX, nullptr);  // the tuning every model shares
   const double push = 2 * tuning.HORSEPOWERS;
   const double speed = push / (damped(hullMass, HULL_DAMPING) + 2 * damped(wheelMass, FRONT_WHEEL_DAMPING));
   s.topSpeed = speed * 3.6;

@@ -8,11 +8,6 @@
 #include "../platform/DataFiles.h"
 #include "../platform/JsonFields.h"
 
-std::array<LevelList, LevelStore::LEVEL_COUNT> LevelStore::levels_;
-std::array<int, LevelStore::LEVEL_COUNT> LevelStore::pars_{};
-bool LevelStore::loaded_ = false;
-std::filesystem::path LevelStore::directory_;
-
 namespace {
 
 using nlohmann::json;
@@ -163,9 +158,9 @@ int LevelStore::parMs(int n) {
   return pars_[static_cast<std::size_t>(n - 1)];
 }
 
-void LevelStore::resetClassState() {
+void LevelStore::useDirectory(const std::filesystem::path& dir) {
+  directory_ = dir;
   for (auto& l : levels_) l.clear();
   pars_ = {};
   loaded_ = false;
-  directory_.clear();
 }

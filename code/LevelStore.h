@@ -63,21 +63,21 @@ class LevelStore {
   // The list of level n for 1 <= n <= 20; an empty list for any other number.
   // When the store has not been loaded yet it loads with loadDefault() first;
   // if that fails the reason goes to standard error once and every list is empty.
-  static LevelList getLevel(int n);
+  LevelList getLevel(int n);
   // The par time of level n in whole milliseconds; 0 for none (and for any
   // number outside 1 to 20). Loads the store first as getLevel does.
-  static int parMs(int n);
+  int parMs(int n);
   // The longest par a level may have: an hour.
   static constexpr int MAX_PAR_MS = 60 * 60 * 1000;
 
   // Reads all twenty files from `dir`; replaces the lists only when every file
   // is good. Throws LevelDataError naming the file and the record.
-  static void load(const std::filesystem::path& dir);
+  void load(const std::filesystem::path& dir);
   // The same from FOLDER of the game's data.
-  static void load(const ts::DataFiles& data);
+  void load(const ts::DataFiles& data);
   // From the directory of useDirectory when one is set, else from the data
   // the game reads (ts::dataFiles()).
-  static void loadDefault();
+  void loadDefault();
   // Parses one file's text; `origin` names it in errors.
   static LevelList parse(const std::string& text, const std::string& origin);
   // Parses the par file's text; throws LevelDataError naming `origin`.
@@ -85,20 +85,18 @@ class LevelStore {
 
   // Where the levels are in the game's data.
   static constexpr const char* FOLDER = "levels";
-  // Levels read from plain files in `dir` instead (tests' fixture car parks),
-  // until resetClassState.
-  static void useDirectory(const std::filesystem::path& dir) { directory_ = dir; }
-  static bool loaded() { return loaded_; }
-  // Forgets the lists and the directory of useDirectory (tests).
-  static void resetClassState();
+  // Levels read from plain files in `dir` instead (tests' fixture car parks);
+  // lists loaded before are forgotten.
+  void useDirectory(const std::filesystem::path& dir);
+  bool loaded() const { return loaded_; }
 
  private:
   // Reads level n (1 to 20): the name for messages and the text, if it could.
   // Level 0 names the par file, which may be missing.
-  static void loadWith(const std::function<std::pair<std::string, std::optional<std::string>>(int)>& readLevel);
+  void loadWith(const std::function<std::pair<std::string, std::optional<std::string>>(int)>& readLevel);
 
-  static std::array<LevelList, LEVEL_COUNT> levels_;
-  static std::array<int, LEVEL_COUNT> pars_;
-  static bool loaded_;
-  static std::filesystem::path directory_;
+  std::array<LevelList, LEVEL_COUNT> levels_;
+  std::array<int, LEVEL_COUNT> pars_{};
+  bool loaded_ = false;
+  std::filesystem::path directory_;
 };

@@ -6,10 +6,7 @@
 
 #include "../platform/Random.h"
 #include "../widgets/BigAdContainerHolder.h"
-#include "Car.h"
-#include "DebugDraw.h"
-#include "LevelStore.h"
-#include "custom_contact_listener.h"
+#include "LevelRun.h"
 
 const std::string Main::MORE_GAMES_ANDROID = TIGHTSPOT_MORE_GAMES_ANDROID;
 const std::string Main::MORE_GAMES_IOS = TIGHTSPOT_MORE_GAMES_IOS;
@@ -23,17 +20,9 @@ int Main::randomNumber(int low, int high) {
   return static_cast<int>(std::floor(ts::Random::next01() * (1 + high - low))) + low;
 }
 
-void Main::resetClassState() {
-  resetGameState();
-  Car::resetClassState();
-  custom_contact_listener::resetClassState();
-  LevelStore::resetClassState();
-  BigAdContainerHolder::resetClassState();
-}
-
 Main::Main(ts::Platform& platform, ts::Stage& stage) : platform_(platform), stage_(stage) {
   name = "Main";
-  contact_listener = std::make_unique<custom_contact_listener>();
+  run = std::make_unique<LevelRun>(*this);
   // The preloader is the first thing shown; it begins once the screen has been
   // measured (resize). init runs once, at the first notice that Main is on the
   // display.
@@ -52,6 +41,7 @@ Main::~Main() {
   // before the state they point into, and the promotion graphic Main put above
   // itself.
   resetLevel();
+  endedRun_.reset();
   removeAllChilds(*this);
   if (!bigAdAlive_.expired() && bigAdContainer->parent()) bigAdContainer->parent()->removeChild(*bigAdContainer);
   bigAdContainer = nullptr;

@@ -1,8 +1,9 @@
 #pragma once
 // Main: the application object. It owns everything that outlives a screen: the
-// screen stack (its own children), the sounds, the ad service and, during a
-// level, the physics world, the level container, the car, the viewport, the
-// HUD and the dashboard. The game-wide state it inherits from GameState.
+// screen stack (its own children), the sounds, the ad service, progress, the
+// settings, and the level played now (`run`, a LevelRun: its world, car,
+// camera, HUD and frame). It is the game's GameState (derived from it) and
+// hands that by reference to what it makes.
 //
 // The definition is split by concern, one file each (MainStartup.cpp,
 // MainFlow.cpp, MainLevel.cpp, ...): docs/ARCHITECTURE.md's table "Where each
@@ -27,18 +28,17 @@
 #include "../platform/Stage.h"
 #include "../state/Controls.h"
 #include "../state/GameState.h"
+#include "../widgets/BigAdContainerHolder.h"
 #include "Ghost.h"
+#include "LevelStore.h"
 #include "Replay.h"
 #include "Settings.h"
 #include "Stars.h"
-#include "Viewport.h"
 
 class b2World;
 class b2Body;
 class ScreenControl;
-class Car;
-class custom_contact_listener;
-class DebugDraw;
+class LevelRun;
 
 class Main : public ts::Graphic, public GameState {
  public:
@@ -56,14 +56,10 @@ class Main : public ts::Graphic, public GameState {
   ts::Graphic* addStage(const std::string& className, bool withBackground = false);
   static bool removeAllChilds(ts::Graphic& group);
   // Centres an already scaled graphic on the screen.
-  static void Adjust(ts::Graphic& graphic);
+  void Adjust(ts::Graphic& graphic) const;
 
   // A uniformly drawn whole number from low to high inclusive.
   static int randomNumber(int low = 1, int high = 21);
-
-  // Puts every class-level variable back to its value at program load, so
-  // each test starts from a known state.
-  static void resetClassState();
 
   // ---- scripted runs --------------------------------------------------------
   // One JSON object describing the game's state (see docs/SCRIPTING.md).
@@ -194,6 +190,9 @@ class Main : public ts::Graphic, public GameState {
 
  public:
   // ==== ads (MainAds.cpp) =======================================================
+  // What the promotion panel downloads with; given before start-up (without
+  // it there is no panel).
+  void setPromotion(const BigAdContainerHolder::Environment& env) { promotion_ = env; }
   // Main holds the run's one ad service and decides when the banner shows and
   // hides and when an interstitial may come. setAdService hands it over before
   // start-up; without it the service is the one of a device without ads.
@@ -248,27 +247,26 @@ class Main : public ts::Graphic, public GameState {
   std::weak_ptr<const int> interstitialWantedOver_;
 
  public:
-  // ==== level run (MainLevel.cpp, MainControls.cpp) =========================
+  // ==== the level (MainLevel.cpp, MainControls.cpp; the run: LevelRun.h) =====
   // playGame clears Main and starts the level; initiateGame builds and starts
-  // it (Main must have no children); resetLevel tears it down. After
-  // resetLevel none of the level's frame handlers runs again, not even later
-  // in the same tick, and the crash flag `hit` is clear.
+  // it (Main must have no children) in a fresh `run`; resetLevel tears it
+  // down. After resetLevel none of the level's frame handlers runs again, not
+  // even later in the same tick, and the crash flag `hit` is clear.
   void playGame(int level);
   void initiateGame(int level);
-  void initiateEveryTime();
-  // The level's frame (subscribed to the frame tick while it runs), in this
-  // order: the controls (the dashboard's step, then the sources merged),
-  // the freeze test, the drive step, the HUD and clock, the objectives, the
-  // camera, the world step, the poses.
-  void Update();
   void resetLevel();
-  // Builds the walls of currentLevel into `world`.
-  void constructLevel(b2World* world);
-  // One box: centre (x, y) and half-extents in metres, angle in radians; static,
-  // dynamic when `name` is "d". Returns the body (owned by the world).
-  static b2Body* draw_box(b2World* world, double x, double y, double width, double height, double angle,
-                          const std::string& name);
-  // Keyboard (MainControls.cpp): arrows and Space to the control state.
+  // The level played now, or last (its results stay readable after the
+  // tear-down); an empty run before the first level. Never null.
+  std::unique_ptr<LevelRun> run;
+  // The level has ended in its frame (lost, or over the finish line): the
+  // results, then the interstitial's chance.
+  void endLevel();
+  // Number of bodies in the running level's world (0 without a level).
+  std::size_t bodyCount() const;
+  // The level geometry and par times every level is built from.
+  mutable LevelStore levelStore;  // loads at its first use
+
+  // Keyboard (MainControls.cpp): the player's keys to the control state.
   void keyPressed_handler(const ts::KeyEvent& event);
   void keyReleased_handler(const ts::KeyEvent& event);
   void resetKeys();
@@ -292,225 +290,37 @@ class Main : public ts::Graphic, public GameState {
 
   // Script commands: "car X Y DEG" puts the car at
   // rest at level pixels (X, Y), heading DEG degrees clockwise; "set NAME
-  // VALUE" sets a game-wide variable, Car's life or the crash flag hit.
+  // VALUE" sets a game-wide variable, the car's life or the crash flag hit.
   // Each returns "" or what was wrong, ScriptRunner style.
   std::string scriptCar(const std::vector<std::string>& args);
   std::string scriptSet(const std::vector<std::string>& args);
-
-  // Number of bodies in the running level's world (0 without a level).
-  std::size_t bodyCount() const;
   nlohmann::json dumpLevel() const;
   nlohmann::json dumpCar() const;
+  nlohmann::json dumpGuide() const;
 
+  // How every level runs (set at start-up).
   double timeStep = 1.0 / 30;  // seconds per world step
   int velocityIterations = 8;
   int positionIterations = 3;
   bool debug = false;  // draw the physics shapes over the level
 
-  ts::Graphic* levelContainer = nullptr;                      // non-owning: in Main's display list while the level runs
-  ts::Graphic* levelGraphics = nullptr;                       // the level art "graphics"; non-owning, in the container
-  ts::Graphic* playerCar = nullptr;                           // the hull graphic; non-owning, in the container
-  std::unique_ptr<Car> masina;                                // the car of the running level
-  std::unique_ptr<custom_contact_listener> contact_listener;  // one for every level's world
-
-  // Per level, set afresh by initiateEveryTime.
-  bool goToGarage = false;
+  // Per level, set afresh by the run's initiateEveryTime.
+  bool goToGarage = false;    // a win unlocked a car: the garage comes next
   bool accIsPlaying = false;  // the engine sound plays
-  bool poateIesi = false;     // all bays done: the car may leave
-  int parkingNumber = 1;      // the active stage
-  int timeBeforEndScreen = 1;
-  double gameTime = 0;           // milliseconds driven in this level
-  std::int64_t initialTime = 0;  // clock reading at the last clock update, milliseconds
-  bool canShowResults = false;   // one-shot latch: the level may still end
-  bool adsExiste = false;        // the banner is wanted on screen (ad policy)
+  bool adsExiste = false;     // the banner is wanted on screen (ad policy)
 
- private:
-  void createLevelArt(int level);
-  void createCar();
-  void createHud();
-  void releaseWorld();
-
-  std::unique_ptr<b2World> worldOwner_;  // owns _world
-  std::unique_ptr<DebugDraw> debugDraw_;
-  ts::Subscription updateSub_, keyDownSub_, keyUpSub_;
-  std::vector<ts::Subscription> hudSubs_;
-
- public:
-  // ==== objectives, HUD, camera, flow, progress (goal) ======================
-  // MainObjectives.cpp, MainHud.cpp, MainFlow.cpp, MainProgress.cpp, Viewport.*.
-  // Called by the level run's Update, initiateEveryTime and resetLevel.
-
-  // -- objectives: park in bay 1, bay 2, then cross the finish line
-  static constexpr std::array<int, totalLevels + 1> nrParcari = {0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
-                                                                 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};  // bays by level
-  // The praise shown at a bay, entries 1 to 21 (entry 0 unused).
-  static const std::array<const char*, 22> textArray;
-  // The parking rule's three parts for bay n as they stand now: the car's
-  // origin within BAY_TOLERANCE pixels of the bay's on each axis, its heading
-  // within HEADING_TOLERANCE degrees of the bay's, and the hull slower than
-  // PARKED_SPEED on each axis. The one rule the objectives and the parking
-  // guide read.
-  struct ParkingParts {
-    bool bay = false;  // the level has bay n and a car
-    bool position = false, heading = false, still = false;
-    bool parked() const { return bay && position && heading && still; }
-  };
-  static constexpr double PARKED_SPEED = 0.1;     // metres per second, on each axis
-  static constexpr double BAY_TOLERANCE = 10;     // level pixels, on each axis
-  static constexpr double HEADING_TOLERANCE = 5;  // degrees
-  ParkingParts parkingParts(int n);
-  // True when the car is parked in bay n (parkingParts); then starts the
-  // praise and stops the hull and the front wheels.
-  bool checkParking(int n);
-  void advanceStage();  // after checkParking(parkingNumber) succeeded
-  bool checkFinish();   // true when it ended the level (showResults ran)
-  void changeVisibleThings(int n);
+  // ==== the level's end, flow, progress (MainResults.cpp, MainFlow.cpp, ...)
   // Ends the level: tears it down, shows "Win", "Congratulations" or "Lost",
   // records and saves a win.
   void showResults();
   void showWinScreen(bool lastLevel, double time, bool beaten);
-
-  // -- HUD and level clock
-  // Refreshes life, level and time, and adds the milliseconds since the last
-  // call (or re-basing) to gameTime.
-  void updateInterface();
-  // raceTime, the clock's text form, is GameState's (the level picker shows
-  // best times too).
-  // The HUD's next goal: "Bay 1 of 2", "Bay 2 of 2", then "Exit".
-  static std::string goalText(int stage, int bays);
-
-  // -- crash feedback (MainFeedback.cpp): after a hit that costs life the
-  // life figure flashes and the level's drawing shakes by a few pixels, both
-  // for CRASH_FEEDBACK_MS. The shake is put on the level container after the
-  // update's camera and world step and taken off again before the next one,
-  // so the camera never sees it.
-  static constexpr int CRASH_FEEDBACK_MS = 250;
-  void startCrashFeedback();
-  void showCrashFeedback();
-  void clearShake();
-  bool crashFeedbackActive() const;
-  std::int64_t crashAt = -1;  // clock reading of the last crash; -1: none in this level
-  ts::Point shake{0, 0};      // the offset now on the level container, screen pixels
+  ts::Stage& stage() { return stage_; }
 
  private:
-  // The HUD's fields, the active bay and its finish line, found once and kept
-  // between updates (ChildRef looks again when one goes).
-  ts::ChildRef hudInfo_{"topinfo"}, hudLife_{"life"}, hudLevel_{"level"}, hudTime_{"time"};
-  ts::ChildRef hudGoalInfo_{"goalinfo"}, hudGoal_{"goal"};
-  ts::ChildRef praise_{"loctext"}, praiseInside_{"interior"};
+  ts::Subscription keyDownSub_, keyUpSub_;
+  std::unique_ptr<LevelRun> endedRun_;  // the run before `run`, see initiateGame
 
  public:
-  // What the HUD last wrote into a field that follows a number (life, level,
-  // goal), so that an unchanged number is not written out again.
-  struct HudShown {
-    const ts::Graphic* field = nullptr;
-    std::weak_ptr<const int> alive;
-    std::uint64_t version = 0;
-    long long value = 0;
-  };
-
- private:
-  std::array<HudShown, 3> hudShown_;
-  ts::ChildRef bay_, arrows_, finishLine_{"finishline"};
-  int bayNumber_ = 0, arrowsNumber_ = 0;  // the numbers in bay_'s and arrows_'s names
-  // The finish line's box in the level container's coordinates: the level's
-  // art never moves inside the container, so it is worked out once per line.
-  bool carOverlapsFinish(const ts::Graphic& line);
-  const ts::Graphic* finishBoxOf_ = nullptr;
-  std::weak_ptr<const int> finishBoxAlive_;
-  ts::Rect finishBox_{};
-  bool finishInLevel_ = false;  // the line lies in the level container
-
- public:
-  // -- the parking guide, the goal pointer and the map (MainGuide.cpp)
-  // The goal of the stage: bay 1, bay 2, then the finish line ("parcare1",
-  // "parcare2", "finishline"); null and "" when the level has none.
-  ts::Graphic* currentGoal(std::string* name = nullptr) const;
-  // The controls a finger uses: the dashboard's wheel, pedals and switch, the
-  // HUD's buttons and its two bars. Those shown and not given way (drawn at
-  // more than COVERING_ALPHA) cover what lies beneath their boxes on the screen.
-  // Both kept in buffers of Main's, valid until the next call (a running
-  // level's frame takes nothing from the heap).
-  const std::vector<ts::Graphic*>& controlGraphics() const;
-  struct ControlBox {
-    const char* name = "";  // the control's instance name, alive with it
-    ts::Rect box;
-  };
-  const std::vector<ControlBox>& controlsOnScreen() const;
-  static constexpr double COVERING_ALPHA = 0.5;
-  // A control over a goal within GOAL_ROOM_METRES of the car gives way: it
-  // fades to GIVEN_WAY_ALPHA at once, and back by GIVE_WAY_STEP a frame once clear.
-  static constexpr double GIVEN_WAY_ALPHA = 0.25;
-  static constexpr double GIVE_WAY_STEP = 0.1;
-  // What the guide shows this frame (the dump's `guide`).
-  struct GuideState {
-    std::string target;
-    bool near = false;  // the car within GUIDE_NEAR_METRES of its bay
-    bool position = false, heading = false, still = false;
-    bool onScreen = false;  // the goal wholly in view and under no control
-    double distance = 0;    // metres from the car's origin to the goal
-    bool pointerVisible = false;
-    double pointerX = 0, pointerY = 0, pointerAngle = 0;  // screen pixels, degrees clockwise from the right
-    const char* hint = "";                                // "Drive into the bay", "Straighten up", "Stop" or ""
-  };
-  GuideState guide;
-  static constexpr double GUIDE_NEAR_METRES = 9;  // about two car lengths
-  static constexpr int GUIDE_LIT_FRAMES = 30;     // a bay just parked in stays lit
-  static constexpr double GOAL_ROOM_METRES = 7;
-  // Builds the guide, the finish line's glow and the screen's goal overlay
-  // (end of initiateGame); updateGuide brings them up to date with the frame
-  // (after the graphics copy).
-  void createGuide();
-  void updateGuide();
-  nlohmann::json dumpGuide() const;
-
-  // The map: the whole car park fitted to the screen with the car, the bays
-  // in order and the finish, while the key, the HUD's `mapBtn` or the pad's
-  // button is held. The level is frozen meanwhile and the clock leaves it out.
-  bool overview = false;
-  void setOverview(bool on);
-  void followMap();     // in the frame: the map up while any source holds it
-  void releaseGuide();  // at the tear-down
-
- private:
-  ts::Graphic* guideMarks_ = nullptr;  // in the level art; non-owning, with its life token
-  std::weak_ptr<const int> guideMarksAlive_;
-  ts::Graphic* finishGlow_ = nullptr;
-  std::weak_ptr<const int> finishGlowAlive_;
-  ts::Graphic* goalOverlay_ = nullptr;  // in Main's display list, below the dashboard
-  std::weak_ptr<const int> goalOverlayAlive_;
-  int guideStage_ = 0;   // the stage the guide last showed
-  int litFrames_ = 0;    // frames the bay just parked in stays lit
-  std::string litBay_;   // that bay
-  int guideFrames_ = 0;  // frames of the guide's pulse
-  static constexpr std::size_t CONTROLS_ROOM = 32;
-  mutable std::vector<ts::Graphic*> controlGraphics_;
-  mutable std::vector<ControlBox> controlBoxes_;
-  struct OverviewSaved {
-    double x = 0, y = 0, scale = 1;
-    bool soundOn = false;
-  } overviewSaved_;
-  ts::Graphic* overviewBadges_ = nullptr;  // in the level art while the map shows
-  std::weak_ptr<const int> overviewBadgesAlive_;
-  ts::Subscription mapTouchBegin_, mapTouchEnd_;
-  int mapFinger_ = 0;
-  void placePointer(const ts::Rect& goal, const std::vector<ControlBox>& controls);
-
- public:
-  // -- camera
-  ts::Rect dreptunghi{0, 0, 1, 1};  // the focus rectangle, screen pixels
-  std::unique_ptr<Viewport> viewport;
-  // The focus rectangle's start point for a level on a W x H screen.
-  static ts::Point viewportStart(int level, int screenWidth, int screenHeight);
-  void resetDreptunghi();  // the focus rectangle to the current level's start point
-  void createViewport();   // for levelContainer and playerCar, onScroll subscribed
-  void releaseViewport();
-  // One step of the focus rectangle toward the target: 2 pixels per axis, 1
-  // for the last pixel.
-  void modifyDreptunghi(int targetX, int targetY);
-  void updateViewport();
-  void onScroll(const ViewportScroll& event);  // moves the level container
-
   // -- progress
   int updateNr = 0;                                            // revision of the saved data
   std::array<int, totalCars> carAvailability = {1, 3, 6, 11};  // first level of each car
@@ -545,7 +355,7 @@ class Main : public ts::Graphic, public GameState {
   // After a level's end: starsNow := the stars of that end; a win keeps them
   // in `stars` when they are more than the level had.
   void recordStars(const stars::Earned& earned);
-  static int starsTotal();  // of all levels, out of 3 x 20
+  int starsTotal() const;  // of all levels, out of 3 x 20
   int starsNow = 0;         // the stars of the level that ended last
   stars::Earned earnedNow;  // which ones
   // At a level's end, before its result screen: works out the stars of the
@@ -555,7 +365,7 @@ class Main : public ts::Graphic, public GameState {
   // turn, `starsNeed` says what the missing ones need, `starsTotal` shows the
   // total ("★ 23 / 60").
   void showStars(ShownScreen& screen);
-  static std::string starsTotalText();
+  std::string starsTotalText() const;
   // Start-up: defaults, Load, the one-time migration, the checks of the
   // values against each other, Save.
   void startProgress();
@@ -729,6 +539,7 @@ class Main : public ts::Graphic, public GameState {
   void showTitle();
   void backToTitle();  // from the instructions
   void createBigAdContainer();
+  BigAdContainerHolder::Environment promotion_;
   void closeExitScreen();
 
   ts::Platform& platform_;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "LevelRun.h"
 #include "Main.h"
 
 namespace {
@@ -103,8 +104,8 @@ void Main::onInterstitialOnScreen() {
 }
 
 void Main::onInterstitialClosed() {
-  if (canShowResults) {
-    canShowResults = false;
+  if (run->canShowResults) {
+    run->canShowResults = false;
     showResults();
   }
   if (adsExiste) showBanner();
@@ -122,7 +123,7 @@ nlohmann::json Main::dumpAds() const {
       {"adsExiste", adsExiste},
       {"canShowInterstitial", canShowInterstitial},
       {"showInterstitialAfterLoad", showInterstitialAfterLoad},
-      {"canShowResults", canShowResults},
+      {"canShowResults", run->canShowResults},
       {"levelEndsSinceInterstitial", levelEndsSinceInterstitial_},
       {"interstitialsArmed", interstitialsArmed_},
       {"lastInterstitialArmedAt",

@@ -10,6 +10,7 @@
 // HUD's pause button does. While the app is in the background no pad event
 // goes further than here: the pad changes nothing then.
 #include "../widgets/ScreenControl.h"
+#include "LevelRun.h"
 #include "Main.h"
 
 void Main::keyPressed_handler(const ts::KeyEvent& event) {
@@ -62,7 +63,7 @@ void Main::onPadButton(ts::PadEvent& event) {
     return;
   }
   const bool down = event.value > 0;
-  const bool levelRuns = updateSub_.active();
+  const bool levelRuns = run->running();
   if (event.name == "back") {
     if (!down) return;
     event.stopImmediatePropagation();

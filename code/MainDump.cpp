@@ -10,6 +10,7 @@
 #include "../widgets/containerNivele.h"
 #include "Car.h"
 #include "LevelStore.h"
+#include "LevelRun.h"
 #include "Main.h"
 #include "custom_contact_listener.h"
 
@@ -61,11 +62,11 @@ nlohmann::json bodyState(b2Body* body) {
 }  // namespace
 
 nlohmann::json Main::dumpLevel() const {
-  return {{"running", updateSub_.active()},
-          {"levelGraphics", levelGraphics ? levelGraphics->className() : ""},
-          {"levelContainer", levelContainer != nullptr},
-          {"playerCar", playerCar != nullptr},
-          {"masina", masina != nullptr},
+  return {{"running", run->running()},
+          {"levelGraphics", run->levelGraphics ? run->levelGraphics->className() : ""},
+          {"levelContainer", run->levelContainer != nullptr},
+          {"playerCar", run->playerCar != nullptr},
+          {"masina", run->masina != nullptr},
           {"debug", debug},
           {"timeStep", num(timeStep)},
           {"velocityIterations", velocityIterations},
@@ -73,26 +74,26 @@ nlohmann::json Main::dumpLevel() const {
           {"world_scale", world_scale},
           {"goToGarage", goToGarage},
           {"accIsPlaying", accIsPlaying},
-          {"poateIesi", poateIesi},
-          {"parkingNumber", parkingNumber},
-          {"timeBeforEndScreen", timeBeforEndScreen},
-          {"gameTime", num(gameTime)},
-          {"initialTime", initialTime},
-          {"canShowResults", canShowResults},
+          {"poateIesi", run->poateIesi},
+          {"parkingNumber", run->parkingNumber},
+          {"timeBeforEndScreen", run->timeBeforEndScreen},
+          {"gameTime", num(run->gameTime)},
+          {"initialTime", run->initialTime},
+          {"canShowResults", run->canShowResults},
           {"adsExiste", adsExiste},
           {"isLeft", isLeft},
           {"isRight", isRight},
-          {"crashFeedback", crashFeedbackActive()},
-          {"crashAt", crashAt},
-          {"shake", {{"x", shake.x}, {"y", shake.y}}},
-          {"par", LevelStore::parMs(currentLevel)},
+          {"crashFeedback", run->crashFeedbackActive()},
+          {"crashAt", run->crashAt},
+          {"shake", {{"x", run->shake.x}, {"y", run->shake.y}}},
+          {"par", levelStore.parMs(currentLevel)},
           {"starsNow", starsNow}};
 }
 
 nlohmann::json Main::dumpCar() const {
   nlohmann::json car = {
-      {"life", num(Car::life)}, {"hit", custom_contact_listener::hit}, {"hitIsPlaying", hitIsPlaying}};
-  const Car* c = masina.get();
+      {"life", num(run->life)}, {"hit", run->hit}, {"hitIsPlaying", hitIsPlaying}};
+  const Car* c = run->masina.get();
   car["engineSpeed"] = c ? num(c->engineSpeed) : nlohmann::json(nullptr);
   car["steeringAngle"] = c ? num(c->steeringAngle) : nlohmann::json(nullptr);
   car["hull"] = bodyState(c ? c->bodyB : nullptr);
@@ -121,9 +122,9 @@ nlohmann::json Main::dump() const {
       {"spacePress", spacePress},
       {"steeringWheel", num(steeringWheel)},
       {"directionPedal", directionPedal},
-      {"interfata", interfata != nullptr},
-      {"_world", _world != nullptr},
-      {"dinamicObjects", dinamicObjects.size()},
+      {"interfata", run->interfata != nullptr},
+      {"_world", run->_world != nullptr},
+      {"dinamicObjects", run->dinamicObjects.size()},
       {"bigAdContainer", bigAdContainer != nullptr},
       {"STAGEWIDTH", STAGEWIDTH},
       {"STAGEHEIGHT", STAGEHEIGHT},
@@ -148,8 +149,8 @@ nlohmann::json Main::dump() const {
   out["ghost"] = dumpGhost();
   out["replay"] = dumpReplay();
   out["viewport"] = dumpViewport();
-  out["viewport"]["overview"] = overview;
-  if (levelGraphics) out["guide"] = dumpGuide();
+  out["viewport"]["overview"] = run->overview;
+  if (run->levelGraphics) out["guide"] = dumpGuide();
   out["sound"] = dumpSound();
   if (bigAdContainer) {
     json promotion = json::object();

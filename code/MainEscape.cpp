@@ -3,6 +3,7 @@
 // and opens the exit prompt on the title; over the exit prompt it means "no";
 // over the settings it closes the page shown. The phone's Back key keeps its
 // own rule (onBackBtn: the exit prompt over every screen).
+#include "LevelRun.h"
 #include "Main.h"
 
 void Main::onEscape(ts::KeyEvent& key) {
@@ -20,7 +21,7 @@ void Main::onEscape(ts::KeyEvent& key) {
     return;
   }
   if (settingsBack()) return;
-  if (updateSub_.active() || PauseScreen.get()) {
+  if (run->running() || PauseScreen.get()) {
     PauseG();
     return;
   }

@@ -13,6 +13,7 @@
 
 #include "../platform/TextCatalog.h"
 #include "Car.h"
+#include "LevelRun.h"
 #include "Main.h"
 #include "ScriptRunner.h"
 
@@ -41,9 +42,9 @@ void Main::startGhost() {
   ghostTick = 0;
   ghostGraphic_ = nullptr;
   ghostAlive_.reset();
-  if (!masina || !masina->bodyB || !levelContainer) return;
+  if (!run->masina || !run->masina->bodyB || !run->levelContainer) return;
   drivePoses.reserve(30 * 180);  // three minutes of driving before the vector grows
-  drivePoses.push_back(poseOf(masina->bodyB));
+  drivePoses.push_back(poseOf(run->masina->bodyB));
   if (!ghostTrack || ghostTrack->level != currentLevel) {
     ghostTrack.reset();
     if (std::optional<ts::Bytes> bytes = dataFolder_->read(GhostTrack::fileName(currentLevel))) {
@@ -68,7 +69,7 @@ void Main::startGhost() {
     if (ts::Graphic* umbra = actor->child("umbra")) umbra->visible = false;
   }
   // Under the car and its wheels, over the level art.
-  ts::Graphic& shown = levelContainer->addChildAt(std::move(ghost), levelGraphics ? 1 : 0);
+  ts::Graphic& shown = run->levelContainer->addChildAt(std::move(ghost), run->levelGraphics ? 1 : 0);
   ghostGraphic_ = &shown;
   ghostAlive_ = shown.lifeToken();
   placeGhost();
@@ -88,7 +89,7 @@ void Main::placeGhost() {
 }
 
 void Main::ghostStep() {
-  if (masina && masina->bodyB && drivePoses.size() < GhostTrack::MAX_POSES) drivePoses.push_back(poseOf(masina->bodyB));
+  if (run->masina && run->masina->bodyB && drivePoses.size() < GhostTrack::MAX_POSES) drivePoses.push_back(poseOf(run->masina->bodyB));
   ++ghostTick;
   placeGhost();
 }
@@ -96,7 +97,7 @@ void Main::ghostStep() {
 void Main::keepGhost() {
   if (currentLevel < 1 || currentLevel > totalLevels || drivePoses.empty()) return;
   // Only the level's best time: the drive just made when it set it.
-  if (bestTimes[currentLevel] != static_cast<int>(std::floor(gameTime))) return;
+  if (bestTimes[currentLevel] != static_cast<int>(std::floor(run->gameTime))) return;
   GhostTrack track;
   track.level = currentLevel;
   track.car = currentCar;

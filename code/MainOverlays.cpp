@@ -2,6 +2,7 @@
 // prompt (opened by the Back key on every screen from the title on), and the
 // app going to the background and coming back.
 #include "../widgets/BigAdContainerHolder.h"
+#include "LevelRun.h"
 #include "Main.h"
 
 namespace {
@@ -44,7 +45,7 @@ void Main::PauseG() {
     adsExiste = false;
     hideBanner();
   }
-  initialTime = platform_.millis();  // the paused time does not count
+  run->initialTime = platform_.millis();  // the paused time does not count
   playMusic();
 }
 
@@ -78,7 +79,7 @@ void Main::closeExitScreen() {
   if (!adsExiste) hideBanner();
   stage_.frameRate = RUNNING_FRAME_RATE;
   exitScreenPop = false;
-  initialTime = platform_.millis();  // the time the prompt was open does not count
+  run->initialTime = platform_.millis();  // the time the prompt was open does not count
   ts::Graphic* screen = exitScreen.get();
   exitScreen.leave();
   restoreModal();  // the settings beneath, if open, take the input again
@@ -104,6 +105,6 @@ void Main::onActivate() {
   stageFocus = true;
   stage_.focus = true;
   pauseGame = false;
-  initialTime = platform_.millis();  // the time away does not count
+  run->initialTime = platform_.millis();  // the time away does not count
   playMusic();
 }

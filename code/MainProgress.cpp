@@ -158,7 +158,7 @@ void Main::recordStars(const stars::Earned& earned) {
   stars[currentLevel] = std::max(stars[currentLevel], starsNow);
 }
 
-int Main::starsTotal() {
+int Main::starsTotal() const {
   int total = 0;
   for (int level = 1; level <= totalLevels; ++level) total += stars[level];
   return total;

@@ -13,6 +13,7 @@
 #include "../platform/TextCatalog.h"
 #include "Car.h"
 #include "Checksum.h"
+#include "LevelRun.h"
 #include "Main.h"
 
 namespace {
@@ -43,8 +44,8 @@ std::uint32_t Main::physicsFingerprint() const {
   f.add(static_cast<float>(timeStep));
   f.add(velocityIterations);
   f.add(positionIterations);
-  if (!_world) return f.crc;
-  for (const b2Body* body = _world->GetBodyList(); body; body = body->GetNext()) {
+  if (!run->_world) return f.crc;
+  for (const b2Body* body = run->_world->GetBodyList(); body; body = body->GetNext()) {
     f.add(static_cast<int>(body->GetType()));
     f.add(body->GetPosition());
     f.add(body->GetAngle());
@@ -62,15 +63,15 @@ std::uint32_t Main::physicsFingerprint() const {
       }
     }
   }
-  for (const b2Joint* joint = _world->GetJointList(); joint; joint = joint->GetNext()) {
+  for (const b2Joint* joint = run->_world->GetJointList(); joint; joint = joint->GetNext()) {
     f.add(static_cast<int>(joint->GetType()));
     f.add(joint->GetAnchorA());
     f.add(joint->GetAnchorB());
   }
-  if (masina) {
-    f.add(static_cast<float>(masina->MAX_STEER_ANGLE));
-    f.add(static_cast<float>(masina->STEER_SPEED));
-    f.add(static_cast<float>(masina->HORSEPOWERS));
+  if (run->masina) {
+    f.add(static_cast<float>(run->masina->MAX_STEER_ANGLE));
+    f.add(static_cast<float>(run->masina->STEER_SPEED));
+    f.add(static_cast<float>(run->masina->HORSEPOWERS));
   }
   return f.crc;
 }
@@ -110,7 +111,7 @@ void Main::replayFrame() {
     const std::size_t k = static_cast<std::size_t>(replayTick_);
     if (k < playback_->controls.size()) {
       controls = playback_->controls[k];
-      initialTime = platform_.millis() - playback_->clockMs[k];
+      run->initialTime = platform_.millis() - playback_->clockMs[k];
     } else {
       // Past the end of the recording: hands off.
       const bool forward = controls.forward;
@@ -126,14 +127,14 @@ void Main::replayFrame() {
     Controls driven = controls;
     driven.map = false;  // a frame with the map up is never recorded
     recording_.controls.push_back(driven);
-    clockAtFrame_ = gameTime;
+    clockAtFrame_ = run->gameTime;
   }
   ++replayTick_;
 }
 
 void Main::closeClockStep() {
   if (recording_.clockMs.size() < recording_.controls.size())
-    recording_.clockMs.push_back(static_cast<std::int64_t>(std::llround(gameTime - clockAtFrame_)));
+    recording_.clockMs.push_back(static_cast<std::int64_t>(std::llround(run->gameTime - clockAtFrame_)));
 }
 
 bool Main::playingBack() const {
@@ -145,8 +146,8 @@ void Main::endRecording(bool won) {
   if (playback_) return;
   closeClockStep();
   recording_.won = won;
-  recording_.timeMs = static_cast<std::int64_t>(std::floor(gameTime));
-  recording_.life = Car::life;
+  recording_.timeMs = static_cast<std::int64_t>(std::floor(run->gameTime));
+  recording_.life = run->life;
   lastRun = recording_;
   if (onRunEnded) onRunEnded(recording_);
 }
@@ -166,7 +167,7 @@ void Main::setReplaySpeed(int speed) {
   if (replaySpeed == 1 || !playback_) return replaySpeedSub_.reset();
   // A second level frame in each tick, after the first.
   replaySpeedSub_ = stage_.enterFrame.connect([this] {
-    if (playback_ && updateSub_.active()) Update();
+    if (playback_ && run->running()) run->Update();
   });
 }
 
@@ -182,7 +183,7 @@ void Main::watchReplay() {
   initiateGame(currentLevel);
   // While it plays: its bar (what it is, the speed switch), and the HUD's
   // restart, which would start a drive of the player's own, out of the way.
-  if (ts::Graphic* reset = interfata ? interfata->find("topBtns/reset") : nullptr) reset->visible = false;
+  if (ts::Graphic* reset = run->interfata ? run->interfata->find("topBtns/reset") : nullptr) reset->visible = false;
   showScreen(replayBar_, "ReplayBar", {}, false);
   if (ts::Graphic* bar = replayBar_.get()) {
     if (ts::Graphic* speed = bar->child("speedBtn"))
@@ -197,7 +198,7 @@ void Main::watchReplay() {
 // The instant replay's end (the finish crossed, or Back): "Win" again, as it
 // was.
 void Main::endInstantReplay() {
-  const bool running = updateSub_.active();
+  const bool running = run->running();
   instantReplayEnded_ = !running;  // ended by its own update, which goes on to the ad policy
   dropPlayback();
   pauseGame = false;
@@ -205,10 +206,10 @@ void Main::endInstantReplay() {
   if (running) resetLevel();
   removeAllChilds(*this);
   if (lastRun) {
-    gameTime = static_cast<double>(lastRun->timeMs);
-    Car::life = lastRun->life;
+    run->gameTime = static_cast<double>(lastRun->timeMs);
+    run->life = lastRun->life;
   }
-  showWinScreen(false, gameTime, lastResultBeaten_);
+  showWinScreen(false, run->gameTime, lastResultBeaten_);
 }
 
 void Main::dropPlayback() {
@@ -221,7 +222,7 @@ void Main::dropPlayback() {
 }
 
 nlohmann::json Main::dumpReplay() const {
-  return {{"playing", playback_.has_value() && updateSub_.active()},
+  return {{"playing", playback_.has_value() && run->running()},
           {"instant", instantReplay_},
           {"tick", replayTick_},
           {"speed", replaySpeed},

@@ -61,7 +61,7 @@ bool Main::removeAllChilds(ts::Graphic& group) {
   return true;
 }
 
-void Main::Adjust(ts::Graphic& g) {
+void Main::Adjust(ts::Graphic& g) const {
   ts::Rect b = g.getBounds(g.parent());
   g.x = (STAGEWIDTHScale - b.width) / 2;
   g.y = (STAGEHEIGHTScale - b.height) / 2;

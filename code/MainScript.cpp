@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Car.h"
+#include "LevelRun.h"
 #include "Main.h"
 #include "ScriptRunner.h"
 #include "custom_contact_listener.h"
@@ -20,8 +21,8 @@ std::string Main::scriptCar(const std::vector<std::string>& a) {
   double x = 0, y = 0, deg = 0;
   if (a.size() != 3 || !parseScriptNumber(a[0], x) || !parseScriptNumber(a[1], y) || !parseScriptNumber(a[2], deg))
     return "car X Y DEG (level pixels, degrees clockwise; each within 1e6)";
-  if (!masina) return "!car: no level is running";
-  masina->place(b2Vec2(static_cast<float>(x / world_scale), static_cast<float>(y / world_scale)),
+  if (!run->masina) return "!car: no level is running";
+  run->masina->place(b2Vec2(static_cast<float>(x / world_scale), static_cast<float>(y / world_scale)),
                 deg * DEGREES_TO_RADIANS);
   return "";
 }
@@ -43,7 +44,7 @@ std::string Main::scriptSet(const std::vector<std::string>& a) {
                         {"isDown", &isDown},
                         {"spacePress", &spacePress},
                         {"directionPedal", &directionPedal},
-                        {"hit", &custom_contact_listener::hit}};
+                        {"hit", &run->hit}};
   for (const Flag& f : flags) {
     if (name != f.name) continue;
     if (!parseScriptFlag(text, *f.value)) return "set " + name + " takes true or false";
@@ -75,7 +76,7 @@ std::string Main::scriptSet(const std::vector<std::string>& a) {
   double v = 0;
   if (name == "steeringWheel" || name == "life") {
     if (!parseScriptNumber(text, v)) return "set " + name + " takes a number";
-    (name == "life" ? Car::life : steeringWheel) = v;
+    (name == "life" ? run->life : steeringWheel) = v;
     return "";
   }
   return "set: unknown variable '" + name + "'";

@@ -11,6 +11,7 @@
 
 #include "../platform/HeadlessSound.h"
 #include "Car.h"
+#include "LevelRun.h"
 #include "Main.h"
 #include "custom_contact_listener.h"
 
@@ -87,8 +88,8 @@ void Main::stopAllSounds() {
 }
 
 void Main::processSound() {
-  if (interfata)
-    if (ts::Graphic* buttons = interfata->child("topBtns"))
+  if (run->interfata)
+    if (ts::Graphic* buttons = run->interfata->child("topBtns"))
       if (ts::Graphic* button = buttons->child("soundBtn")) button->play();  // its switch animation
   if (!soundOn) {
     soundOn = true;
@@ -111,8 +112,8 @@ void Main::playLocked() {
 
 void Main::rearmCrash() {
   bool touching = false;
-  if (masina && masina->bodyB)
-    for (b2ContactEdge* e = masina->bodyB->GetContactList(); e && !touching; e = e->next)
+  if (run->masina && run->masina->bodyB)
+    for (b2ContactEdge* e = run->masina->bodyB->GetContactList(); e && !touching; e = e->next)
       touching = e->contact->IsTouching() && !BodyIdentity::of(e->other);
   const std::int64_t now = platform_.millis();
   if (touching) {
@@ -120,14 +121,14 @@ void Main::rearmCrash() {
     return;
   }
   if (hullFreeSince_ < 0) hullFreeSince_ = now;
-  if (hitIsPlaying && !custom_contact_listener::hit && now - hullFreeSince_ >= CRASH_REARM_MS &&
+  if (hitIsPlaying && !run->hit && now - hullFreeSince_ >= CRASH_REARM_MS &&
       now - lastCrashStart_ >= CRASH_MIN_GAP_MS)
     hitIsPlaying = false;
 }
 
 void Main::followEngine() {
   double speed = 0;
-  if (masina && masina->bodyB) speed = masina->bodyB->GetLinearVelocity().Length();
+  if (run->masina && run->masina->bodyB) speed = run->masina->bodyB->GetLinearVelocity().Length();
   const double target = std::min(ENGINE_RATE_MAX, 1 + ENGINE_RATE_PER_MPS * speed);
   engineRate += (target - engineRate) * 0.5;
   if (std::abs(engineRate - target) < 1e-4) engineRate = target;
@@ -138,7 +139,7 @@ void Main::soundCues() {
   rearmCrash();
   followEngine();
   if (!soundOn || !hitSnd || !accSnd) return;
-  if (custom_contact_listener::hit && !hitIsPlaying) {
+  if (run->hit && !hitIsPlaying) {
     hitIsPlaying = true;
     hitCh = hitSnd->play();
     crashStarts += 1;

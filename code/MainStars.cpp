@@ -8,6 +8,7 @@
 #include "../platform/TextCatalog.h"
 #include "Car.h"
 #include "LevelStore.h"
+#include "LevelRun.h"
 #include "Main.h"
 
 namespace {
@@ -24,14 +25,14 @@ std::string starName(int k) {
 
 }  // namespace
 
-std::string Main::starsTotalText() {
+std::string Main::starsTotalText() const {
   return ts::TextCatalog::shared().format("stars.total",
                                           {std::to_string(starsTotal()), std::to_string(stars::MAX * totalLevels)});
 }
 
 void Main::endStars(bool won, bool keep) {
-  const int par = LevelStore::parMs(currentLevel);
-  earnedNow = stars::earned(won, Car::life, gameTime, par);
+  const int par = levelStore.parMs(currentLevel);
+  earnedNow = stars::earned(won, run->life, run->gameTime, par);
   if (keep)
     recordStars(earnedNow);
   else
@@ -51,7 +52,7 @@ void Main::showStars(ShownScreen& shown) {
     }
   std::string need;
   auto add = [&need](const std::string& line) { need += (need.empty() ? "" : "   ") + line; };
-  const int par = LevelStore::parMs(currentLevel);
+  const int par = levelStore.parMs(currentLevel);
   if (!earnedNow.careful) add(stars::lifeText());
   if (!earnedNow.inPar && par > 0) add(stars::parText(par));
   if (ts::Graphic* line = screen->child("starsNeed")) line->setText(need);

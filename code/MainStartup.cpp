@@ -4,8 +4,8 @@
 // subscriptions that last for the whole run.
 #include <cmath>
 
+#include "../widgets/BigAdContainerHolder.h"
 #include "Main.h"
-#include "custom_contact_listener.h"
 
 namespace {
 
@@ -80,7 +80,6 @@ void Main::initiateOnce() {
   stage_.focus = true;
   exitScreenPop = false;
   adsExiste = false;
-  if (!contact_listener) contact_listener = std::make_unique<custom_contact_listener>();
   timeStep = 1.0 / 30;
   velocityIterations = 8;
   positionIterations = 3;
@@ -122,6 +121,7 @@ void Main::createBigAdContainer() {
   big->name = "mobileBigAd";
   big->scaleX = rescaleRatio;
   big->scaleY = rescaleRatioH;
+  if (auto* panel = dynamic_cast<BigAdContainerHolder*>(big->child("container"))) panel->attach(*this, promotion_);
   bigAdContainer = &top->addChild(std::move(big));
   bigAdAlive_ = bigAdContainer->lifeToken();
 }

@@ -14,12 +14,13 @@ constexpr double RIGHT_BOTTOM_MARGIN = 20;
 
 }  // namespace
 
-Viewport::Viewport(ts::Rect& rectangle, ts::Graphic& container, ts::Graphic& actor, int screenWidth, int screenHeight)
+Viewport::Viewport(ts::Rect& rectangle, ts::Graphic& container, ts::Graphic& actor, int screenWidth, int screenHeight,
+                   double rescaleRatio)
     : _viewRectangle(rectangle), _container(container), _actor(actor), _wh(screenWidth), _he(screenHeight) {
   if (ts::Graphic* art = container.child("graphics")) _graphics = art->child("bg");
   if (!_graphics) return;  // no background: nothing to scroll over
-  _gh = static_cast<int>(std::floor(_graphics->width() * GameState::rescaleRatio));
-  _ge = static_cast<int>(std::floor(_graphics->height() * GameState::rescaleRatio));
+  _gh = static_cast<int>(std::floor(_graphics->width() * rescaleRatio));
+  _ge = static_cast<int>(std::floor(_graphics->height() * rescaleRatio));
 }
 
 void Viewport::updateViewport() {

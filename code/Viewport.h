@@ -3,12 +3,12 @@
 // asking for the level container to be moved, but never toward a side where
 // the level's background no longer reaches far enough past the screen edge.
 //
-// Units: screen pixels throughout. The focus rectangle belongs to Main
-// (`dreptunghi`, 1 x 1, whole-pixel x and y); the viewport keeps a reference
-// to it, so moving it in Main moves the camera's target.
+// Units: screen pixels throughout. The focus rectangle belongs to the level's
+// run (`dreptunghi`, 1 x 1, whole-pixel x and y); the viewport keeps a reference
+// to it, so moving it there moves the camera's target.
 //
 // Lifetime: one viewport per level run; the rectangle, the container and the
-// actor outlive it (Main drops the viewport when it tears the level down).
+// actor outlive it (the run drops the viewport when it tears the level down).
 #include "../platform/Geometry.h"
 #include "../platform/Graphic.h"
 #include "../platform/Signal.h"
@@ -17,8 +17,10 @@
 class Viewport {
  public:
   // Takes the background `bg` of the container's child "graphics" and measures
-  // it once: its width and height on screen, both scaled by Main::rescaleRatio.
-  Viewport(ts::Rect& rectangle, ts::Graphic& container, ts::Graphic& actor, int screenWidth, int screenHeight);
+  // it once: its width and height on screen, both scaled by `rescaleRatio`
+  // (the container's scale).
+  Viewport(ts::Rect& rectangle, ts::Graphic& container, ts::Graphic& actor, int screenWidth, int screenHeight,
+           double rescaleRatio);
 
   // Works out this frame's scroll and sends it when it is not zero. Runs in the
   // level update; the handlers move the container at once.

@@ -1,60 +1,57 @@
 #pragma once
-// The game-wide state: the class-level variables that the game classes and the
-// widgets share (the screen sizes, progress, sound flags, the freeze flags,
-// the driver's controls, the running level's world) and the build settings.
-// `Main` inherits it, so `Main::currentLevel` and `GameState::currentLevel`
-// name the same variable; classes below `Main` (the car, the contact rules,
-// the camera, the widgets) include this header and never Main.h.
+// The game-wide state: what the game's classes and the widgets share (the
+// screen sizes, progress, sound flags, the freeze flags, the driver's
+// controls) and the build settings. One instance per game: `Main` is one (it
+// derives from GameState, so the fields are Main's own members, as
+// `main.currentLevel`), and hands it by reference to what it makes: the car,
+// the level's run, the camera, the promotion panel. A widget inside Main's
+// screens finds it with `GameState::of(widget)`. Classes below `Main` include
+// this header and never Main.h. A fresh object holds the values of a game
+// that has just started.
 //
 // Everything here runs on the game's one thread. Pointers are non-owning.
 #include <cstddef>
 #include <string>
-#include <vector>
 
 namespace ts {
 class Graphic;
 }
-class b2World;
-class b2Body;
 
 struct GameState {
   // ---- screen sizes: measured once, at the first resize --------------------
   static constexpr int STAGEWIDTH = 700;   // design width
   static constexpr int STAGEHEIGHT = 525;  // design height
-  static int STAGEWIDTHScale;              // real landscape width (W), screen pixels
-  static int STAGEHEIGHTScale;             // real landscape height (H), screen pixels
-  static double rescaleRatio;              // W / 700; 0 until measured
-  static double rescaleRatioH;             // H / 525; 0 until measured
+  int STAGEWIDTHScale = 700;               // real landscape width (W), screen pixels
+  int STAGEHEIGHTScale = 525;              // real landscape height (H), screen pixels
+  double rescaleRatio = 0;                 // W / 700; 0 until measured
+  double rescaleRatioH = 0;                // H / 525; 0 until measured
 
   // ---- progress ---------------------------------------------------------------
-  static int currentLevel, selectableLevel, currentCar, selectableCar;
+  int currentLevel = 1, selectableLevel = 1, currentCar = 1, selectableCar = 1;
   static constexpr int totalLevels = 20;
   static constexpr int totalCars = 4;
   // The best finishing time of each level (entries 1 to 20), whole
   // milliseconds; 0: no time yet.
-  static int bestTimes[totalLevels + 1];
+  int bestTimes[totalLevels + 1] = {};
   // The most stars ever earned in each level (entries 1 to 20), 0 to 3.
-  static int stars[totalLevels + 1];
+  int stars[totalLevels + 1] = {};
   // A translucent ghost of the level's best drive runs beside the car.
-  static bool ghostOn;
+  bool ghostOn = true;
 
   // ---- sound ------------------------------------------------------------------
-  static bool soundOn;       // set at every start, never saved
-  static bool hitIsPlaying;  // the crash sound's latch
+  bool soundOn = true;        // set at every start, never saved
+  bool hitIsPlaying = false;  // the crash sound's latch
 
   // ---- freeze flags: while one is set the level stands still ------------------
-  static bool pauseGame, exitScreenPop, bigAdContainerOn;
+  bool pauseGame = false, exitScreenPop = false, bigAdContainerOn = false;
 
   // ---- the driver's controls (keyboard, dashboard) ----------------------------
-  static bool isUp, isDown, spacePress;
-  static bool directionPedal;   // true: forward gear
-  static double steeringWheel;  // radians, from the touch wheel
+  bool isUp = false, isDown = false, spacePress = false;
+  bool directionPedal = true;  // true: forward gear
+  double steeringWheel = 0;    // radians, from the touch wheel
 
-  // ---- the running level ------------------------------------------------------
-  static ts::Graphic* interfata;               // the HUD while a level runs
-  static b2World* _world;                      // the level's world; owned by Main
-  static std::vector<b2Body*> dinamicObjects;  // bodies whose graphics follow them
-  static ts::Graphic* bigAdContainer;          // the promotion graphic above Main
+  // ---- the promotion graphic above Main, for the whole run (non-owning)
+  ts::Graphic* bigAdContainer = nullptr;
 
   // ---- build settings -----------------------------------------------------------
   static inline const std::string ANDROID_DEVICE = "android";
@@ -77,6 +74,12 @@ struct GameState {
   static constexpr std::size_t RACE_TIME_CHARS = 3 * 26;
   static char* writeRaceTime(char* out, double milliseconds);
 
-  // Every variable above back to its value at program load.
-  static void resetGameState();
+  // The game state of the game whose display tree holds `graphic`: the
+  // nearest GameState among it and its parents; nullptr outside a game.
+  static GameState* of(const ts::Graphic& graphic);
+
+  GameState() = default;
+  GameState(const GameState&) = delete;
+  GameState& operator=(const GameState&) = delete;
+  virtual ~GameState() = default;
 };

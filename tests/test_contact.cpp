@@ -35,8 +35,8 @@ struct Yard {
     identity.name = Car::HULL_NAME;
     if (hullFirst) makeHull();
     // A wall across the hull's way at x = 5 m, made of two boxes meeting at y = 0.
-    Main::draw_box(&world, 5, -1, 1, 0.1, M_PI / 2, "terrain");
-    Main::draw_box(&world, 5, 1, 1, 0.1, M_PI / 2, "terrain");
+    LevelRun::draw_box(&world, 5, -1, 1, 0.1, M_PI / 2, "terrain");
+    LevelRun::draw_box(&world, 5, 1, 1, 0.1, M_PI / 2, "terrain");
     if (!hullFirst) makeHull();
   }
   void makeHull() {
@@ -67,8 +67,8 @@ TEST(Contact, AHitCostsTheHullsSpeedWhateverItsDirection) {
     double speed, degrees;  // degrees from the x axis
   } cases[] = {{3, 0}, {3, 45}, {7.5, 30}, {0.5, 10}};
   for (const Case& c : cases) {
-    Car::life = 40;
-    custom_contact_listener::hit = false;
+    RUN_LIFE = 40;
+    RUN_HIT = false;
     // Only one of the two boxes: the hull comes in below their seam.
     Yard yard(true);
     yard.hull->SetTransform(b2Vec2(3, 0.5f), 0);
@@ -78,31 +78,31 @@ TEST(Contact, AHitCostsTheHullsSpeedWhateverItsDirection) {
     const double speed = v.Length();
     yard.driveIntoTheWall();
     ASSERT_EQ(yard.spy.hullWasA.size(), 1u) << c.degrees;
-    EXPECT_TRUE(custom_contact_listener::hit);
-    EXPECT_NEAR(Car::life, 40 - speed, 1e-5) << "speed " << c.speed << " at " << c.degrees << " degrees";
+    EXPECT_TRUE(RUN_HIT);
+    EXPECT_NEAR(RUN_LIFE, 40 - speed, 1e-5) << "speed " << c.speed << " at " << c.degrees << " degrees";
   }
 }
 
 TEST(Contact, AContactBeginningAtRestCostsNothingButSetsHit) {
   Yard yard(true);
   yard.hull->SetTransform(b2Vec2(4.05f, 1), 0);  // already overlapping the lower box
-  Car::life = 12;
+  RUN_LIFE = 12;
   yard.world.Step(1.0f / 30, 8, 3);
-  EXPECT_TRUE(custom_contact_listener::hit);
-  EXPECT_NEAR(Car::life, 12, 1e-9);
+  EXPECT_TRUE(RUN_HIT);
+  EXPECT_NEAR(RUN_LIFE, 12, 1e-9);
 }
 
 TEST(Contact, TwoWallsAtOnceCostTwiceAndTheFirstEndClearsHit) {
   Yard yard(true);
-  Car::life = 40;
+  RUN_LIFE = 40;
   // Pressed against the wall, as a driven car would be.
   for (int i = 0; i < 60 && yard.spy.hullWasA.size() < 2; ++i) {
     yard.hull->SetLinearVelocity(b2Vec2(4, 0));
     yard.world.Step(1.0f / 30, 8, 3);
   }
   ASSERT_EQ(yard.spy.hullWasA.size(), 2u);
-  EXPECT_NEAR(Car::life, 40 - 2 * 4, 1e-4);
-  EXPECT_TRUE(custom_contact_listener::hit);
+  EXPECT_NEAR(RUN_LIFE, 40 - 2 * 4, 1e-4);
+  EXPECT_TRUE(RUN_HIT);
   EXPECT_EQ(yard.spy.ends, 0);
   // Down along the wall, against the lower box only: the other contact ends.
   yard.hull->SetLinearVelocity(b2Vec2(0, 0));
@@ -111,7 +111,7 @@ TEST(Contact, TwoWallsAtOnceCostTwiceAndTheFirstEndClearsHit) {
   EXPECT_EQ(yard.spy.ends, 1);
   ASSERT_NE(yard.hull->GetContactList(), nullptr);
   EXPECT_TRUE(yard.hull->GetContactList()->contact->IsTouching());
-  EXPECT_FALSE(custom_contact_listener::hit);
+  EXPECT_FALSE(RUN_HIT);
 }
 
 // When the crash may sound again is the sound's rule (one crash bounces on a
@@ -119,7 +119,7 @@ TEST(Contact, TwoWallsAtOnceCostTwiceAndTheFirstEndClearsHit) {
 TEST(Contact, EveryCrashSetsTheFlagAndLeavesTheSoundsLatchWhicheverFixtureTheHullIs) {
   for (bool hullFirst : {true, false}) {
     Main::hitIsPlaying = true;
-    custom_contact_listener::hit = false;
+    RUN_HIT = false;
     Yard yard(hullFirst);
     yard.hull->SetTransform(b2Vec2(3, 0.5f), 0);
     yard.hull->SetLinearVelocity(b2Vec2(2, 0));
@@ -128,7 +128,7 @@ TEST(Contact, EveryCrashSetsTheFlagAndLeavesTheSoundsLatchWhicheverFixtureTheHul
     // The broad phase orders a pair by creation: this case has the hull as
     // the contact's first fixture when it was made first.
     EXPECT_EQ(yard.spy.hullWasA[0], hullFirst);
-    EXPECT_TRUE(custom_contact_listener::hit) << (hullFirst ? "hull is A" : "hull is B");
+    EXPECT_TRUE(RUN_HIT) << (hullFirst ? "hull is A" : "hull is B");
     EXPECT_TRUE(Main::hitIsPlaying) << (hullFirst ? "hull is A" : "hull is B");
   }
 }

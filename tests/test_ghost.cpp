@@ -96,18 +96,18 @@ TEST(Ghost, DrivesTheBestDriveExactlyInALaterRun) {
   int compared = 0, differing = 0;
   second.watchTicks({nullptr, [&] {
                        const ts::Graphic* ghost = game.ghostGraphic();
-                       if (!ghost || !game.playerCar || !ghost->visible) return;
+                       if (!ghost || !game.run->playerCar || !ghost->visible) return;
                        ++compared;
-                       if (ghost->x != game.playerCar->x || ghost->y != game.playerCar->y ||
-                           ghost->rotation() != game.playerCar->rotation())
+                       if (ghost->x != game.run->playerCar->x || ghost->y != game.run->playerCar->y ||
+                           ghost->rotation() != game.run->playerCar->rotation())
                          ++differing;
                      }});
   const nlohmann::json start = second.dumpState()["ghost"];
   EXPECT_EQ(start["shown"], true);
   EXPECT_EQ(start["tick"], 0);
-  EXPECT_EQ(start["x"], game.playerCar->x) << "from the level's first tick";
-  EXPECT_LT(second.game().childIndex(*game.levelContainer), second.game().numChildren());
-  EXPECT_LT(game.levelContainer->childIndex(*game.ghostGraphic()), game.levelContainer->childIndex(*game.playerCar))
+  EXPECT_EQ(start["x"], game.run->playerCar->x) << "from the level's first tick";
+  EXPECT_LT(second.game().childIndex(*game.run->levelContainer), second.game().numChildren());
+  EXPECT_LT(game.run->levelContainer->childIndex(*game.ghostGraphic()), game.run->levelContainer->childIndex(*game.run->playerCar))
       << "drawn under the car";
   ASSERT_EQ(playDrive(second, "tick 0\n" + drive), ScriptRunner::OK);
   EXPECT_GT(compared, 1000);

@@ -95,7 +95,7 @@ TEST(GoalPointer, PointsAtAGoalOutOfViewFromTheScreensEdgeOffTheControls) {
     ScriptedGame g(level);
     RUN_OK(g, "tick 1\n");
     const nlohmann::json guide = g.at("/guide");
-    const ts::Graphic* goal = g.app.game().currentGoal();
+    const ts::Graphic* goal = g.app.game().run->currentGoal();
     ASSERT_NE(goal, nullptr);
     const ts::Rect box = goal->getBounds();
     const bool inView = box.x >= 0 && box.y >= 0 && box.right() <= 1280 && box.bottom() <= 720;
@@ -104,7 +104,7 @@ TEST(GoalPointer, PointsAtAGoalOutOfViewFromTheScreensEdgeOffTheControls) {
     EXPECT_TRUE(pointsAt(guide["pointer"], box));
     const double x = guide["pointer"]["x"], y = guide["pointer"]["y"];
     EXPECT_TRUE(x > 0 && x < 1280 && y > 0 && y < 720);
-    for (const Main::ControlBox& c : g.app.game().controlsOnScreen())
+    for (const LevelRun::ControlBox& c : g.app.game().run->controlsOnScreen())
       EXPECT_FALSE(c.box.contains(x, y)) << "the pointer lies on " << c.name;
   }
 }
@@ -132,7 +132,7 @@ TEST(Map, HoldsTheLevelStillWhileItShowsTheWholeCarParkAndTheClockLeavesItOut) {
   // The view as it was, moved on by the one frame since.
   EXPECT_NEAR(d["viewport"]["container"]["x"].get<double>(), before["viewport"]["container"]["x"].get<double>(), 12);
   EXPECT_NEAR(d["viewport"]["container"]["y"].get<double>(), before["viewport"]["container"]["y"].get<double>(), 12);
-  EXPECT_EQ(g.app.game().levelContainer->scaleX, Main::rescaleRatio);
+  EXPECT_EQ(g.app.game().run->levelContainer->scaleX, Main::rescaleRatio);
   EXPECT_LE(d["level"]["gameTime"].get<double>() - before["level"]["gameTime"].get<double>(), 67);
   EXPECT_FALSE(g.app.game().find("levelContainer/graphics/parcare2")->visible);
   EXPECT_NE(d["car"]["hull"]["y"], before["car"]["hull"]["y"]) << "driving on";

@@ -33,8 +33,8 @@ TEST(Hud, LifeLevelAndTimeTexts) {
       {12, "Life: 12"}, {-5, "Life: 12"}, {-0.3, "Life: 0"}, {0.5, "Life: 1"}, {-0.5, "Life: 0"}, {-0.51, "Life: 0"},
   };
   for (const auto& [life, text] : lives) {
-    Car::life = life;
-    g.main.updateInterface();
+    RUN_LIFE = life;
+    g.main.run->updateInterface();
     EXPECT_EQ(hudText("life").text(), text) << "life " << life;
   }
 }
@@ -69,7 +69,7 @@ TEST(Pause, AddsNoTimeAndFreezesTheLevel) {
   const double bodyX = g.car().bodyB->GetPosition().x;
   g.main.keyboard.hold(ControlAction::Up, true);
   g.tick(300);
-  EXPECT_EQ(g.main.gameTime, 1000);
+  EXPECT_EQ(g.main.run->gameTime, 1000);
   EXPECT_EQ(g.car().bodyB->GetPosition().x, bodyX);
 
   // Buttons beneath the pause screen do not act.
@@ -81,26 +81,26 @@ TEST(Pause, AddsNoTimeAndFreezesTheLevel) {
   EXPECT_EQ(g.main.child("PauseScreen"), nullptr);
   EXPECT_EQ(g.game.stage.frameRate, 30);
   g.tick(30);
-  EXPECT_EQ(g.main.gameTime, 2000);
+  EXPECT_EQ(g.main.run->gameTime, 2000);
 }
 
 TEST(HudReset, GivesAFreshLevel) {
   LevelGame g(2);
   g.tick(45);
-  Car::life = 7;
-  g.main.parkingNumber = 2;
-  g.main.poateIesi = true;
+  RUN_LIFE = 7;
+  g.main.run->parkingNumber = 2;
+  g.main.run->poateIesi = true;
   Main::directionPedal = false;
   tapOn(g, Main::interfata->find("topBtns/reset"));
-  EXPECT_EQ(Car::life, 40);
-  EXPECT_EQ(g.main.parkingNumber, 1);
-  EXPECT_FALSE(g.main.poateIesi);
-  EXPECT_EQ(g.main.gameTime, 0);
+  EXPECT_EQ(RUN_LIFE, 40);
+  EXPECT_EQ(g.main.run->parkingNumber, 1);
+  EXPECT_FALSE(g.main.run->poateIesi);
+  EXPECT_EQ(g.main.run->gameTime, 0);
   EXPECT_TRUE(Main::directionPedal);
-  ASSERT_NE(g.main.levelGraphics, nullptr);
-  EXPECT_EQ(g.main.levelGraphics->className(), "Level2");
+  ASSERT_NE(g.main.run->levelGraphics, nullptr);
+  EXPECT_EQ(g.main.run->levelGraphics->className(), "Level2");
   g.tick(30);
-  EXPECT_EQ(g.main.gameTime, 1000);
+  EXPECT_EQ(g.main.run->gameTime, 1000);
 }
 
 }  // namespace
@@ -114,11 +114,11 @@ TEST(Hud, GoalFollowsTheStages) {
   ASSERT_NE(goal, nullptr);
   for (const char* text : {"Bay 1 of 2", "Bay 2 of 2", "Exit"}) {
     g.tick();
-    EXPECT_EQ(goal->text(), text) << "stage " << g.main.parkingNumber;
-    g.main.advanceStage();
+    EXPECT_EQ(goal->text(), text) << "stage " << g.main.run->parkingNumber;
+    g.main.run->advanceStage();
   }
-  EXPECT_EQ(Main::goalText(1, 3), "Bay 1 of 3");
-  EXPECT_EQ(Main::goalText(4, 3), "Exit");
+  EXPECT_EQ(LevelRun::goalText(1, 3), "Bay 1 of 3");
+  EXPECT_EQ(LevelRun::goalText(4, 3), "Exit");
 }
 
 // A hit flashes the life figure and shakes the level for less than 0.3 s; the
@@ -128,39 +128,39 @@ TEST(CrashFeedback, AHitFlashesTheLifeAndShakesTheLevelBriefly) {
   LevelGame g(1);
   g.tick(5);
   ts::Graphic& life = hudText("life");
-  ts::Graphic& container = *g.main.levelContainer;
+  ts::Graphic& container = *g.main.run->levelContainer;
   ts::Point camera{container.x, container.y};
-  ts::Subscription scrolls = g.main.viewport->scrolled.connect([&](const ViewportScroll& e) {
+  ts::Subscription scrolls = g.main.run->viewport->scrolled.connect([&](const ViewportScroll& e) {
     camera.x += e.x;
     camera.y += e.y;
   });
   auto expectOnCamera = [&] {
-    EXPECT_DOUBLE_EQ(container.x, camera.x + g.main.shake.x);
-    EXPECT_DOUBLE_EQ(container.y, camera.y + g.main.shake.y);
+    EXPECT_DOUBLE_EQ(container.x, camera.x + g.main.run->shake.x);
+    EXPECT_DOUBLE_EQ(container.y, camera.y + g.main.run->shake.y);
   };
-  EXPECT_FALSE(g.main.crashFeedbackActive());
+  EXPECT_FALSE(g.main.run->crashFeedbackActive());
   EXPECT_TRUE(life.visible);
 
   // Nose first into the top wall.
   g.car().place(b2Vec2(10, 2.6f), 0);
   g.car().bodyB->SetLinearVelocity(b2Vec2(0, -6));
-  const double before = Car::life;
+  const double before = RUN_LIFE;
   int ticks = 0;
-  while (Car::life == before && ticks < 30) {
+  while (RUN_LIFE == before && ticks < 30) {
     g.tick();
     ++ticks;
     expectOnCamera();
   }
-  ASSERT_LT(Car::life, before) << "no hit";
+  ASSERT_LT(RUN_LIFE, before) << "no hit";
   bool hidden = false, shaken = false;
   std::int64_t longest = 0;
-  for (int t = 0; g.main.crashFeedbackActive(); ++t) {
+  for (int t = 0; g.main.run->crashFeedbackActive(); ++t) {
     ASSERT_LT(t, 60) << "the feedback does not end";
     hidden = hidden || !life.visible;
-    shaken = shaken || g.main.shake.x != 0 || g.main.shake.y != 0;
-    EXPECT_LE(std::abs(g.main.shake.x), 3 * Main::rescaleRatio);
-    EXPECT_LE(std::abs(g.main.shake.y), 3 * Main::rescaleRatio);
-    longest = std::max(longest, g.game.platform.millis() - g.main.crashAt);
+    shaken = shaken || g.main.run->shake.x != 0 || g.main.run->shake.y != 0;
+    EXPECT_LE(std::abs(g.main.run->shake.x), 3 * Main::rescaleRatio);
+    EXPECT_LE(std::abs(g.main.run->shake.y), 3 * Main::rescaleRatio);
+    longest = std::max(longest, g.game.platform.millis() - g.main.run->crashAt);
     g.tick();
     expectOnCamera();
   }
@@ -168,8 +168,8 @@ TEST(CrashFeedback, AHitFlashesTheLifeAndShakesTheLevelBriefly) {
   EXPECT_TRUE(shaken);
   EXPECT_LT(longest, 300) << "ms from the last hit";
   EXPECT_TRUE(life.visible);
-  EXPECT_EQ(g.main.shake.x, 0);
-  EXPECT_EQ(g.main.shake.y, 0);
+  EXPECT_EQ(g.main.run->shake.x, 0);
+  EXPECT_EQ(g.main.run->shake.y, 0);
   expectOnCamera();
 }
 

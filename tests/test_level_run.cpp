@@ -39,8 +39,8 @@ TEST(LevelRun, ALevelStartsWithItsWorldCarHudAndDashboardInOrder) {
   Main::steeringWheel = 0.4;
   Main::directionPedal = false;
   Main::pauseGame = true;
-  Car::life = 3;
-  custom_contact_listener::hit = true;  // not the level start's to clear
+  RUN_LIFE = 3;
+  RUN_HIT = true;  // not the level start's to clear
   Main::hitIsPlaying = true;
   Main::currentLevel = 1;
   g.main.playGame(1);
@@ -49,7 +49,7 @@ TEST(LevelRun, ALevelStartsWithItsWorldCarHudAndDashboardInOrder) {
   // the dashboard.
   ASSERT_EQ(g.main.numChildren(), 4u);
   ts::Graphic* container = g.main.childAt(0);
-  EXPECT_EQ(container, g.main.levelContainer);
+  EXPECT_EQ(container, g.main.run->levelContainer);
   EXPECT_DOUBLE_EQ(container->scaleX, Main::rescaleRatio);
   EXPECT_DOUBLE_EQ(container->scaleY, Main::rescaleRatio);
   EXPECT_EQ(g.main.childAt(1), Main::interfata);
@@ -63,8 +63,8 @@ TEST(LevelRun, ALevelStartsWithItsWorldCarHudAndDashboardInOrder) {
   EXPECT_EQ(container->childAt(0)->name, "graphics");
   EXPECT_EQ(container->childAt(0)->className(), "Level1");
   EXPECT_TRUE(container->childAt(0)->child("bg")->cacheAsBitmap);
-  EXPECT_EQ(container->childAt(5), g.main.playerCar);
-  EXPECT_EQ(g.main.playerCar, car.masinaGraphic);
+  EXPECT_EQ(container->childAt(5), g.main.run->playerCar);
+  EXPECT_EQ(g.main.run->playerCar, car.masinaGraphic);
 
   // The world: the car and the walls; the car on its start marker.
   ASSERT_NE(Main::_world, nullptr);
@@ -76,18 +76,18 @@ TEST(LevelRun, ALevelStartsWithItsWorldCarHudAndDashboardInOrder) {
   EXPECT_EQ(car.TYPE, Main::currentCar);
 
   // The per-level state, set afresh.
-  EXPECT_EQ(Car::life, 40);
+  EXPECT_EQ(RUN_LIFE, 40);
   EXPECT_FALSE(Main::isUp || Main::isDown || Main::spacePress || g.main.isLeft || g.main.isRight);
   EXPECT_EQ(g.main.keyboard.controls(), Controls{}) << "the keys held before the start are let go";
   EXPECT_EQ(Main::steeringWheel, 0);
   EXPECT_TRUE(Main::directionPedal);
   EXPECT_FALSE(Main::pauseGame);
-  EXPECT_EQ(g.main.parkingNumber, 1);
-  EXPECT_EQ(g.main.timeBeforEndScreen, 1);
-  EXPECT_EQ(g.main.gameTime, 0);
-  EXPECT_TRUE(g.main.canShowResults);
-  EXPECT_FALSE(g.main.poateIesi);
-  EXPECT_TRUE(custom_contact_listener::hit);
+  EXPECT_EQ(g.main.run->parkingNumber, 1);
+  EXPECT_EQ(g.main.run->timeBeforEndScreen, 1);
+  EXPECT_EQ(g.main.run->gameTime, 0);
+  EXPECT_TRUE(g.main.run->canShowResults);
+  EXPECT_FALSE(g.main.run->poateIesi);
+  EXPECT_TRUE(RUN_HIT);
   EXPECT_TRUE(Main::hitIsPlaying);
 
   // Subscribed: the level's frame alone (it calls the dashboard's step and
@@ -134,12 +134,12 @@ TEST(LevelRun, WhileFrozenNeitherTheCarNorTheWorldNorTheClockMoves) {
     g.tick(10);
     *freeze = true;
     const b2Vec2 at = g.car().bodyB->GetPosition();
-    const double clock = g.main.gameTime;
+    const double clock = g.main.run->gameTime;
     const double engine = g.car().engineSpeed;
     g.main.keyboard.hold(ControlAction::Down, true);  // keys still reach the control state
     g.tick(15);
     EXPECT_EQ(g.car().bodyB->GetPosition(), at);
-    EXPECT_EQ(g.main.gameTime, clock);
+    EXPECT_EQ(g.main.run->gameTime, clock);
     EXPECT_EQ(g.car().engineSpeed, engine);
     *freeze = false;
     g.tick(2);
@@ -154,17 +154,17 @@ TEST(LevelRun, AnUpdateThatEndsTheLevelTouchesNothingOfItAfterwards) {
   LevelGame g;
   g.main.keyboard.hold(ControlAction::Up, true);
   g.tick(5);
-  Car::life = -2;
+  RUN_LIFE = -2;
   g.main.adsExiste = true;
   g.tick();
   EXPECT_FALSE(g.main.adsExiste);  // the last step ran
   EXPECT_EQ(Main::_world, nullptr);
   EXPECT_EQ(g.main.bodyCount(), 0u);
   EXPECT_TRUE(Main::dinamicObjects.empty());
-  EXPECT_EQ(g.main.masina, nullptr);
-  EXPECT_EQ(g.main.levelContainer, nullptr);
-  EXPECT_FALSE(g.main.canShowResults);
-  EXPECT_EQ(Car::life, -2);  // kept for the result screen
+  EXPECT_EQ(g.main.run->masina, nullptr);
+  EXPECT_EQ(g.main.run->levelContainer, nullptr);
+  EXPECT_FALSE(g.main.run->canShowResults);
+  EXPECT_EQ(RUN_LIFE, -2);  // kept for the result screen
   // The result screen is all there is; later ticks drive nothing.
   EXPECT_EQ(g.main.child("Interfata"), nullptr);
   EXPECT_EQ(g.main.child("ScreenControl"), nullptr);
@@ -190,7 +190,7 @@ TEST(LevelRun, ATearDownMidTickStopsTheLevelsHandlersLaterInThatTick) {
   game.tick();
   EXPECT_TRUE(game.main->adsExiste) << "the level update ran after the tear-down";
   EXPECT_EQ(game.stage.enterFrame.size(), 1u);  // only the test's own handler
-  EXPECT_EQ(game.main->masina, nullptr);
+  EXPECT_EQ(game.main->run->masina, nullptr);
 }
 
 TEST(LevelRun, ATearDownWhileTheHullTouchesAWallLeavesHitClear) {
@@ -198,11 +198,11 @@ TEST(LevelRun, ATearDownWhileTheHullTouchesAWallLeavesHitClear) {
   // Facing the long wall at x = 20 m, 2.5 m short of it.
   ASSERT_EQ(g.main.scriptCar({"525", "300", "90"}), "");
   g.main.keyboard.hold(ControlAction::Up, true);
-  for (int i = 0; i < 60 && !custom_contact_listener::hit; ++i) g.tick();
-  ASSERT_TRUE(custom_contact_listener::hit);
-  EXPECT_LT(Car::life, 40);
+  for (int i = 0; i < 60 && !RUN_HIT; ++i) g.tick();
+  ASSERT_TRUE(RUN_HIT);
+  EXPECT_LT(RUN_LIFE, 40);
   g.main.resetLevel();
-  EXPECT_FALSE(custom_contact_listener::hit);
+  EXPECT_FALSE(RUN_HIT);
 }
 
 TEST(LevelRun, TheRestartButtonGivesAFreshLevel) {
@@ -212,7 +212,7 @@ TEST(LevelRun, TheRestartButtonGivesAFreshLevel) {
   g.main.keyboard.hold(ControlAction::Left, true);
   g.tick(40);
   Main::directionPedal = false;
-  Car::life = 12.5;
+  RUN_LIFE = 12.5;
   g.tick(5);
   ASSERT_NE(g.car().bodyB->GetPosition(), b2Vec2(10, 10));
 
@@ -223,11 +223,11 @@ TEST(LevelRun, TheRestartButtonGivesAFreshLevel) {
   g.game.stage.tap(b.x + b.width / 2, b.y + b.height / 2);
 
   Car& car = g.car();
-  EXPECT_EQ(Car::life, 40);
+  EXPECT_EQ(RUN_LIFE, 40);
   EXPECT_TRUE(Main::directionPedal);
   EXPECT_FALSE(Main::isUp || g.main.isLeft);
-  EXPECT_EQ(g.main.parkingNumber, 1);
-  EXPECT_EQ(g.main.gameTime, 0);
+  EXPECT_EQ(g.main.run->parkingNumber, 1);
+  EXPECT_EQ(g.main.run->gameTime, 0);
   EXPECT_FALSE(Main::pauseGame);
   EXPECT_EQ(g.main.bodyCount(), CAR_BODIES + LEVEL1_WALLS);
   for (b2Body* body : bodiesOf(car)) {
@@ -307,7 +307,7 @@ TEST(LevelRun, TheSameInputsGiveTheSameFinalPose) {
       pose.insert(pose.end(), {b->GetPosition().x, b->GetPosition().y, b->GetAngle(), b->GetLinearVelocity().x,
                                b->GetLinearVelocity().y, b->GetAngularVelocity()});
     }
-    pose.push_back(static_cast<float>(Car::life));
+    pose.push_back(static_cast<float>(RUN_LIFE));
     return pose;
   };
   const std::vector<float> a = drive(), b = drive();
@@ -333,7 +333,7 @@ TEST(LevelRun, ScriptCommandsPlaceTheCarAndSetVariables) {
   EXPECT_NEAR(car.leftJoint->GetJointAngle(), 0, 1e-6);
   EXPECT_LT(car.leftWheel->GetPosition().x, 15 - 0.5);
   EXPECT_GT(car.leftRearWheel->GetPosition().x, 15 + 0.5);
-  EXPECT_DOUBLE_EQ(g.main.playerCar->x, car.bodyB->GetPosition().x * 30.0);
+  EXPECT_DOUBLE_EQ(g.main.run->playerCar->x, car.bodyB->GetPosition().x * 30.0);
 
   struct Case {
     std::vector<std::string> args;
@@ -351,8 +351,8 @@ TEST(LevelRun, ScriptCommandsPlaceTheCarAndSetVariables) {
       {{"life"}, "set NAME VALUE"},
   };
   for (const Case& c : cases) EXPECT_EQ(g.main.scriptSet(c.args), c.problem) << c.args[0];
-  EXPECT_EQ(Car::life, -3.5);
-  EXPECT_TRUE(custom_contact_listener::hit);
+  EXPECT_EQ(RUN_LIFE, -3.5);
+  EXPECT_TRUE(RUN_HIT);
   EXPECT_TRUE(Main::pauseGame);
   EXPECT_EQ(Main::currentLevel, 7);
   EXPECT_EQ(Main::steeringWheel, 0.5);
@@ -378,7 +378,7 @@ TEST(LevelRun, TheDebugLayerDrawsTheShapesOnTopAndFollowsTheBodies) {
   g.main.debug = true;
   Main::currentLevel = 1;
   g.main.playGame(1);
-  ts::Graphic* container = g.main.levelContainer;
+  ts::Graphic* container = g.main.run->levelContainer;
   ts::Graphic* layer = container->childAt(container->numChildren() - 1);
   ASSERT_EQ(layer->name, "debug");
   auto shown = [&] {
@@ -408,16 +408,16 @@ TEST(LevelRun, TheLevelOptionStartsALevelAtOnce) {
   App app(options);
   Main& main = app.game();
   EXPECT_EQ(Main::currentLevel, 2);
-  ASSERT_NE(main.levelGraphics, nullptr);
-  EXPECT_EQ(main.levelGraphics->className(), "Level2");
+  ASSERT_NE(main.run->levelGraphics, nullptr);
+  EXPECT_EQ(main.run->levelGraphics->className(), "Level2");
   EXPECT_EQ(main.bodyCount(), CAR_BODIES + LevelStore::getLevel(2).size());
-  ts::Graphic* start = main.levelGraphics->child("pozitieMasina");
+  ts::Graphic* start = main.run->levelGraphics->child("pozitieMasina");
   ASSERT_NE(start, nullptr);
-  EXPECT_NEAR(main.masina->bodyB->GetPosition().x * 30, start->x, 1e-3);
-  EXPECT_NEAR(main.masina->bodyB->GetPosition().y * 30, start->y, 1e-3);
+  EXPECT_NEAR(main.run->masina->bodyB->GetPosition().x * 30, start->x, 1e-3);
+  EXPECT_NEAR(main.run->masina->bodyB->GetPosition().y * 30, start->y, 1e-3);
   app.keyDown("Up");
   app.runTicks(20);
-  EXPECT_GT((main.masina->bodyB->GetPosition() - b2Vec2(start->x / 30, start->y / 30)).Length(), 0.2);
+  EXPECT_GT((main.run->masina->bodyB->GetPosition() - b2Vec2(start->x / 30, start->y / 30)).Length(), 0.2);
 }
 
 }  // namespace

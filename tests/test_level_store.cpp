@@ -168,7 +168,7 @@ TEST(DrawBox, AWallIsAStaticBoxInTheWheelsGroupWithItsShapeAndBounce) {
       {M_PI / 4, 2.9698, 2.9698},  // (2 + 0.1) x sqrt 2
   };
   for (const Case& c : cases) {
-    b2Body* body = Main::draw_box(&world, 5, -2, 2, 0.1, c.rotation + M_PI / 2, "terrain");
+    b2Body* body = LevelRun::draw_box(&world, 5, -2, 2, 0.1, c.rotation + M_PI / 2, "terrain");
     EXPECT_EQ(body->GetType(), b2_staticBody);
     EXPECT_EQ(body->GetPosition(), b2Vec2(0, 0));
     EXPECT_EQ(body->GetAngle(), 0);
@@ -187,7 +187,7 @@ TEST(DrawBox, AWallIsAStaticBoxInTheWheelsGroupWithItsShapeAndBounce) {
     EXPECT_NEAR(box.upperBound.x - box.lowerBound.x, c.spanX, 1e-3) << c.rotation;
     EXPECT_NEAR(box.upperBound.y - box.lowerBound.y, c.spanY, 1e-3) << c.rotation;
   }
-  b2Body* loose = Main::draw_box(&world, 1, 1, 0.5, 0.5, 0, "d");
+  b2Body* loose = LevelRun::draw_box(&world, 1, 1, 0.5, 0.5, 0, "d");
   EXPECT_EQ(loose->GetType(), b2_dynamicBody);
   EXPECT_EQ(loose->GetLinearDamping(), 0);
   EXPECT_EQ(loose->GetAngularDamping(), 0);
@@ -207,7 +207,7 @@ TEST(ConstructLevel, BuildsTheRectanglesOfTheCurrentLevelInOrderAndSkipsOtherKin
   for (const Case& c : cases) {
     b2World world(b2Vec2(0, 0));
     Main::currentLevel = c.level;
-    game.main->constructLevel(&world);
+    game.main->run->constructLevel(&world);
     std::vector<b2Body*> bodies = bodiesOf(world);
     ASSERT_EQ(bodies.size(), c.types.size()) << c.level;
     for (std::size_t i = 0; i < bodies.size(); ++i) EXPECT_EQ(bodies[i]->GetType(), c.types[i]) << i;
@@ -215,7 +215,7 @@ TEST(ConstructLevel, BuildsTheRectanglesOfTheCurrentLevelInOrderAndSkipsOtherKin
   // Level 2's records around the skipped circle: the walls at y 0 and 20.
   b2World world(b2Vec2(0, 0));
   Main::currentLevel = 2;
-  game.main->constructLevel(&world);
+  game.main->run->constructLevel(&world);
   std::vector<b2Body*> bodies = bodiesOf(world);
   EXPECT_NEAR(extentOf(bodies[0]).GetCenter().y, 0, 1e-5);
   // Its rotation pi/2 is built at pi: a horizontal wall 30 m long.

@@ -19,22 +19,22 @@ void placeCar(LevelGame& g, double x, double y, double degrees) {
 }
 
 ts::Graphic& bay(LevelGame& g, int n) {
-  return *g.main.levelGraphics->child("parcare" + std::to_string(n));
+  return *g.main.run->levelGraphics->child("parcare" + std::to_string(n));
 }
 
 // The car standing on the finish line of the running level.
 void placeOnFinish(LevelGame& g) {
-  ts::Graphic* line = g.main.levelGraphics->find("sageti3/finishline");
+  ts::Graphic* line = g.main.run->levelGraphics->find("sageti3/finishline");
   ASSERT_NE(line, nullptr);
   ts::Rect r = line->getBounds(nullptr);
-  ts::Point p = g.main.levelContainer->globalToLocal({r.x + r.width / 2, r.y + r.height / 2});
+  ts::Point p = g.main.run->levelContainer->globalToLocal({r.x + r.width / 2, r.y + r.height / 2});
   placeCar(g, p.x, p.y, 0);
 }
 
 void enterFinishStage(Main& m) {
-  m.parkingNumber = 3;
-  m.poateIesi = true;
-  m.changeVisibleThings(3);
+  m.run->parkingNumber = 3;
+  m.run->poateIesi = true;
+  m.run->changeVisibleThings(3);
 }
 
 // The result screens on Main.
@@ -83,11 +83,11 @@ TEST(CheckParking, SpeedPositionAndHeadingTolerances) {
     ts::Graphic& b = bay(g, 1);
     b.setRotation(c.bayDeg);
     placeCar(g, b.x, b.y, 0);
-    g.main.playerCar->x = b.x + c.dx;
-    g.main.playerCar->y = b.y + c.dy;
-    g.main.playerCar->setRotation(c.carDeg);
+    g.main.run->playerCar->x = b.x + c.dx;
+    g.main.run->playerCar->y = b.y + c.dy;
+    g.main.run->playerCar->setRotation(c.carDeg);
     g.car().bodyB->SetLinearVelocity(b2Vec2(static_cast<float>(c.vx), static_cast<float>(c.vy)));
-    EXPECT_EQ(g.main.checkParking(1), c.parked);
+    EXPECT_EQ(g.main.run->checkParking(1), c.parked);
   }
 }
 
@@ -96,7 +96,7 @@ TEST(CheckParking, ParkedStopsTheCarAndShowsADrawnPraise) {
   ts::Graphic& b = bay(g, 1);
   placeCar(g, b.x, b.y, b.rotation());
   g.car().bodyB->SetLinearVelocity(b2Vec2(-2, -2));  // sliding up-left: the old rule let it through
-  EXPECT_FALSE(g.main.checkParking(1));
+  EXPECT_FALSE(g.main.run->checkParking(1));
   g.car().bodyB->SetLinearVelocity(b2Vec2(0.05f, -0.05f));
   g.car().rightWheel->SetLinearVelocity(b2Vec2(1, 1));
   g.car().leftWheel->SetAngularVelocity(2);
@@ -104,22 +104,22 @@ TEST(CheckParking, ParkedStopsTheCarAndShowsADrawnPraise) {
   ts::Random::seed(7);
   const int drawn = Main::randomNumber(1, 21);
   ts::Random::seed(7);
-  ASSERT_TRUE(g.main.checkParking(1));
+  ASSERT_TRUE(g.main.run->checkParking(1));
   EXPECT_EQ(g.car().bodyB->GetLinearVelocity(), b2Vec2(0, 0));
   EXPECT_EQ(g.car().rightWheel->GetLinearVelocity(), b2Vec2(0, 0));
   EXPECT_EQ(g.car().leftWheel->GetAngularVelocity(), 0);
   ts::Graphic* praise = Main::interfata->child("loctext");
   EXPECT_TRUE(praise->isPlaying());
-  EXPECT_EQ(praise->find("interior/instructiuni")->text(), ts::tr(Main::textArray[static_cast<std::size_t>(drawn)]));
+  EXPECT_EQ(praise->find("interior/instructiuni")->text(), ts::tr(LevelRun::textArray[static_cast<std::size_t>(drawn)]));
 }
 
 TEST(CheckParking, NoMarkerNoParking) {
   LevelGame g(1);
   placeCar(g, 0, 0, 0);
-  g.main.playerCar->x = g.main.playerCar->y = 0;
-  EXPECT_FALSE(g.main.checkParking(3));  // the finish stage has no bay
-  g.main.levelGraphics->removeChild(bay(g, 1));
-  EXPECT_FALSE(g.main.checkParking(1));
+  g.main.run->playerCar->x = g.main.run->playerCar->y = 0;
+  EXPECT_FALSE(g.main.run->checkParking(3));  // the finish stage has no bay
+  g.main.run->levelGraphics->removeChild(bay(g, 1));
+  EXPECT_FALSE(g.main.run->checkParking(1));
 }
 
 // The stages run bay 1 -> bay 2 -> finish; each bay releases every input and
@@ -127,31 +127,31 @@ TEST(CheckParking, NoMarkerNoParking) {
 TEST(Stages, BaysInOrderThenTheFinishWins) {
   LevelGame g(1);
   Main& m = g.main;
-  auto shown = [&](const char* name) { return m.levelGraphics->child(name)->visible; };
+  auto shown = [&](const char* name) { return m.run->levelGraphics->child(name)->visible; };
   EXPECT_TRUE(shown("parcare1") && shown("sageti1"));
   EXPECT_FALSE(shown("parcare2") || shown("sageti2") || shown("sageti3"));
 
   // Bay 2 first does nothing: only the active bay counts.
   placeCar(g, bay(g, 2).x, bay(g, 2).y, bay(g, 2).rotation());
   g.tick();
-  EXPECT_EQ(m.parkingNumber, 1);
+  EXPECT_EQ(m.run->parkingNumber, 1);
 
   placeCar(g, bay(g, 1).x, bay(g, 1).y, bay(g, 1).rotation());
   m.keyboard.hold(ControlAction::Up, true);
   m.keyboard.hold(ControlAction::HandBrake, true);
   g.tick();
-  EXPECT_EQ(m.parkingNumber, 2);
+  EXPECT_EQ(m.run->parkingNumber, 2);
   EXPECT_FALSE(Main::isUp || Main::spacePress);
   EXPECT_EQ(m.keyboard.controls(), Controls{}) << "a bay lets the held keys go";
   EXPECT_FALSE(shown("parcare1") || shown("sageti1"));
   EXPECT_TRUE(shown("parcare2") && shown("sageti2"));
-  EXPECT_FALSE(m.poateIesi);
+  EXPECT_FALSE(m.run->poateIesi);
 
   placeCar(g, bay(g, 2).x, bay(g, 2).y, bay(g, 2).rotation());
   m.keyboard.hold(ControlAction::Down, true);
   g.tick();
-  EXPECT_EQ(m.parkingNumber, 3);
-  EXPECT_TRUE(m.poateIesi);
+  EXPECT_EQ(m.run->parkingNumber, 3);
+  EXPECT_TRUE(m.run->poateIesi);
   EXPECT_FALSE(Main::isDown);
   EXPECT_TRUE(shown("sageti3"));
   EXPECT_FALSE(shown("parcare2") || shown("sageti2"));
@@ -159,9 +159,9 @@ TEST(Stages, BaysInOrderThenTheFinishWins) {
   placeOnFinish(g);
   g.tick();
   EXPECT_EQ(resultScreens(m), std::vector<std::string>{"Win"});
-  EXPECT_EQ(m.levelContainer, nullptr);  // torn down
-  EXPECT_FALSE(m.canShowResults);
-  EXPECT_EQ(m.child("Win")->child("time")->text(), "Time: " + Main::raceTime(m.gameTime));
+  EXPECT_EQ(m.run->levelContainer, nullptr);  // torn down
+  EXPECT_FALSE(m.run->canShowResults);
+  EXPECT_EQ(m.child("Win")->child("time")->text(), "Time: " + Main::raceTime(m.run->gameTime));
   EXPECT_EQ(Main::selectableLevel, 2);
 }
 
@@ -170,14 +170,14 @@ TEST(Stages, FinishLineCountsOnlyOnceTheBaysAreDone) {
   placeOnFinish(g);
   g.tick(3);
   EXPECT_TRUE(resultScreens(g.main).empty());
-  EXPECT_EQ(g.main.timeBeforEndScreen, 1);
+  EXPECT_EQ(g.main.run->timeBeforEndScreen, 1);
 }
 
 TEST(LevelEnd, LossAndFinishInOneFrameShowOneScreen) {
   LevelGame g(1);
   enterFinishStage(g.main);
   placeOnFinish(g);
-  Car::life = 0;
+  RUN_LIFE = 0;
   g.tick();
   EXPECT_EQ(resultScreens(g.main), std::vector<std::string>{"Lost"});
   EXPECT_EQ(Main::selectableLevel, 1);
@@ -190,7 +190,7 @@ TEST(LevelEnd, FinishWithAlmostNoLifeWins) {
   LevelGame g(1);
   enterFinishStage(g.main);
   placeOnFinish(g);
-  Car::life = 0.3;
+  RUN_LIFE = 0.3;
   g.tick();
   EXPECT_EQ(resultScreens(g.main), std::vector<std::string>{"Win"});
 }
@@ -209,7 +209,7 @@ TEST(LevelEnd, LastLevelCongratulatesRecordsNothingAndSaves) {
   EXPECT_EQ(Main::currentLevel, 20);
   EXPECT_FALSE(g.main.goToGarage);
   EXPECT_EQ(store.commits, commitsBefore + 1);
-  EXPECT_EQ(g.main.child("Congratulations")->child("time")->text(), "Time: " + Main::raceTime(g.main.gameTime));
+  EXPECT_EQ(g.main.child("Congratulations")->child("time")->text(), "Time: " + Main::raceTime(g.main.run->gameTime));
 }
 
 TEST(LevelEnd, LossRecordsAndSavesNothing) {
@@ -217,7 +217,7 @@ TEST(LevelEnd, LossRecordsAndSavesNothing) {
   Main::selectableLevel = 2;
   auto& store = dynamic_cast<ts::MemoryKeyValueStore&>(g.main.store());
   const int commitsBefore = store.commits;
-  Car::life = -3;
+  RUN_LIFE = -3;
   g.tick();
   EXPECT_EQ(resultScreens(g.main), std::vector<std::string>{"Lost"});
   EXPECT_EQ(store.commits, commitsBefore);
@@ -234,7 +234,7 @@ void tapOn(LevelGame& g, ts::Graphic* target) {
 void finish(LevelGame& g, double life = 40) {
   enterFinishStage(g.main);
   placeOnFinish(g);
-  Car::life = life;
+  RUN_LIFE = life;
   g.tick();
 }
 
@@ -248,7 +248,7 @@ TEST(ResultButtons, NextLevelSavesAndLeadsToTheGarageWhenACarWasUnlocked) {
   EXPECT_TRUE(resultScreens(g.main).empty());
   EXPECT_EQ(Main::currentLevel, 3);
   EXPECT_FALSE(g.main.goToGarage);
-  EXPECT_EQ(g.main.levelGraphics, nullptr);
+  EXPECT_EQ(g.main.run->levelGraphics, nullptr);
   ASSERT_NE(g.main.garageScreen.get(), nullptr);
   const auto& saved = dynamic_cast<ts::MemoryKeyValueStore&>(g.main.store()).committed;
   EXPECT_EQ(saved.at("currentLevel"), (ts::Bytes{0, 0, 0, 3}));
@@ -264,8 +264,8 @@ TEST(ResultButtons, NextLevelDrivesOnWhenNoCarWasUnlocked) {
   EXPECT_FALSE(g.main.goToGarage);
   tapOn(g, g.main.find("Win/nextLevel"));
   EXPECT_EQ(Main::currentLevel, 4);
-  ASSERT_NE(g.main.levelGraphics, nullptr);
-  EXPECT_EQ(g.main.levelGraphics->className(), "Level4");
+  ASSERT_NE(g.main.run->levelGraphics, nullptr);
+  EXPECT_EQ(g.main.run->levelGraphics->className(), "Level4");
   EXPECT_EQ(g.car().TYPE, 2);
 }
 
@@ -274,10 +274,10 @@ TEST(ResultButtons, RestartRetriesTheSameLevelAfresh) {
   finish(g, -1);
   tapOn(g, g.main.find("Lost/restart"));
   EXPECT_TRUE(resultScreens(g.main).empty());
-  ASSERT_NE(g.main.levelGraphics, nullptr);
-  EXPECT_EQ(g.main.levelGraphics->className(), "Level3");
-  EXPECT_EQ(Car::life, 40);
-  EXPECT_EQ(g.main.parkingNumber, 1);
+  ASSERT_NE(g.main.run->levelGraphics, nullptr);
+  EXPECT_EQ(g.main.run->levelGraphics->className(), "Level3");
+  EXPECT_EQ(RUN_LIFE, 40);
+  EXPECT_EQ(g.main.run->parkingNumber, 1);
 }
 
 TEST(ResultButtons, PlayAgainLeadsToTheGarage) {
@@ -285,7 +285,7 @@ TEST(ResultButtons, PlayAgainLeadsToTheGarage) {
   finish(g);
   tapOn(g, g.main.find("Congratulations/playAgain"));
   EXPECT_TRUE(resultScreens(g.main).empty());
-  EXPECT_EQ(g.main.levelGraphics, nullptr);
+  EXPECT_EQ(g.main.run->levelGraphics, nullptr);
   EXPECT_NE(g.main.garageScreen.get(), nullptr);
   EXPECT_EQ(Main::currentLevel, 20);
 }

@@ -281,13 +281,13 @@ TEST(PromotionPanel, OpeningItStopsTheCarAndTheWorldWhileTheClockCountsOn) {
   g.panel->Open();
   g.frames(1);
   const nlohmann::json car = g.main->dumpCar();
-  const double clockBefore = g.main->gameTime;
+  const double clockBefore = g.main->run->gameTime;
   g.frames(60);
   EXPECT_EQ(g.main->dumpCar()["hull"], car["hull"]);
-  EXPECT_EQ(g.main->gameTime, clockBefore);
+  EXPECT_EQ(g.main->run->gameTime, clockBefore);
   g.panel->Close();
   g.frames(1);
-  EXPECT_GE(g.main->gameTime, clockBefore + 60 * 1000.0 / 30);
+  EXPECT_GE(g.main->run->gameTime, clockBefore + 60 * 1000.0 / 30);
   g.frames(5);
   EXPECT_NE(g.main->dumpCar()["hull"], car["hull"]);  // driving again
 }

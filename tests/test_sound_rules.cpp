@@ -39,7 +39,7 @@ struct SoundGame : ::testing::Test {
       if (p["sound"] == name) out.push_back(p);
     return out;
   }
-  int soundButtonFrame() { return app->game().interfata->child("topBtns")->child("soundBtn")->currentFrame(); }
+  int soundButtonFrame() { return app->game().run->interfata->child("topBtns")->child("soundBtn")->currentFrame(); }
 };
 
 TEST_F(SoundGame, TheEngineStartsWithAPedalRunsOnItsSteadyPartAndStopsWithoutOne) {

@@ -33,20 +33,20 @@ struct Yard {
     hull->y = car.y;
     actor = &container->addChild(std::move(hull));
     Main::rescaleRatio = 1;
-    main.levelContainer = container.get();
-    main.playerCar = actor;
-    main.dreptunghi = ts::Rect{focus.x, focus.y, 1, 1};
-    main.createViewport();
+    main.run->levelContainer = container.get();
+    main.run->playerCar = actor;
+    main.run->dreptunghi = ts::Rect{focus.x, focus.y, 1, 1};
+    main.run->createViewport();
   }
   ~Yard() {
-    main.releaseViewport();
-    main.levelContainer = main.playerCar = nullptr;
+    main.run->releaseViewport();
+    main.run->levelContainer = main.run->playerCar = nullptr;
     ts::Graphic::setLibrary(nullptr);
   }
   // One frame of the camera, as the level update runs it.
   void frame() {
-    main.modifyDreptunghi(Main::STAGEWIDTHScale / 2, Main::STAGEHEIGHTScale / 2);
-    main.updateViewport();
+    main.run->modifyDreptunghi(Main::STAGEWIDTHScale / 2, Main::STAGEHEIGHTScale / 2);
+    main.run->updateViewport();
   }
   ts::Point carOnScreen() const { return actor->localToGlobal({0, 0}); }
 };
@@ -63,19 +63,19 @@ TEST(Glide, ReachesTheCentreExactlyAtTwoPixelsAFrame) {
     GameFixture game(c.w, c.h);
     Main& m = *game.main;
     const double cx = c.w / 2, cy = c.h / 2;
-    m.dreptunghi = ts::Rect{static_cast<double>(c.w), static_cast<double>(c.h), 1, 1};
+    m.run->dreptunghi = ts::Rect{static_cast<double>(c.w), static_cast<double>(c.h), 1, 1};
     int arrivedX = 0, arrivedY = 0;
     for (int frame = 1; frame <= 400; ++frame) {
-      m.modifyDreptunghi(c.w / 2, c.h / 2);
-      ASSERT_GE(m.dreptunghi.x, cx);  // never past the centre
-      ASSERT_GE(m.dreptunghi.y, cy);
-      if (!arrivedX && m.dreptunghi.x == cx) arrivedX = frame;
-      if (!arrivedY && m.dreptunghi.y == cy) arrivedY = frame;
+      m.run->modifyDreptunghi(c.w / 2, c.h / 2);
+      ASSERT_GE(m.run->dreptunghi.x, cx);  // never past the centre
+      ASSERT_GE(m.run->dreptunghi.y, cy);
+      if (!arrivedX && m.run->dreptunghi.x == cx) arrivedX = frame;
+      if (!arrivedY && m.run->dreptunghi.y == cy) arrivedY = frame;
     }
     EXPECT_EQ(arrivedX, c.framesX);
     EXPECT_EQ(arrivedY, c.framesY);
-    EXPECT_EQ(m.dreptunghi.x, cx);
-    EXPECT_EQ(m.dreptunghi.y, cy);
+    EXPECT_EQ(m.run->dreptunghi.x, cx);
+    EXPECT_EQ(m.run->dreptunghi.y, cy);
   }
 }
 
@@ -83,7 +83,7 @@ TEST(Glide, StartPointsOfTheLevels) {
   const std::pair<int, ts::Point> cases[] = {{1, {427, 240}}, {2, {855, 240}},  {5, {855, 481}},
                                              {9, {427, 240}}, {14, {855, 240}}, {20, {855, 481}}};
   for (const auto& [level, start] : cases) {
-    ts::Point p = Main::viewportStart(level, 855, 481);
+    ts::Point p = LevelRun::viewportStart(level, 855, 481);
     EXPECT_EQ(p.x, start.x) << "level " << level;
     EXPECT_EQ(p.y, start.y) << "level " << level;
   }
@@ -115,7 +115,7 @@ TEST(Scroll, OnlyWhereTheBackgroundReachesPastTheMargin) {
     Yard yard(1280, 720, c.bgW, c.bgH, {c.car.x - c.bgX, c.car.y - c.bgY}, {640, 360});
     yard.container->x = c.bgX;
     yard.container->y = c.bgY;
-    yard.main.updateViewport();
+    yard.main.run->updateViewport();
     EXPECT_EQ(yard.container->x - c.bgX, c.scrollX);
     EXPECT_EQ(yard.container->y - c.bgY, c.scrollY);
   }

@@ -10,8 +10,6 @@
 #include "../state/GameState.h"
 #include "mobileSmallAd.h"
 
-BigAdContainerHolder::Environment BigAdContainerHolder::environment;
-
 void registerPromoWidgets() {
   ts::Graphic::registerClass("BigAdContainerHolder", [] { return std::make_unique<BigAdContainerHolder>(); });
   ts::Graphic::registerClass("mobileSmallAd", [] { return std::make_unique<mobileSmallAd>(); });
@@ -206,8 +204,8 @@ void BigAdContainerHolder::initContainer() {
 
 void BigAdContainerHolder::Open() {
   // The exit prompt stays above everything: the panel waits until it goes.
-  if (GameState::exitScreenPop) return;
-  GameState::bigAdContainerOn = true;  // a running level freezes at once
+  if (game_ && game_->exitScreenPop) return;
+  if (game_) game_->bigAdContainerOn = true;  // a running level freezes at once
   if (ts::Graphic* openBtn = child("openBtn")) openBtn->visible = false;
   if (ts::Graphic* closeBtn = child("closeBtn")) closeBtn->visible = true;
   if (ts::Stage* s = stage())
@@ -215,7 +213,7 @@ void BigAdContainerHolder::Open() {
 }
 
 void BigAdContainerHolder::Close() {
-  GameState::bigAdContainerOn = false;  // the level goes on while the panel slides out
+  if (game_) game_->bigAdContainerOn = false;  // the level goes on while the panel slides out
   if (ts::Graphic* openBtn = child("openBtn")) openBtn->visible = true;
   if (ts::Graphic* closeBtn = child("closeBtn")) closeBtn->visible = false;
   if (ts::Stage* s = stage())

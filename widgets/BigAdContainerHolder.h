@@ -5,7 +5,7 @@
 // it lists for this device and category, and once every big picture has
 // arrived (or failed) it sets itself up: closed at x = -700 with its `openBtn`
 // tab showing. `Open` slides it to x = 0 and freezes a running level
-// (`GameState::bigAdContainerOn`); `Close` slides it back, lets the level go on at
+// (the game's `bigAdContainerOn`); `Close` slides it back, lets the level go on at
 // once and puts the next picture in place. Tapping the picture opens its link.
 // The mini pictures are downloaded here too, for the `mobileSmallAd` tiles.
 //
@@ -25,6 +25,7 @@
 #include "../platform/Http.h"
 #include "../platform/Picture.h"
 #include "../platform/Tween.h"
+#include "../state/GameState.h"
 #include "../state/PromoFeed.h"
 
 namespace ts {
@@ -33,17 +34,22 @@ class Platform;
 
 class BigAdContainerHolder : public ts::Graphic {
  public:
-  // What the panel works with, set by the program before start-up (none of
-  // it owned; each must outlive the panel). Without `http` or with an empty
-  // `server` nothing is fetched: no panel, no mini picture.
+  // What the panel works with, given by the program (none of it owned; each
+  // must outlive the panel). Without `http` or with an empty `server` nothing
+  // is fetched: no panel, no mini picture.
   struct Environment {
     ts::Platform* platform = nullptr;        // the clock, the browser
     ts::HttpClient* http = nullptr;          // downloads
     ts::PictureDecoder* pictures = nullptr;  // decoding of the downloads
     std::string server;                      // the feed server, ending in '/'
   };
-  static Environment environment;
-  static void resetClassState() { environment = Environment{}; }
+  Environment environment;
+  // The game the panel freezes (its `bigAdContainerOn`, `exitScreenPop`) and
+  // what it works with; given before the panel is first shown.
+  void attach(GameState& game, const Environment& env) {
+    game_ = &game;
+    environment = env;
+  }
 
   static inline const std::string FEED_PATH = "reclm/mobilegames.xml";
   static constexpr double CLOSED_X = -700, OPEN_X = 0;  // design pixels
@@ -103,6 +109,7 @@ class BigAdContainerHolder : public ts::Graphic {
   nlohmann::json dump() const;
 
  private:
+  GameState* game_ = nullptr;
   struct Download {
     ts::HttpRequestHandle request;
     ts::Subscription done, failed;

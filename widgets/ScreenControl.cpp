@@ -7,7 +7,6 @@
 #include <numbers>
 
 #include "../platform/Stage.h"
-#include "../state/GameState.h"
 
 namespace {
 
@@ -31,6 +30,7 @@ void registerScreenControl() {
 
 void ScreenControl::init() {
   addedSub_.reset();  // once, when first shown
+  game_ = GameState::of(*this);
   ts::Stage* s = stage();
   assert(s);
   if (!s) return;
@@ -81,7 +81,7 @@ void ScreenControl::TouchStart(const ts::TouchEvent& touch) {
   }
   Graphic* acc = part("accPedal");
   if (acc && touchIDA == 0 && acc->hitTestPoint(touch.x, touch.y)) {
-    fingerPower_ = GameState::directionPedal ? Power{true, false} : Power{false, true};
+    fingerPower_ = forwardGear() ? Power{true, false} : Power{false, true};
     acc->gotoAndStop(2);
     touchIDA = touch.id;
   }
@@ -93,8 +93,8 @@ void ScreenControl::TouchStart(const ts::TouchEvent& touch) {
   }
   Graphic* gear = part("switchBtn");
   if (gear && touchIDS == 0 && gear->hitTestPoint(touch.x, touch.y)) {
-    GameState::directionPedal = !GameState::directionPedal;
-    gear->gotoAndPlay(GameState::directionPedal ? 9 : 2);
+    if (game_) game_->directionPedal = !game_->directionPedal;
+    gear->gotoAndPlay(forwardGear() ? 9 : 2);
     touchIDS = touch.id;
   }
 }
@@ -143,7 +143,7 @@ Controls ScreenControl::touchControls() const {
   c.down = fingerPower_.down || mousePower_.down;
   c.handBrake = fingerBrake_;
   c.wheel = continuousAngle * STEERING_PER_DEGREE;
-  c.forward = GameState::directionPedal;
+  c.forward = forwardGear();
   return c;
 }
 
@@ -155,7 +155,7 @@ Controls ScreenControl::padControls() const {
   c.right = padRight_;
   c.handBrake = padBrake_;
   c.map = padMap_;
-  c.forward = GameState::directionPedal;
+  c.forward = forwardGear();
   return c;
 }
 

@@ -32,6 +32,7 @@
 #include "../platform/Input.h"
 #include "../platform/Signal.h"
 #include "../state/Controls.h"
+#include "../state/GameState.h"
 
 class ScreenControl : public ts::Graphic {
  public:
@@ -94,6 +95,10 @@ class ScreenControl : public ts::Graphic {
   nlohmann::json dump() const;
 
  private:
+  // The game the dashboard drives in (found when it is first shown): its
+  // gear is the game's `directionPedal`. Without one, forward.
+  GameState* game_ = nullptr;
+  bool forwardGear() const { return !game_ || game_->directionPedal; }
   void turnWheel();
   void returnWheel();
   void showWheelTurn();

@@ -3,7 +3,6 @@
 // turned, the pedals down).
 #include <cmath>
 
-#include "../state/GameState.h"
 #include "ScreenControl.h"
 
 double ScreenControl::stickSteer(double deflection) {
@@ -72,7 +71,7 @@ void ScreenControl::holdAccelerator(unsigned holder, bool on) {
   if (before == accHolders_) return;
   const unsigned group = holder == MOUSE_RIGHT ? MOUSE_RIGHT : PAD_A | PAD_TRIGGER;
   Power& power = holder == MOUSE_RIGHT ? mousePower_ : padPower_;
-  if (on && (before & group) == 0) power = GameState::directionPedal ? Power{true, false} : Power{false, true};
+  if (on && (before & group) == 0) power = forwardGear() ? Power{true, false} : Power{false, true};
   if (!on && (accHolders_ & group) == 0) power = {};
   Graphic* acc = part("accPedal");
   if (on && before == 0) {

@@ -42,6 +42,8 @@ void registercarSelect(CarSpecsOf specsOf) {
 
 void carSelect::init() {
   addedSub_.reset();  // once, when first shown
+  game_ = GameState::of(*this);
+  const int selectable = game_ ? game_->selectableCar : 0;
   for (int i = 1; i <= GameState::totalCars; ++i) {
     ts::Graphic* tile = child(tileName(i));
     if (!tile) continue;
@@ -55,7 +57,7 @@ void carSelect::init() {
       setSpec(*tile, "specSpeed", "garage.topSpeed", {figure(specs.topSpeed, 0)});
       setSpec(*tile, "specTurn", "garage.turns", {figure(specs.turningCircle, 1)});
     }
-    if (i > GameState::selectableCar) continue;  // locked: it keeps its lock and does nothing
+    if (i > selectable) continue;  // locked: it keeps its lock and does nothing
     if (lock) lock->visible = false;
     tile->mouseChildren = false;  // a tap always names the tile
     tile->useHandCursor = true;
@@ -71,7 +73,7 @@ void carSelect::onTap(ts::Graphic& target) {
     const std::string& n = g->name;
     if (n.size() != 4 || n.compare(0, 3, "car") != 0 || n[3] < '1' || n[3] > '9') return;
     const int car = n[3] - '0';
-    if (car <= GameState::selectableCar || car > GameState::totalCars) return;
+    if ((game_ && car <= game_->selectableCar) || car > GameState::totalCars) return;
     shake_.start(*g);
     lockedTapped.emit(car);
     return;
@@ -80,13 +82,13 @@ void carSelect::onTap(ts::Graphic& target) {
 
 void carSelect::buttonClick(ts::Graphic& tile) {
   const std::string& n = tile.name;
-  if (n.size() != 4 || n.compare(0, 3, "car") != 0 || n[3] < '1' || n[3] > '9') return;
-  GameState::currentCar = n[3] - '0';
+  if (!game_ || n.size() != 4 || n.compare(0, 3, "car") != 0 || n[3] < '1' || n[3] > '9') return;
+  game_->currentCar = n[3] - '0';
   showSelection();
 }
 
 void carSelect::showSelection() {
   for (int i = 1; i <= GameState::totalCars; ++i)
     if (ts::Graphic* tile = child(tileName(i)))
-      if (ts::Graphic* select = tile->child("select")) select->visible = GameState::currentCar == i;
+      if (ts::Graphic* select = tile->child("select")) select->visible = game_ && game_->currentCar == i;
 }

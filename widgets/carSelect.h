@@ -2,16 +2,18 @@
 // carSelect: the garage's car picker. Four tiles `car1`..`car4`, each showing
 // its car (frame i is car i) with a lock `lacat` over the cars not yet
 // unlocked and a highlight `select` on the chosen one. Tapping an unlocked
-// tile chooses that car (Main::currentCar); the choice is saved by the
+// tile chooses that car (the game's `currentCar`); the choice is saved by the
 // garage's play button, not here.
 //
-// Life cycle: init runs once, when the picker is first shown; the tiles'
-// subscriptions are the picker's and end with it.
+// Life cycle: init runs once, when the picker is first shown in a game's
+// screen (GameState::of); the tiles' subscriptions are the picker's and end
+// with it.
 #include <vector>
 
 #include "../platform/Graphic.h"
 #include "../platform/Signal.h"
 #include "../state/CarFigures.h"
+#include "../state/GameState.h"
 #include "TileShake.h"
 
 class carSelect : public ts::Graphic {
@@ -33,6 +35,7 @@ class carSelect : public ts::Graphic {
   ts::Subscription tapSub_;
 
   CarSpecsOf specsOf_;
+  GameState* game_ = nullptr;  // the game shown in; none: no car may be chosen
   ts::Subscription addedSub_;
   std::vector<ts::Subscription> tileSubs_;
 };

@@ -26,6 +26,7 @@ void registercontainerNivele() {
 
 void containerNivele::start() {
   addedSub_.reset();  // once, when first shown
+  game_ = GameState::of(*this);
   if (ts::Stage* s = stage()) s->touchMode = ts::TouchMode::Gestures;
   totalZone = 2;
   currentZone = 1;
@@ -33,6 +34,8 @@ void containerNivele::start() {
 }
 
 void containerNivele::modifyLevels() {
+  static const GameState unplayed;  // outside a game: nothing played, nothing chosen
+  const GameState& game = game_ ? *game_ : unplayed;
   for (int i = 1; i <= GameState::totalLevels; ++i) {
     ts::Graphic* tile = child(tileName(i));
     if (!tile) continue;
@@ -40,19 +43,19 @@ void containerNivele::modifyLevels() {
     if (ts::Graphic* lock = tile->child("lacat")) lock->gotoAndStop(i);
     // The level's best time, once it has one.
     if (ts::Graphic* best = tile->child("best"))
-      best->setText(GameState::bestTimes[i] > 0 ? GameState::raceTime(GameState::bestTimes[i]) : "");
+      best->setText(game.bestTimes[i] > 0 ? GameState::raceTime(game.bestTimes[i]) : "");
     // The most stars earned in it, under an unlocked tile.
     if (ts::Graphic* earned = tile->child("stars")) {
-      earned->gotoAndStop(1 + std::clamp(GameState::stars[i], 0, 3));
-      earned->visible = i <= GameState::selectableLevel;
+      earned->gotoAndStop(1 + std::clamp(game.stars[i], 0, 3));
+      earned->visible = i <= game.selectableLevel;
       earned->mouseEnabled = false;
     }
     if (ts::Graphic* selected = tile->child("selectedd")) {
       selected->mouseEnabled = false;
-      selected->visible = GameState::currentLevel == i;
+      selected->visible = game.currentLevel == i;
     }
   }
-  for (int i = 1; i <= GameState::selectableLevel && i <= GameState::totalLevels; ++i) {
+  for (int i = 1; i <= game.selectableLevel && i <= GameState::totalLevels; ++i) {
     ts::Graphic* tile = child(tileName(i));
     if (!tile) continue;
     if (ts::Graphic* lock = tile->child("lacat")) lock->visible = false;
@@ -62,11 +65,11 @@ void containerNivele::modifyLevels() {
   }
   if (ts::Graphic* total = sibling("starsTotal")) {
     int sum = 0;
-    for (int i = 1; i <= GameState::totalLevels; ++i) sum += std::clamp(GameState::stars[i], 0, 3);
+    for (int i = 1; i <= GameState::totalLevels; ++i) sum += std::clamp(game.stars[i], 0, 3);
     total->setText(ts::TextCatalog::shared().format("stars.total",
                                                     {std::to_string(sum), std::to_string(3 * GameState::totalLevels)}));
   }
-  currentZone = GameState::currentLevel > 10 ? 2 : 1;
+  currentZone = game.currentLevel > 10 ? 2 : 1;
   slide_.stop();
   x = -PAGE_WIDTH * (currentZone - 1);
   updateBtn();
@@ -87,7 +90,8 @@ void containerNivele::onTap(ts::Graphic& target) {
     int level = 0;
     const char* end = n.data() + n.size();
     auto [p, ec] = std::from_chars(n.data() + 5, end, level);
-    if (ec != std::errc{} || p != end || level <= GameState::selectableLevel || level > GameState::totalLevels) return;
+    const int selectable = game_ ? game_->selectableLevel : 1;
+    if (ec != std::errc{} || p != end || level <= selectable || level > GameState::totalLevels) return;
     shake_.start(*g);
     lockedTapped.emit(level);
     return;
@@ -101,7 +105,7 @@ void containerNivele::buttonClicked(ts::Graphic& tile) {
   const char* end = n.data() + n.size();
   auto [p, ec] = std::from_chars(n.data() + 5, end, level);
   if (ec != std::errc{} || p != end || level < 1 || level > GameState::totalLevels) return;
-  GameState::currentLevel = level;
+  if (game_) game_->currentLevel = level;
   levelChosen.emit(level);  // starts the level; this picker goes with its screen
 }
 

@@ -7,7 +7,8 @@
 // level the current one and reports it (levelChosen), upon which the game
 // starts it at once.
 //
-// Life cycle: starts when first shown (it switches the touch input to
+// Life cycle: starts when first shown in a game's screen (GameState::of;
+// outside a game it shows nothing chosen and nothing unlocked; it switches the touch input to
 // gestures; the next level's dashboard switches it back) and ends its
 // subscriptions when it leaves the stage.
 #include <nlohmann/json_fwd.hpp>
@@ -16,6 +17,7 @@
 #include "../platform/Graphic.h"
 #include "../platform/Signal.h"
 #include "../platform/Tween.h"
+#include "../state/GameState.h"
 #include "TileShake.h"
 
 class containerNivele : public ts::Graphic {
@@ -55,6 +57,7 @@ class containerNivele : public ts::Graphic {
   Graphic* sibling(const char* name) const { return parent() ? parent()->child(name) : nullptr; }
 
   void onTap(ts::Graphic& target);
+  GameState* game_ = nullptr;  // the game shown in
   TileShake shake_;
   ts::Subscription addedSub_, removedSub_, prevSub_, nextSub_, swipeSub_, tapSub_;
   std::vector<ts::Subscription> tileSubs_;

@@ -17,9 +17,10 @@ mobileSmallAd::mobileSmallAd() : Graphic("mobileSmallAd") {
   });
 }
 
-BigAdContainerHolder* mobileSmallAd::panel() {
-  return GameState::bigAdContainer ? dynamic_cast<BigAdContainerHolder*>(GameState::bigAdContainer->child("container"))
-                                   : nullptr;
+BigAdContainerHolder* mobileSmallAd::panel() const {
+  const GameState* game = GameState::of(*this);
+  ts::Graphic* big = game ? game->bigAdContainer : nullptr;
+  return big ? dynamic_cast<BigAdContainerHolder*>(big->child("container")) : nullptr;
 }
 
 void mobileSmallAd::initAD() {
@@ -34,7 +35,7 @@ void mobileSmallAd::initAD() {
     firstTime();
     SetImage(_next);
   }
-  const ts::Platform* clock = BigAdContainerHolder::environment.platform;
+  const ts::Platform* clock = p->environment.platform;
   if (p->_delayMiniAds > 0 && clock && stage())
     _timer =
         ts::Timer(*stage(), *clock, static_cast<std::int64_t>(p->_delayMiniAds) * 1000, [this] { TimerListener(); });
@@ -82,8 +83,8 @@ void mobileSmallAd::firstTime() {
 }
 
 void mobileSmallAd::MiniAd_MouseClickHandler() {
-  if (BigAdContainerHolder::environment.platform && !_textMiniAd.empty())
-    BigAdContainerHolder::environment.platform->openUrl(_textMiniAd);
+  BigAdContainerHolder* p = panel();
+  if (p && p->environment.platform && !_textMiniAd.empty()) p->environment.platform->openUrl(_textMiniAd);
 }
 
 void mobileSmallAd::deleteG() {

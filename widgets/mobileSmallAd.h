@@ -1,7 +1,7 @@
 #pragma once
 // mobileSmallAd: a small promotion tile the art places on menu screens. It
 // shows the feed's mini pictures, which the promotion panel downloads
-// (`GameState::bigAdContainer`'s `container`, a BigAdContainerHolder), changes to
+// (the game's `bigAdContainer`'s `container`, a BigAdContainerHolder), changes to
 // the next one every `_delayMiniAds` seconds of the platform's clock, and
 // opens the picture's link when tapped.
 //
@@ -37,7 +37,7 @@ class mobileSmallAd : public ts::Graphic {
   std::string _textMiniAd;
 
  private:
-  static BigAdContainerHolder* panel();
+  BigAdContainerHolder* panel() const;
 
   bool started_ = false;
   ts::Subscription addedSub_, removedSub_, clickSub_;

@@ -18,7 +18,6 @@ inline std::string referenceDrive(int level) {
 
 // A fresh game's options for playing level `level`'s reference drive.
 inline AppOptions referenceDriveOptions(int level) {
-  Main::resetClassState();
   AppOptions options;
   options.headless = true;
   options.seed = 1;

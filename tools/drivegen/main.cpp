@@ -114,7 +114,7 @@ class Drive {
   Drive(const LevelSource& level, Pace pace = REFERENCE_PACE, bool par = false)
       : level_(level), pace_(pace), par_(par), app_(options(level.number)), main_(app_.game()) {
     // The geometry of the car the drive uses (model 1, the first car).
-    ts::Graphic* actor = main_.masina->actor;
+    ts::Graphic* actor = main_.run->masina->actor;
     const double rear = actor->child("roataSpateSt")->y, front = actor->child("roataFataSt")->y;
     rearAxle_ = rear / PX;
     wheelbase_ = (rear - front) / PX;
@@ -143,10 +143,10 @@ class Drive {
     script_.line("expect /level/running == false");
     script_.line("expect /car/life > 0");
     if (par_) script_.line("expect /level/starsNow == 3");
-    const bool won = (main_.winScreen.get() || main_.congraScreen.get()) && Car::life > 0;
+    const bool won = (main_.winScreen.get() || main_.congraScreen.get()) && RUN_LIFE > 0;
     std::ostringstream r;
     r << "level " << level_.number << ": " << (won ? "won" : "NOT won") << " in " << ticks_ << " ticks ("
-      << Main::raceTime(main_.gameTime) << "), life " << Car::life << ", " << main_.starsNow << " stars";
+      << Main::raceTime(main_.run->gameTime) << "), life " << RUN_LIFE << ", " << main_.starsNow << " stars";
     if (par_) r << " (par " << (level_.parMs ? Main::raceTime(level_.parMs) : "not set") << ")";
     report = r.str();
     return won && (!par_ || main_.starsNow == 3);
@@ -156,7 +156,7 @@ class Drive {
   // Won with at most a quarter of the life lost: the drive's level clock,
   // whole milliseconds; 0 otherwise.
   int carefulTime() const {
-    return main_.earnedNow.finished && main_.earnedNow.careful ? static_cast<int>(main_.gameTime) : 0;
+    return main_.earnedNow.finished && main_.earnedNow.careful ? static_cast<int>(main_.run->gameTime) : 0;
   }
   int ticks() const { return ticks_; }
 
@@ -178,16 +178,16 @@ class Drive {
     return false;
   }
 
-  bool ended() const { return !main_.canShowResults; }
+  bool ended() const { return !main_.run->canShowResults; }
 
   CarState state() const {
-    const b2Body* b = main_.masina->bodyB;
+    const b2Body* b = main_.run->masina->bodyB;
     CarState s;
     s.centre = {b->GetPosition().x, b->GetPosition().y};
     s.heading = b->GetAngle();
     s.nose = {std::sin(s.heading), -std::cos(s.heading)};
     s.velocity = {b->GetLinearVelocity().x, b->GetLinearVelocity().y};
-    s.steer = (main_.masina->leftJoint->GetJointAngle() + main_.masina->rightJoint->GetJointAngle()) / 2;
+    s.steer = (main_.run->masina->leftJoint->GetJointAngle() + main_.run->masina->rightJoint->GetJointAngle()) / 2;
     return s;
   }
 
@@ -205,12 +205,12 @@ class Drive {
     setKey("Left", held_.left, k.left);
     setKey("Right", held_.right, k.right);
     setKey("Space", held_.space, k.space);
-    const int stage = main_.parkingNumber;
+    const int stage = main_.run->parkingNumber;
     script_.tick();
     app_.runTicks(1);
     ++ticks_;
     // Reaching a bay releases every input, as if the keys had been let go.
-    if (!ended() && main_.parkingNumber != stage) held_ = {};
+    if (!ended() && main_.run->parkingNumber != stage) held_ = {};
   }
 
   void release() { step({}); }
@@ -219,7 +219,7 @@ class Drive {
   // to the wanted angle in the next tick (the steering motor closes about a
   // sixth of the gap per tick).
   void steerToward(double wanted, Keys& k, const CarState& s) const {
-    const double lock = main_.masina->MAX_STEER_ANGLE, gain = 1 - std::exp(-main_.masina->STEER_SPEED / 30.0);
+    const double lock = main_.run->masina->MAX_STEER_ANGLE, gain = 1 - std::exp(-main_.run->masina->STEER_SPEED / 30.0);
     double best = 1e9;
     for (int option = -1; option <= 1; ++option) {
       const double next = s.steer + (option * lock - s.steer) * gain;
@@ -238,11 +238,11 @@ class Drive {
   bool follow(std::vector<Vec2> path, bool reverse, bool stop, double cruise, bool& arrived, double lookahead = 2.0) {
     arrived = false;
     const double dir = reverse ? -1 : 1;
-    const int stage = main_.parkingNumber;
+    const int stage = main_.run->parkingNumber;
     Progress at;
     int stuck = 0;
     for (int t = 0; t < 30 * 60; ++t) {
-      if (ended() || main_.parkingNumber != stage) return false;
+      if (ended() || main_.run->parkingNumber != stage) return false;
       const CarState s = state();
       const Vec2 ref = s.centre - s.nose * rearAxle_;
       at = locate(path, at.seg, ref);
@@ -259,7 +259,7 @@ class Drive {
       if (trace && t % 10 == 0)
         std::cerr << "  t" << ticks_ << " c " << s.centre.x << "," << s.centre.y << " h " << s.heading * 180 / PI
                   << " v " << speed << " seg " << at.seg << " rem " << remaining << " tgt " << target.x << ","
-                  << target.y << " life " << Car::life << "\n";
+                  << target.y << " life " << RUN_LIFE << "\n";
       const double wanted = pursuitSteer(s.nose * dir, target - ref, dir);
       Keys k;
       steerToward(wanted, k, s);
@@ -269,7 +269,7 @@ class Drive {
       if (stuck > 20) {
         if (trace) std::cerr << "  blocked at " << s.centre.x << "," << s.centre.y << "\n";
         // Near enough the end of a turning manoeuvre counts as there.
-        arrived = last && remaining < 0.8 && stage == main_.parkingNumber;
+        arrived = last && remaining < 0.8 && stage == main_.run->parkingNumber;
         return arrived;
       }
       step(k);
@@ -323,7 +323,7 @@ class Drive {
   double pursuitSteer(Vec2 travel, Vec2 toTarget, double dir) const {
     const double alpha = std::atan2(cross(travel, toTarget), dot(travel, toTarget));
     const double curvature = 2 * std::sin(alpha) / std::max(length(toTarget), 0.5);
-    const double lock = main_.masina->MAX_STEER_ANGLE;
+    const double lock = main_.run->masina->MAX_STEER_ANGLE;
     return std::clamp(dir * std::atan(curvature * wheelbase_), -lock, lock);
   }
 
@@ -352,7 +352,7 @@ class Drive {
     Keys k;
     k.space = true;
     steerToward(0, k, s);
-    for (int i = 0; i < 3 && !ended() && main_.parkingNumber == stage; ++i) step(k);
+    for (int i = 0; i < 3 && !ended() && main_.run->parkingNumber == stage; ++i) step(k);
   }
 
   // The legs of one stage, then, for a bay, straightening shuffles until the
@@ -371,7 +371,7 @@ class Drive {
       bool arrived = false;
       follow(path, leg.reverse, stop, pace_.cruise, arrived);
       if (ended()) return stage == 3 || fail(report, "the level ended at stage " + std::to_string(stage));
-      if (main_.parkingNumber != stage) return true;
+      if (main_.run->parkingNumber != stage) return true;
       // Blocked on the way into a bay: straightening up may still get it in.
       if (!arrived && lastLeg && stage < 3) break;
       if (!arrived)
@@ -389,9 +389,9 @@ class Drive {
     for (int attempt = 0; attempt < 5; ++attempt) {
       Keys k;
       k.space = true;
-      for (int i = 0; i < 4 && main_.parkingNumber == stage && !ended(); ++i) step(k);
+      for (int i = 0; i < 4 && main_.run->parkingNumber == stage && !ended(); ++i) step(k);
       if (ended()) return fail(report, "the level ended in bay " + std::to_string(stage));
-      if (main_.parkingNumber != stage) return true;
+      if (main_.run->parkingNumber != stage) return true;
       const Vec2 axis = bayAxis(stage, leg.reverse);
       bool arrived = false;
       script_.comment("straighten up");
@@ -400,10 +400,10 @@ class Drive {
       const double out = std::max(4.5, short_ + 2.0);
       follow({state().centre, end - axis * out}, !leg.reverse, true, pace_.shuffle, arrived);
       if (ended()) return fail(report, "the level ended in bay " + std::to_string(stage));
-      if (main_.parkingNumber != stage) return true;
+      if (main_.run->parkingNumber != stage) return true;
       follow({state().centre, end - axis * (out - 0.7), end}, leg.reverse, true, pace_.shuffle, arrived);
       if (ended()) return fail(report, "the level ended in bay " + std::to_string(stage));
-      if (main_.parkingNumber != stage) return true;
+      if (main_.run->parkingNumber != stage) return true;
     }
     if (ended()) return fail(report, "the level ended in bay " + std::to_string(stage));
     const CarState s = state();

@@ -349,8 +349,8 @@ class DriveWatch {
  public:
   explicit DriveWatch(Main& main) : main_(main) {}
   void tick() {
-    if (!main_.masina || !main_.masina->bodyB || !main_.canShowResults) return;
-    const b2Body* b = main_.masina->bodyB;
+    if (!main_.run->masina || !main_.run->masina->bodyB || !main_.run->canShowResults) return;
+    const b2Body* b = main_.run->masina->bodyB;
     const double h = b->GetAngle();
     const double v = b->GetLinearVelocity().x * std::sin(h) - b->GetLinearVelocity().y * std::cos(h);
     // A change of direction counts once the car is under way the other
@@ -362,10 +362,10 @@ class DriveWatch {
     } else if (v > UNDER_WAY && direction_ <= 0) {
       direction_ = 1;
     }
-    if (main_.parkingNumber != stage_) {
+    if (main_.run->parkingNumber != stage_) {
       // The stage just done was reached in the direction driven last.
       if (stage_ >= 1 && stage_ <= 2) reachedInReverse[stage_ - 1] = direction_ < 0;
-      stage_ = main_.parkingNumber;
+      stage_ = main_.run->parkingNumber;
     }
   }
   int reverses = 0;
@@ -422,7 +422,6 @@ LevelFigures measureLevel(const std::string& root, int n) {
   }
   f.par = readPar(root, n);
 
-  Main::resetClassState();
   AppOptions o;
   o.headless = true;
   o.level = n;
@@ -488,15 +487,14 @@ LevelFigures measureLevel(const std::string& root, int n) {
   app.addGameCommands(runner);
   std::istringstream in(drive);
   const int status = runner.run(in);
-  const bool won = (main.winScreen.get() || main.congraScreen.get()) && Car::life > 0;
+  const bool won = (main.winScreen.get() || main.congraScreen.get()) && RUN_LIFE > 0;
   f.ok = status == ScriptRunner::OK && won;
   if (!f.ok) f.error = "the reference drive did not win: " + err.str();
   f.reverses = watch.reverses;
   for (int b = 0; b < 2; ++b) f.bays[static_cast<std::size_t>(b)].reversed = watch.reachedInReverse[b];
-  f.time = main.gameTime / 1000;
+  f.time = main.run->gameTime / 1000;
   f.difficulty = difficulty(f, cars);
   art.reset();
-  Main::resetClassState();
   return f;
 }
 

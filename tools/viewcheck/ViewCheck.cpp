@@ -22,7 +22,7 @@ struct Control {
 std::vector<Control> controlBoxes(Main& main) {
   std::vector<Control> out;
   auto add = [&](const ts::Graphic* g) {
-    if (g && g->visible && g->alpha > Main::COVERING_ALPHA) out.push_back({g->name, g->getBounds()});
+    if (g && g->visible && g->alpha > LevelRun::COVERING_ALPHA) out.push_back({g->name, g->getBounds()});
   };
   if (ts::Graphic* dash = main.child("ScreenControl"))
     for (const char* c : {"RotaryDial", "accPedal", "backPedal", "switchBtn"}) add(dash->child(c));
@@ -69,17 +69,17 @@ double coveredShare(const ts::Rect& car, const ts::Rect& screen, const std::vect
 
 // The goal of the running stage: bay 1, bay 2, then the finish line.
 const ts::Graphic* goalOf(const Main& main) {
-  if (!main.levelGraphics) return nullptr;
-  if (main.parkingNumber <= 2) return main.levelGraphics->child("parcare" + std::to_string(main.parkingNumber));
-  return main.levelGraphics->find("sageti" + std::to_string(main.parkingNumber) + "/finishline");
+  if (!main.run->levelGraphics) return nullptr;
+  if (main.run->parkingNumber <= 2) return main.run->levelGraphics->child("parcare" + std::to_string(main.run->parkingNumber));
+  return main.run->levelGraphics->find("sageti" + std::to_string(main.run->parkingNumber) + "/finishline");
 }
 
 // Metres from the car's origin to the goal: to a bay's origin, to the
 // nearest point of the finish line's box.
 double metresToGoal(const Main& main, const ts::Graphic& goal) {
-  const double cx = main.playerCar->x, cy = main.playerCar->y;
-  if (main.parkingNumber <= 2) return std::hypot(cx - goal.x, cy - goal.y) / Main::world_scale;
-  const ts::Rect b = goal.getBounds(main.levelGraphics);
+  const double cx = main.run->playerCar->x, cy = main.run->playerCar->y;
+  if (main.run->parkingNumber <= 2) return std::hypot(cx - goal.x, cy - goal.y) / Main::world_scale;
+  const ts::Rect b = goal.getBounds(main.run->levelGraphics);
   const double dx = std::max({b.x - cx, 0.0, cx - b.right()}), dy = std::max({b.y - cy, 0.0, cy - b.bottom()});
   return std::hypot(dx, dy) / Main::world_scale;
 }
@@ -92,10 +92,10 @@ class ViewMeasure {
 
   void measure() {
     Main& main = app_.game();
-    if (!main.levelContainer || !main.playerCar) return;
+    if (!main.run->levelContainer || !main.run->playerCar) return;
     const int frame = ++view_.frames;
     const ts::Rect screen{0, 0, static_cast<double>(w_), static_cast<double>(h_)};
-    if (ts::Graphic* bg = main.levelContainer->find("graphics/bg")) {
+    if (ts::Graphic* bg = main.run->levelContainer->find("graphics/bg")) {
       const ts::Rect b = bg->getBounds();
       constexpr double EPS = 0.5;
       if (b.x > EPS || b.y > EPS || b.right() < screen.right() - EPS || b.bottom() < screen.bottom() - EPS)
@@ -103,11 +103,11 @@ class ViewMeasure {
     }
     // The car: its body and its wheels (the wheel graphics in the container
     // between the level art and the hull), not its shadow on the floor.
-    const ts::Graphic* body = main.playerCar->find("actor/body");
-    ts::Rect car = body ? body->getBounds() : main.playerCar->getBounds();
-    for (std::size_t i = 0; i < main.levelContainer->numChildren(); ++i) {
-      const ts::Graphic* g = main.levelContainer->childAt(i);
-      if (g == main.levelGraphics || g == main.playerCar || g->name == "debug" || !g->visible) continue;
+    const ts::Graphic* body = main.run->playerCar->find("actor/body");
+    ts::Rect car = body ? body->getBounds() : main.run->playerCar->getBounds();
+    for (std::size_t i = 0; i < main.run->levelContainer->numChildren(); ++i) {
+      const ts::Graphic* g = main.run->levelContainer->childAt(i);
+      if (g == main.run->levelGraphics || g == main.run->playerCar || g->name == "debug" || !g->visible) continue;
       const ts::Rect b = g->getBounds();
       const double x0 = std::min(car.x, b.x), y0 = std::min(car.y, b.y);
       car = ts::Rect{x0, y0, std::max(car.right(), b.right()) - x0, std::max(car.bottom(), b.bottom()) - y0};
@@ -168,7 +168,6 @@ class ViewMeasure {
 DriveView measureDrive(int level, int width, int height, const std::string& drive, const std::string& startShot,
                        const std::string& configDir) {
   DriveView view;
-  Main::resetClassState();
   AppOptions o;
   o.headless = true;
   o.level = level;
@@ -186,7 +185,6 @@ DriveView measureDrive(int level, int width, int height, const std::string& driv
   const int status = runner.run(in);
   view.ran = status == ScriptRunner::OK;
   if (!view.ran && view.error.empty()) view.error = err.str();
-  Main::resetClassState();
   return view;
 }
 

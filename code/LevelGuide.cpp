@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Car.h"
+#include "LevelRun.h"
 #include "Main.h"
 
 namespace {
@@ -17,15 +18,6 @@ constexpr double EDGE_EPS = 0.5;  // screen pixels a box may stick out and still
 
 std::string numbered(const char* prefix, int n) {
   return prefix + std::to_string(n);
-}
-
-int baysOfLevel(int level) {
-  if (level < 1 || level > Main::totalLevels) return Main::nrParcari[1];
-  return Main::nrParcari[static_cast<std::size_t>(level)];
-}
-
-bool alive(const ts::Graphic* g, const std::weak_ptr<const int>& token) {
-  return g && !token.expired();
 }
 
 // The level-art coordinates of a graphic's box (the art is the container's
@@ -54,10 +46,10 @@ double distanceToBox(double x, double y, const ts::Rect& b) {
 
 }  // namespace
 
-ts::Graphic* Main::currentGoal(std::string* name) const {
+ts::Graphic* LevelRun::currentGoal(std::string* name) const {
   if (name) name->clear();
   if (!levelGraphics) return nullptr;
-  if (parkingNumber <= baysOfLevel(currentLevel)) {
+  if (parkingNumber <= LevelRun::baysOf(state_.currentLevel)) {
     const std::string bay = numbered("parcare", parkingNumber);
     ts::Graphic* g = levelGraphics->child(bay);
     if (g && name) *name = bay;
@@ -69,14 +61,14 @@ ts::Graphic* Main::currentGoal(std::string* name) const {
   return line;
 }
 
-const std::vector<ts::Graphic*>& Main::controlGraphics() const {
+const std::vector<ts::Graphic*>& LevelRun::controlGraphics() const {
   std::vector<ts::Graphic*>& out = controlGraphics_;
   out.clear();
   auto add = [&out](ts::Graphic* g) {
     if (g) out.push_back(g);
   };
-  for (std::size_t i = 0; i < numChildren(); ++i) {
-    ts::Graphic* g = childAt(i);
+  for (std::size_t i = 0; i < main_.numChildren(); ++i) {
+    ts::Graphic* g = main_.childAt(i);
     if (g->name != "ScreenControl") continue;
     for (const char* c : {"RotaryDial", "accPedal", "backPedal", "switchBtn"}) add(g->child(c));
   }
@@ -89,7 +81,7 @@ const std::vector<ts::Graphic*>& Main::controlGraphics() const {
   return out;
 }
 
-const std::vector<Main::ControlBox>& Main::controlsOnScreen() const {
+const std::vector<LevelRun::ControlBox>& LevelRun::controlsOnScreen() const {
   std::vector<ControlBox>& out = controlBoxes_;
   out.clear();
   for (const ts::Graphic* g : controlGraphics()) {
@@ -100,7 +92,7 @@ const std::vector<Main::ControlBox>& Main::controlsOnScreen() const {
   return out;
 }
 
-void Main::createGuide() {
+void LevelRun::createGuide() {
   // Room for every control, so the frames take nothing from the heap.
   controlGraphics_.reserve(CONTROLS_ROOM);
   controlBoxes_.reserve(CONTROLS_ROOM);
@@ -116,17 +108,15 @@ void Main::createGuide() {
   marks->name = "guide";
   marks->visible = false;
   guideMarks_ = &levelGraphics->addChild(std::move(marks));
-  guideMarksAlive_ = guideMarks_->lifeToken();
   std::unique_ptr<ts::Graphic> glow = ts::Graphic::create("FinishGlow");
   glow->name = "finishGlow";
   glow->visible = false;
   finishGlow_ = &levelGraphics->addChild(std::move(glow));
-  finishGlowAlive_ = finishGlow_->lifeToken();
   // The map's badges: the bays in order and the finish.
   auto badges = std::make_unique<ts::Graphic>();
   badges->name = "mapBadges";
   badges->visible = false;
-  for (int i = 1; i <= baysOfLevel(currentLevel); ++i)
+  for (int i = 1; i <= LevelRun::baysOf(state_.currentLevel); ++i)
     if (const ts::Graphic* bay = levelGraphics->child(numbered("parcare", i))) {
       std::unique_ptr<ts::Graphic> badge = ts::Graphic::create("MapBadge");
       badge->name = numbered("bay", i);
@@ -136,7 +126,7 @@ void Main::createGuide() {
       badges->addChild(std::move(badge));
     }
   if (const ts::Graphic* line =
-          levelGraphics->find(numbered("sageti", baysOfLevel(currentLevel) + 1) + "/finishline")) {
+          levelGraphics->find(numbered("sageti", LevelRun::baysOf(state_.currentLevel) + 1) + "/finishline")) {
     const ts::Rect b = levelBox(*line, *levelGraphics);
     std::unique_ptr<ts::Graphic> flag = ts::Graphic::create("MapFinish");
     flag->name = "finish";
@@ -145,42 +135,41 @@ void Main::createGuide() {
     badges->addChild(std::move(flag));
   }
   overviewBadges_ = &levelGraphics->addChild(std::move(badges));
-  overviewBadgesAlive_ = overviewBadges_->lifeToken();
 
   // The hint and the pointer lie on the screen, above the HUD and below the
   // dashboard, at one uniform scale.
   std::unique_ptr<ts::Graphic> overlay = ts::Graphic::create("GoalOverlay");
   overlay->name = "goalOverlay";
-  const double s = std::min(rescaleRatio, rescaleRatioH);
+  const double s = std::min(state_.rescaleRatio, state_.rescaleRatioH);
   for (const char* part : {"hint", "pointer"})
     if (ts::Graphic* g = overlay->child(part)) g->scaleX = g->scaleY = s;
-  std::size_t below = numChildren();
-  for (std::size_t i = 0; i < numChildren(); ++i)
-    if (childAt(i)->name == "ScreenControl") below = i;
-  goalOverlay_ = &addChildAt(std::move(overlay), below);
-  goalOverlayAlive_ = goalOverlay_->lifeToken();
+  std::size_t below = main_.numChildren();
+  for (std::size_t i = 0; i < main_.numChildren(); ++i)
+    if (main_.childAt(i)->name == "ScreenControl") below = i;
+  goalOverlay_ = &main_.addChildAt(std::move(overlay), below);
 
   // The HUD's map button shows the map while a finger (or the mouse) holds it.
   mapFinger_ = 0;
-  mapTouchBegin_ = stage_.touchBegin.connect([this](const ts::TouchEvent& t) {
+  mapTouchBegin_ = main_.stage().touchBegin.connect([this](const ts::TouchEvent& t) {
     ts::Graphic* button = interfata ? interfata->find("topBtns/mapBtn") : nullptr;
     if (mapFinger_ != 0 || !button || !button->visible) return;
     if (!button->getBounds().contains(t.x, t.y)) return;
     mapFinger_ = t.id;
     setOverview(true);
   });
-  mapTouchEnd_ = stage_.touchEnd.connect([this](const ts::TouchEvent& t) {
+  mapTouchEnd_ = main_.stage().touchEnd.connect([this](const ts::TouchEvent& t) {
     if (t.id != mapFinger_) return;
     mapFinger_ = 0;
     setOverview(false);
   });
 }
 
-void Main::updateGuide() {
+void LevelRun::updateGuide() {
   if (!levelGraphics || !playerCar) return;
+  const double W = state_.STAGEWIDTHScale, H = state_.STAGEHEIGHTScale;
   ++guideFrames_;
   // A bay just parked in stays lit for a moment, all three marks on.
-  if (guideStage_ != 0 && parkingNumber != guideStage_ && guideStage_ <= baysOfLevel(currentLevel)) {
+  if (guideStage_ != 0 && parkingNumber != guideStage_ && guideStage_ <= LevelRun::baysOf(state_.currentLevel)) {
     litBay_ = numbered("parcare", guideStage_);
     litFrames_ = GUIDE_LIT_FRAMES;
   }
@@ -194,7 +183,7 @@ void Main::updateGuide() {
     goalLevel = levelBox(*goal, *levelGraphics);
     now.distance = (isBay ? std::hypot(playerCar->x - goal->x, playerCar->y - goal->y)
                           : distanceToBox(playerCar->x, playerCar->y, goalLevel)) /
-                   world_scale;
+                   GameState::world_scale;
   }
   if (isBay) {
     const ParkingParts parts = parkingParts(parkingNumber);
@@ -206,7 +195,7 @@ void Main::updateGuide() {
 
   // The marks beside the bay: near the bay being driven to, or the bay just
   // parked in, lit.
-  if (alive(guideMarks_, guideMarksAlive_)) {
+  if (guideMarks_) {
     ts::Graphic* lit = litFrames_ > 0 ? levelGraphics->child(litBay_) : nullptr;
     ts::Graphic* shown = lit ? lit : (now.near ? goal : nullptr);
     guideMarks_->visible = shown != nullptr && !overview;
@@ -224,7 +213,7 @@ void Main::updateGuide() {
   if (litFrames_ > 0) --litFrames_;
 
   // The finish line shows itself once it is the goal.
-  if (alive(finishGlow_, finishGlowAlive_)) {
+  if (finishGlow_) {
     finishGlow_->visible = goal && !isBay && !overview;
     if (finishGlow_->visible) {
       finishGlow_->x = goalLevel.x;
@@ -249,8 +238,8 @@ void Main::updateGuide() {
   const std::vector<ControlBox>& controls = controlsOnScreen();
   if (goal) {
     const bool inView = goalScreen.x >= -EDGE_EPS && goalScreen.y >= -EDGE_EPS &&
-                        goalScreen.right() <= STAGEWIDTHScale + EDGE_EPS &&
-                        goalScreen.bottom() <= STAGEHEIGHTScale + EDGE_EPS;
+                        goalScreen.right() <= W + EDGE_EPS &&
+                        goalScreen.bottom() <= H + EDGE_EPS;
     bool covered = false;
     for (const ControlBox& c : controls) covered = covered || c.box.intersects(goalScreen);
     now.onScreen = inView && !covered;
@@ -258,7 +247,7 @@ void Main::updateGuide() {
 
   // The hint, beside a bay in view: what the parking rule still misses.
   const double gcx = goalScreen.x + goalScreen.width / 2, gcy = goalScreen.y + goalScreen.height / 2;
-  const bool bayInView = gcx >= 0 && gcx <= STAGEWIDTHScale && gcy >= 0 && gcy <= STAGEHEIGHTScale;
+  const bool bayInView = gcx >= 0 && gcx <= W && gcy >= 0 && gcy <= H;
   if (now.near && bayInView && !overview) {
     if (!now.position)
       now.hint = "Drive into the bay";
@@ -267,7 +256,7 @@ void Main::updateGuide() {
     else if (!now.still)
       now.hint = "Stop";
   }
-  if (alive(goalOverlay_, goalOverlayAlive_)) {
+  if (goalOverlay_) {
     if (ts::Graphic* hint = goalOverlay_->child("hint")) {
       hint->visible = *now.hint != '\0' && litFrames_ == 0;
       if (hint->visible) {
@@ -276,22 +265,22 @@ void Main::updateGuide() {
         const bool missing[3] = {!now.position, now.position && !now.heading, now.position && now.heading};
         for (int i = 0; i < 3; ++i)
           if (ts::Graphic* line = hint->child(parts[i])) line->visible = missing[i];
-        const ts::Rect h = hint->getBounds(goalOverlay_);
+        const ts::Rect h = hint->getBounds(goalOverlay_.get());
         const double halfW = h.width / 2, halfH = h.height / 2;
         // Above the bay, or else beside it (past its marks), or below it:
         // the first place clear of the screen's edge, the controls and the car.
-        const double gap = 6 * rescaleRatio;
+        const double gap = 6 * state_.rescaleRatio;
         const ts::Rect car = playerCar->getBounds();
         auto clear = [&](double x, double y) {
           const ts::Rect box{x - halfW, y - halfH, h.width, h.height};
-          if (box.x < 0 || box.y < 0 || box.right() > STAGEWIDTHScale || box.bottom() > STAGEHEIGHTScale) return false;
+          if (box.x < 0 || box.y < 0 || box.right() > W || box.bottom() > H) return false;
           if (box.intersects(car)) return false;
           for (const ControlBox& c : controls)
             if (c.box.intersects(box)) return false;
           return true;
         };
         const double gx = goalScreen.x + goalScreen.width / 2, gy = goalScreen.y + goalScreen.height / 2;
-        const double marks = 52 * rescaleRatio;  // the marks beside the bay
+        const double marks = 52 * state_.rescaleRatio;  // the marks beside the bay
         const ts::Point places[] = {{gx, goalScreen.y - halfH - gap},
                                     {goalScreen.right() + marks + halfW, gy},
                                     {goalScreen.x - halfW - gap, gy},
@@ -302,14 +291,14 @@ void Main::updateGuide() {
             at = p;
             break;
           }
-        hint->x = std::clamp(at.x, halfW, STAGEWIDTHScale - halfW);
-        hint->y = std::clamp(at.y, halfH, STAGEHEIGHTScale - halfH);
+        hint->x = std::clamp(at.x, halfW, W - halfW);
+        hint->y = std::clamp(at.y, halfH, H - halfH);
       }
     }
   }
   guide = now;
   if (goal && !now.onScreen && !overview) placePointer(goalScreen, controls);
-  if (alive(goalOverlay_, goalOverlayAlive_))
+  if (goalOverlay_)
     if (ts::Graphic* pointer = goalOverlay_->child("pointer")) {
       pointer->visible = guide.pointerVisible;
       if (pointer->visible) {
@@ -325,10 +314,10 @@ void Main::updateGuide() {
 // The pointer sits on the line from the screen's centre to the goal, inside a
 // margin of the screen's edge, and off every control; its arrow points at
 // the goal.
-void Main::placePointer(const ts::Rect& goal, const std::vector<ControlBox>& controls) {
-  const double s = std::min(rescaleRatio, rescaleRatioH);
+void LevelRun::placePointer(const ts::Rect& goal, const std::vector<ControlBox>& controls) {
+  const double s = std::min(state_.rescaleRatio, state_.rescaleRatioH);
   const double r = 26 * s;  // the pointer's radius
-  const double W = STAGEWIDTHScale, H = STAGEHEIGHTScale;
+  const double W = state_.STAGEWIDTHScale, H = state_.STAGEHEIGHTScale;
   const double left = 34 * s, right = W - 34 * s, top = 34 * s, bottom = H - 56 * s;
   const double cx = W / 2, cy = H / 2;
   const double gx = goal.x + goal.width / 2, gy = goal.y + goal.height / 2;
@@ -359,34 +348,35 @@ void Main::placePointer(const ts::Rect& goal, const std::vector<ControlBox>& con
   guide.pointerAngle = std::atan2(gy - py, gx - px) * 180 / M_PI;
 }
 
-void Main::setOverview(bool on) {
+void LevelRun::setOverview(bool on) {
   if (on == overview || !levelContainer || !levelGraphics) return;
   ts::Graphic* bg = levelGraphics->child("bg");
   if (!bg) return;
+  const double W = state_.STAGEWIDTHScale, H = state_.STAGEHEIGHTScale;
   if (on) {
     overviewSaved_ = {levelContainer->x, levelContainer->y, levelContainer->scaleX, false};
     clearShake();
     // The whole background fitted to the screen, in the middle of it.
     const ts::Rect b = levelBox(*bg, *levelGraphics);
-    const double s = std::min(STAGEWIDTHScale / b.width, STAGEHEIGHTScale / b.height);
+    const double s = std::min(W / b.width, H / b.height);
     levelContainer->scaleX = levelContainer->scaleY = s;
-    levelContainer->x = (STAGEWIDTHScale - b.width * s) / 2 - b.x * s;
-    levelContainer->y = (STAGEHEIGHTScale - b.height * s) / 2 - b.y * s;
+    levelContainer->x = (W - b.width * s) / 2 - b.x * s;
+    levelContainer->y = (H - b.height * s) / 2 - b.y * s;
     // Every bay and the way out, numbered.
-    for (int i = 1; i <= baysOfLevel(currentLevel) + 1; ++i)
+    for (int i = 1; i <= LevelRun::baysOf(state_.currentLevel) + 1; ++i)
       for (const char* prefix : {"parcare", "sageti"})
         if (ts::Graphic* g = levelGraphics->child(numbered(prefix, i))) g->visible = true;
     // The badges over everything of the level, the car too.
-    if (alive(overviewBadges_, overviewBadgesAlive_)) {
+    if (overviewBadges_) {
       overviewBadges_->visible = true;
       moveChild(*overviewBadges_, *levelContainer);
     }
     // Round the car park a plain floor, and nothing over it.
     std::unique_ptr<ts::Graphic> backdrop = ts::Graphic::create("MapBackdrop");
     backdrop->name = "mapBackdrop";
-    backdrop->scaleX = STAGEWIDTHScale / 100.0;
-    backdrop->scaleY = STAGEHEIGHTScale / 100.0;
-    addChildAt(std::move(backdrop), 0);
+    backdrop->scaleX = W / 100.0;
+    backdrop->scaleY = H / 100.0;
+    main_.addChildAt(std::move(backdrop), 0);
     overview = true;
   } else {
     overview = false;
@@ -394,43 +384,46 @@ void Main::setOverview(bool on) {
     levelContainer->y = overviewSaved_.y;
     levelContainer->scaleX = levelContainer->scaleY = overviewSaved_.scale;
     changeVisibleThings(parkingNumber);
-    if (alive(overviewBadges_, overviewBadgesAlive_)) {
+    if (overviewBadges_) {
       overviewBadges_->visible = false;
       moveChild(*overviewBadges_, *levelGraphics);
     }
-    for (std::size_t i = 0; i < numChildren(); ++i)
-      if (childAt(i)->name == "mapBackdrop") {
-        removeChildAt(i);
+    for (std::size_t i = 0; i < main_.numChildren(); ++i)
+      if (main_.childAt(i)->name == "mapBackdrop") {
+        main_.removeChildAt(i);
         break;
       }
     // The time spent on the map is not driven.
-    initialTime = platform_.millis();
+    initialTime = main_.platform().millis();
   }
   // What would cover the map is hidden meanwhile: the HUD, the dashboard, the
   // guide, the glow, the pointer (the fingers on the dashboard keep their hold).
-  if (alive(goalOverlay_, goalOverlayAlive_)) goalOverlay_->visible = !on;
+  if (goalOverlay_) goalOverlay_->visible = !on;
   if (interfata) interfata->visible = !on;
-  if (ts::Graphic* dash = child("ScreenControl")) dash->visible = !on;
-  if (alive(guideMarks_, guideMarksAlive_) && on) guideMarks_->visible = false;
-  if (alive(finishGlow_, finishGlowAlive_) && on) finishGlow_->visible = false;
+  if (ts::Graphic* dash = main_.child("ScreenControl")) dash->visible = !on;
+  if (guideMarks_ && on) guideMarks_->visible = false;
+  if (finishGlow_ && on) finishGlow_->visible = false;
   if (!on) updateGuide();
 }
 
-void Main::followMap() {
-  const bool wanted = controls.map || mapFinger_ != 0;
+void LevelRun::followMap() {
+  const bool wanted = main_.controls.map || mapFinger_ != 0;
   if (wanted != overview) setOverview(wanted);
 }
 
-void Main::releaseGuide() {
+void LevelRun::releaseGuide() {
   overview = false;
   mapFinger_ = 0;
   mapTouchBegin_.reset();
   mapTouchEnd_.reset();
   guide = GuideState{};
-  guideMarks_ = finishGlow_ = goalOverlay_ = overviewBadges_ = nullptr;
+  guideMarks_.reset();
+  finishGlow_.reset();
+  goalOverlay_.reset();
+  overviewBadges_.reset();
 }
 
-nlohmann::json Main::dumpGuide() const {
+nlohmann::json LevelRun::dumpGuide() const {
   return {{"target", guide.target},
           {"near", guide.near},
           {"position", guide.position},

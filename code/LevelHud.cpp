@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "../platform/TextCatalog.h"
-#include "Car.h"
+#include "LevelRun.h"
 #include "Main.h"
 
 namespace {
@@ -32,13 +32,11 @@ void show(ts::Graphic* field, std::string_view prefix, Write write) {
 // As show(), for a field whose text follows one number: nothing is written
 // again while the number and the field's text stay as they were last shown.
 template <typename Write>
-void showFor(ts::Graphic* field, Main::HudShown& shown, long long value, std::string_view prefix, Write write) {
+void showFor(ts::Graphic* field, LevelRun::HudShown& shown, long long value, std::string_view prefix, Write write) {
   if (!field) return;
-  if (shown.field == field && !shown.alive.expired() && shown.version == field->textVersion() && shown.value == value)
-    return;
+  if (shown.field.get() == field && shown.version == field->textVersion() && shown.value == value) return;
   show(field, prefix, write);
   shown.field = field;
-  shown.alive = field->lifeToken();
   shown.version = field->textVersion();
   shown.value = value;
 }
@@ -69,31 +67,29 @@ char* writeGoal(char* out, int stage, int bays) {
 
 }  // namespace
 
-void Main::updateInterface() {
+void LevelRun::updateInterface() {
   ts::Graphic* info = hudInfo_.in(interfata);
   if (info) {
     // Below -0.5 the level is lost this very update; the last life shown stays.
-    const double shownLife = roundHalfUp(Car::life);
+    const double shownLife = roundHalfUp(life);
     if (shownLife >= 0) {
-      const auto life = static_cast<long long>(shownLife);
-      showFor(hudLife_.in(info), hudShown_[0], life, ts::tr("hud.life"),
-              [&](char* out) { return writeNumber(out, life); });
+      const auto figure = static_cast<long long>(shownLife);
+      showFor(hudLife_.in(info), hudShown_[0], figure, ts::tr("hud.life"),
+              [&](char* out) { return writeNumber(out, figure); });
     }
-    showFor(hudLevel_.in(info), hudShown_[1], currentLevel, "",
-            [&](char* out) { return writeNumber(out, currentLevel); });
+    const int level = state_.currentLevel;
+    showFor(hudLevel_.in(info), hudShown_[1], level, "", [&](char* out) { return writeNumber(out, level); });
   }
 
-  const std::int64_t now = platform_.millis();
+  const std::int64_t now = main_.platform().millis();
   gameTime += static_cast<double>(now - initialTime);
   initialTime = now;
   if (info) {
-    show(hudTime_.in(info), ts::tr("hud.time"), [&](char* out) { return writeRaceTime(out, gameTime); });
+    show(hudTime_.in(info), ts::tr("hud.time"), [&](char* out) { return GameState::writeRaceTime(out, gameTime); });
   }
 
   if (ts::Graphic* goal = hudGoal_.in(hudGoalInfo_.in(interfata))) {
-    const int bays = currentLevel >= 1 && currentLevel <= totalLevels
-                         ? nrParcari[static_cast<std::size_t>(currentLevel)]
-                         : nrParcari[1];
+    const int bays = baysOf(state_.currentLevel);
     showFor(goal, hudShown_[2], parkingNumber * 1000LL + bays, "",
             [&](char* out) { return writeGoal(out, parkingNumber, bays); });
   }
@@ -103,7 +99,7 @@ void Main::updateInterface() {
     if (ts::Graphic* inside = praiseInside_.in(praise)) inside->visible = praise->currentFrame() != 1;
 }
 
-std::string Main::goalText(int stage, int bays) {
+std::string LevelRun::goalText(int stage, int bays) {
   char text[MAX_PREFIX + 64];
   return std::string(text, writeGoal(text, stage, bays));
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "LevelRun.h"
 #include "Main.h"
 
 namespace {
@@ -20,28 +21,28 @@ constexpr int FLASH_STEP_MS = 50;
 
 }  // namespace
 
-void Main::startCrashFeedback() {
-  crashAt = platform_.millis();
+void LevelRun::startCrashFeedback() {
+  crashAt = main_.platform().millis();
 }
 
-bool Main::crashFeedbackActive() const {
-  return crashAt >= 0 && platform_.millis() - crashAt < CRASH_FEEDBACK_MS;
+bool LevelRun::crashFeedbackActive() const {
+  return crashAt >= 0 && main_.platform().millis() - crashAt < CRASH_FEEDBACK_MS;
 }
 
-void Main::showCrashFeedback() {
+void LevelRun::showCrashFeedback() {
   const bool active = crashFeedbackActive();
-  const std::int64_t elapsed = active ? platform_.millis() - crashAt : 0;
+  const std::int64_t elapsed = active ? main_.platform().millis() - crashAt : 0;
   if (ts::Graphic* life = hudLife_.in(hudInfo_.in(interfata)))
     life->visible = !active || (elapsed / FLASH_STEP_MS) % 2 == 1;
   if (!active || !levelContainer) return;
   const std::size_t step = std::min<std::size_t>(static_cast<std::size_t>(elapsed / SHAKE_STEP_MS), SHAKE.size() - 1);
   // Whole pixels, so the level's bitmaps are still copied pixel for pixel.
-  shake = {std::round(SHAKE[step].x * rescaleRatio), std::round(SHAKE[step].y * rescaleRatio)};
+  shake = {std::round(SHAKE[step].x * state_.rescaleRatio), std::round(SHAKE[step].y * state_.rescaleRatio)};
   levelContainer->x += shake.x;
   levelContainer->y += shake.y;
 }
 
-void Main::clearShake() {
+void LevelRun::clearShake() {
   if (levelContainer) {
     levelContainer->x -= shake.x;
     levelContainer->y -= shake.y;
