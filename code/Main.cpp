@@ -43,6 +43,6 @@ Main::~Main() {
   resetLevel();
   endedRun_.reset();
   removeAllChilds(*this);
-  if (!bigAdAlive_.expired() && bigAdContainer->parent()) bigAdContainer->parent()->removeChild(*bigAdContainer);
-  bigAdContainer = nullptr;
+  if (bigAdContainer && bigAdContainer->parent()) bigAdContainer->parent()->removeChild(*bigAdContainer);
+  bigAdContainer.reset();
 }

@@ -180,8 +180,7 @@ class Main : public ts::Graphic, public GameState {
 
  public:
  private:
-  ts::Graphic* lockNote_ = nullptr;  // non-owning, alive while lockNoteAlive_ is
-  std::weak_ptr<const int> lockNoteAlive_;
+  ts::GraphicRef lockNote_;
   int lockNoteFrames_ = 0;
   ts::Subscription lockNoteTick_;
   ts::SoundMixer* mixer_ = nullptr;  // non-owning, or ownMixer_
@@ -244,7 +243,7 @@ class Main : public ts::Graphic, public GameState {
   std::int64_t lastInterstitialArmedAt_ = 0;
   // The result screen an interstitial is wanted over; once it is gone, an
   // interstitial that loads is not shown.
-  std::weak_ptr<const int> interstitialWantedOver_;
+  ts::GraphicRef interstitialWantedOver_;
 
  public:
   // ==== the level (MainLevel.cpp, MainControls.cpp; the run: LevelRun.h) =====
@@ -452,8 +451,7 @@ class Main : public ts::Graphic, public GameState {
  private:
   void placeGhost();
   std::unique_ptr<ts::DataFolder> dataFolder_ = std::make_unique<ts::MemoryDataFolder>();
-  ts::Graphic* ghostGraphic_ = nullptr;  // see ghostGraphic()
-  std::weak_ptr<const int> ghostAlive_;
+  ts::GraphicRef ghostGraphic_;  // see ghostGraphic()
   std::unique_ptr<ts::KeyValueStore> store_ = std::make_unique<ts::MemoryKeyValueStore>();
   SaveResult lastSave_;
   bool saveNoticeDue_ = false;
@@ -507,8 +505,8 @@ class Main : public ts::Graphic, public GameState {
   ShownScreen settingsScreen, keysScreen;
   // Hooks for parts that may not exist: a ghost car, a map overview. The
   // screen shows their settings only when they do.
-  static inline bool ghostAvailable = true;
-  static inline bool mapAvailable = true;  // M, the HUD's map button, the pad's Y
+  static constexpr bool ghostAvailable = true;
+  static constexpr bool mapAvailable = true;  // M, the HUD's map button, the pad's Y
   // The dashboard's side and size settings, read by the level's dashboard.
   bool dashboardLeftHanded() const { return settings_->values.dashboard == "left"; }
   double dashboardScale() const { return settings_->values.dashboardScale(); }
@@ -549,7 +547,6 @@ class Main : public ts::Graphic, public GameState {
   ts::Subscription padSub_, padAxisSub_;
   ts::Subscription backGuardSub_, backSub_, activateSub_, deactivateSub_, redrawSub_;
   ShownScreen preloaderScreen_;
-  std::weak_ptr<const int> bigAdAlive_;          // expires with the promotion graphic
   std::unique_ptr<ts::Graphic> pausedRecipient;  // never shown; its clicks ask for the immediate redraw
   bool measured_ = false, preloaderOver_ = false, startedUp_ = false;
 };

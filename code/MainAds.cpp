@@ -83,7 +83,7 @@ void Main::showInterstitial() {
   // Called right after the results: the wish holds while their screen does.
   interstitialWantedOver_.reset();
   for (const ShownScreen* screen : {&winScreen, &lostScreen, &congraScreen})
-    if (const ts::Graphic* shown = screen->get()) interstitialWantedOver_ = shown->lifeToken();
+    if (ts::Graphic* shown = screen->get()) interstitialWantedOver_ = shown;
   ads_->loadInterstitial();
 }
 
@@ -94,7 +94,7 @@ void Main::onAdReceived() {
   // next level: an interstitial now would interrupt the game, and its
   // dismissal could end a level through canShowResults. It stays loaded for
   // the next level end that is allowed one.
-  if (interstitialWantedOver_.expired()) return;
+  if (!interstitialWantedOver_) return;
   interstitialWantedOver_.reset();
   ads_->showInterstitial();
 }

@@ -125,7 +125,7 @@ nlohmann::json Main::dump() const {
       {"interfata", run->interfata != nullptr},
       {"_world", run->_world != nullptr},
       {"dinamicObjects", run->dinamicObjects.size()},
-      {"bigAdContainer", bigAdContainer != nullptr},
+      {"bigAdContainer", static_cast<bool>(bigAdContainer)},
       {"STAGEWIDTH", STAGEWIDTH},
       {"STAGEHEIGHT", STAGEHEIGHT},
       {"STAGEWIDTHScale", STAGEWIDTHScale},

@@ -34,14 +34,13 @@ void Main::setDataFolder(std::unique_ptr<ts::DataFolder> folder) {
 }
 
 ts::Graphic* Main::ghostGraphic() const {
-  return ghostAlive_.expired() ? nullptr : ghostGraphic_;
+  return ghostGraphic_.get();
 }
 
 void Main::startGhost() {
   drivePoses.clear();
   ghostTick = 0;
-  ghostGraphic_ = nullptr;
-  ghostAlive_.reset();
+  ghostGraphic_.reset();
   if (!run->masina || !run->masina->bodyB || !run->levelContainer) return;
   drivePoses.reserve(30 * 180);  // three minutes of driving before the vector grows
   drivePoses.push_back(poseOf(run->masina->bodyB));
@@ -71,7 +70,6 @@ void Main::startGhost() {
   // Under the car and its wheels, over the level art.
   ts::Graphic& shown = run->levelContainer->addChildAt(std::move(ghost), run->levelGraphics ? 1 : 0);
   ghostGraphic_ = &shown;
-  ghostAlive_ = shown.lifeToken();
   placeGhost();
 }
 

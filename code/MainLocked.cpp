@@ -14,10 +14,9 @@ void Main::showLockNote(ShownScreen& screen, int winToUnlock) {
     text->setText(ts::TextCatalog::shared().format("garage.winToUnlock", {std::to_string(winToUnlock)}));
   note->visible = true;
   lockNote_ = note;
-  lockNoteAlive_ = note->lifeToken();
   lockNoteFrames_ = 0;
   lockNoteTick_ = stage_.enterFrame.connect([this] {
-    if (lockNoteAlive_.expired()) return lockNoteTick_.reset();
+    if (!lockNote_) return lockNoteTick_.reset();
     if (++lockNoteFrames_ < LOCK_NOTE_FRAMES) return;
     lockNote_->visible = false;
     lockNoteTick_.reset();

@@ -9,7 +9,6 @@
 #include "LevelRun.h"
 #include "Main.h"
 #include "ScriptRunner.h"
-#include "custom_contact_listener.h"
 
 namespace {
 

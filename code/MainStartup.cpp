@@ -123,7 +123,6 @@ void Main::createBigAdContainer() {
   big->scaleY = rescaleRatioH;
   if (auto* panel = dynamic_cast<BigAdContainerHolder*>(big->child("container"))) panel->attach(*this, promotion_);
   bigAdContainer = &top->addChild(std::move(big));
-  bigAdAlive_ = bigAdContainer->lifeToken();
 }
 
 void Main::showTitle() {

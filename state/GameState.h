@@ -13,9 +13,7 @@
 #include <cstddef>
 #include <string>
 
-namespace ts {
-class Graphic;
-}
+#include "../platform/GraphicRef.h"
 
 struct GameState {
   // ---- screen sizes: measured once, at the first resize --------------------
@@ -50,8 +48,8 @@ struct GameState {
   bool directionPedal = true;  // true: forward gear
   double steeringWheel = 0;    // radians, from the touch wheel
 
-  // ---- the promotion graphic above Main, for the whole run (non-owning)
-  ts::Graphic* bigAdContainer = nullptr;
+  // ---- the promotion graphic above Main, for the whole run (not owned)
+  ts::GraphicRef bigAdContainer;
 
   // ---- build settings -----------------------------------------------------------
   static inline const std::string ANDROID_DEVICE = "android";

@@ -3,9 +3,9 @@
 // second), then back where it stood. Used by the pickers for a locked car or
 // level; one tile shakes at a time per picker.
 #include <array>
-#include <memory>
 
 #include "../platform/Graphic.h"
+#include "../platform/GraphicRef.h"
 #include "../platform/Signal.h"
 #include "../platform/Stage.h"
 
@@ -19,30 +19,25 @@ class TileShake {
     ts::Stage* stage = tile.stage();
     if (!stage) return;
     tile_ = &tile;
-    alive_ = tile.lifeToken();
     baseX_ = tile.x;
     step_ = 0;
     tick_ = stage->enterFrame.connect([this] { next(); });
   }
   void stop() {
-    if (tile_ && !alive_.expired()) tile_->x = baseX_;
-    tile_ = nullptr;
+    if (tile_) tile_->x = baseX_;
+    tile_.reset();
     tick_.reset();
   }
-  bool running() const { return tile_ != nullptr && !alive_.expired(); }
+  bool running() const { return static_cast<bool>(tile_); }
 
  private:
   void next() {
-    if (alive_.expired()) {
-      tile_ = nullptr;
-      return tick_.reset();
-    }
+    if (!tile_) return tick_.reset();
     if (step_ >= STEPS.size()) return stop();
     tile_->x = baseX_ + STEPS[step_++];
   }
 
-  ts::Graphic* tile_ = nullptr;  // non-owning, alive while alive_ is
-  std::weak_ptr<const int> alive_;
+  ts::GraphicRef tile_;
   double baseX_ = 0;
   std::size_t step_ = 0;
   ts::Subscription tick_;

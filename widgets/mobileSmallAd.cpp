@@ -19,7 +19,7 @@ mobileSmallAd::mobileSmallAd() : Graphic("mobileSmallAd") {
 
 BigAdContainerHolder* mobileSmallAd::panel() const {
   const GameState* game = GameState::of(*this);
-  ts::Graphic* big = game ? game->bigAdContainer : nullptr;
+  ts::Graphic* big = game ? game->bigAdContainer.get() : nullptr;
   return big ? dynamic_cast<BigAdContainerHolder*>(big->child("container")) : nullptr;
 }
 
