@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "code/Car.h"
+#include "code/LevelRun.h"
 #include "code/LevelStore.h"
 #include "code/ScriptRunner.h"
 #include "platform/sdl/SdlPlatform.h"
@@ -30,9 +31,10 @@ std::filesystem::path drivePath(int level) {
 }  // namespace
 
 int levelWithMostWalls() {
+  LevelStore levels;
   int best = 1;
   for (int n = 2; n <= LevelStore::LEVEL_COUNT; ++n)
-    if (LevelStore::getLevel(n).size() > LevelStore::getLevel(best).size()) best = n;
+    if (levels.getLevel(n).size() > levels.getLevel(best).size()) best = n;
   return best;
 }
 
@@ -148,12 +150,12 @@ CircleDrive::CircleDrive(int level) : app_(startGame(level)) {
 CircleDrive::~CircleDrive() = default;
 
 void CircleDrive::tick() {
-  RUN_LIFE = 40;
+  app_->game().run->life = 40;
   app_->runTicks(1);
 }
 
 bool CircleDrive::running() const {
-  return Main::_world != nullptr;
+  return app_->game().run->_world != nullptr;
 }
 
 // ---- every reference drive, tick by tick ----------------------------------------
@@ -222,7 +224,7 @@ bool DriveCycle::tick() {
 }
 
 bool DriveCycle::levelRunning() const {
-  return Main::_world != nullptr;
+  return app_->game().run->_world != nullptr;
 }
 
 }  // namespace bench

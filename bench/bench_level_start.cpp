@@ -24,7 +24,7 @@ void BM_LevelStart(benchmark::State& state) {
     main.resetLevel();
     auto renderer = bench::softwareRenderer();
     const auto t0 = Clock::now();
-    Main::currentLevel = level;
+    main.currentLevel = level;
     main.initiateGame(level);
     renderer->draw(game->stage());
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());

@@ -23,6 +23,7 @@
 
 #include "BenchGame.h"
 #include "code/Car.h"
+#include "code/LevelRun.h"
 #include "code/LevelStore.h"
 #include "code/Main.h"
 #include "platform/HeadlessPlatform.h"
@@ -32,8 +33,9 @@ namespace {
 
 int levelWithMostWalls() {
   int best = 1;
+  LevelStore levels;
   for (int n = 2; n <= LevelStore::LEVEL_COUNT; ++n)
-    if (LevelStore::getLevel(n).size() > LevelStore::getLevel(best).size()) best = n;
+    if (levels.getLevel(n).size() > levels.getLevel(best).size()) best = n;
   return best;
 }
 
@@ -48,8 +50,8 @@ struct RunningLevel {
     main = m.get();
     stage.addChild(std::move(m));
     stage.resize(1280, 720);
-    Main::currentLevel = levelWithMostWalls();
-    main->playGame(Main::currentLevel);
+    main->currentLevel = levelWithMostWalls();
+    main->playGame(main->currentLevel);
     main->keyboard.hold(ControlAction::Up, true);
     main->keyboard.hold(ControlAction::Right, true);
   }
@@ -57,11 +59,11 @@ struct RunningLevel {
     while (stage.numChildren() > 0) stage.removeChildAt(stage.numChildren() - 1);
   }
   void tick() {
-    RUN_LIFE = 40;
+    main->run->life = 40;
     platform.advanceFrame();
     stage.tick();
   }
-  bool running() const { return Main::_world != nullptr; }
+  bool running() const { return main->run->_world != nullptr; }
 };
 
 void BM_LevelTick(benchmark::State& state) {
@@ -72,7 +74,7 @@ void BM_LevelTick(benchmark::State& state) {
     const auto t0 = Clock::now();
     level.tick();
     tickSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
-    if (Main::_world) stepMilliseconds += Main::_world->GetProfile().step;
+    if (level.main->run->_world) stepMilliseconds += level.main->run->_world->GetProfile().step;
   }
   if (!level.running()) {
     state.SkipWithError("the level ended");
@@ -80,7 +82,7 @@ void BM_LevelTick(benchmark::State& state) {
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["bodies"] = static_cast<double>(level.main->bodyCount());
-  state.counters["contacts"] = Main::_world->GetContactCount();
+  state.counters["contacts"] = level.main->run->_world->GetContactCount();
   state.counters["tick_us"] = tickSeconds / n * 1e6;
   state.counters["bare_step_us"] = stepMilliseconds / n * 1e3;
   state.counters["ratio"] = stepMilliseconds > 0 ? tickSeconds * 1e3 / stepMilliseconds : 0;
@@ -102,9 +104,9 @@ void BM_DriveTick(benchmark::State& state) {
     const double took = std::chrono::duration<double>(Clock::now() - t0).count();
     // The tick that ends a level tears its world down: its step is not
     // known, so the tick is left out.
-    if (!Main::_world) continue;
+    if (!drives.app().game().run->_world) continue;
     tickSeconds += took;
-    stepMilliseconds += Main::_world->GetProfile().step;
+    stepMilliseconds += drives.app().game().run->_world->GetProfile().step;
     ++ticks;
   }
   state.counters["ticks"] = ticks;

@@ -10,6 +10,7 @@
 #include <box2d/box2d.h>
 
 #include "BenchGame.h"
+#include "code/LevelRun.h"
 #include "code/Main.h"
 
 namespace {
@@ -19,14 +20,14 @@ void BM_WorldStep(benchmark::State& state) {
   for (auto _ : state) {
     level.tick();
     if (!level.running()) break;
-    state.SetIterationTime(Main::_world->GetProfile().step / 1e3);
+    state.SetIterationTime(level.app().game().run->_world->GetProfile().step / 1e3);
   }
   if (!level.running()) {
     state.SkipWithError("the level ended");
     return;
   }
-  state.counters["bodies"] = Main::_world->GetBodyCount();
-  state.counters["contacts"] = Main::_world->GetContactCount();
+  state.counters["bodies"] = level.app().game().run->_world->GetBodyCount();
+  state.counters["contacts"] = level.app().game().run->_world->GetContactCount();
 }
 BENCHMARK(BM_WorldStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

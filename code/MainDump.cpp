@@ -216,3 +216,11 @@ nlohmann::json Main::dumpPad() const {
   for (const auto& [name, value] : stage_.padAxes()) axes[name] = value;
   return {{"attached", stage_.padsAttached()}, {"axes", std::move(axes)}, {"buttons", stage_.padButtonsHeld()}};
 }
+
+nlohmann::json Main::dumpGuide() const {
+  return run->dumpGuide();
+}
+
+nlohmann::json Main::dumpViewport() const {
+  return run->dumpViewport();
+}

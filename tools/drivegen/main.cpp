@@ -37,6 +37,7 @@
 
 #include "app/App.h"
 #include "code/Car.h"
+#include "code/LevelRun.h"
 #include "levelgen/LevelSource.h"
 
 namespace fs = std::filesystem;
@@ -143,10 +144,10 @@ class Drive {
     script_.line("expect /level/running == false");
     script_.line("expect /car/life > 0");
     if (par_) script_.line("expect /level/starsNow == 3");
-    const bool won = (main_.winScreen.get() || main_.congraScreen.get()) && RUN_LIFE > 0;
+    const bool won = (main_.winScreen.get() || main_.congraScreen.get()) && main_.run->life > 0;
     std::ostringstream r;
     r << "level " << level_.number << ": " << (won ? "won" : "NOT won") << " in " << ticks_ << " ticks ("
-      << Main::raceTime(main_.run->gameTime) << "), life " << RUN_LIFE << ", " << main_.starsNow << " stars";
+      << Main::raceTime(main_.run->gameTime) << "), life " << main_.run->life << ", " << main_.starsNow << " stars";
     if (par_) r << " (par " << (level_.parMs ? Main::raceTime(level_.parMs) : "not set") << ")";
     report = r.str();
     return won && (!par_ || main_.starsNow == 3);
@@ -161,11 +162,10 @@ class Drive {
   int ticks() const { return ticks_; }
 
  private:
-  // Every drive starts from the state of a fresh program, as the replay
-  // does: nothing of a level driven before (progress, the chosen car, the
-  // crash latch) may carry over.
+  // Every drive starts from the state of a fresh program (a game of its
+  // own), as the replay does: nothing of a level driven before (progress,
+  // the chosen car, the crash latch) carries over.
   static AppOptions options(int level) {
-    Main::resetClassState();
     AppOptions o;
     o.headless = true;
     o.level = level;
@@ -259,7 +259,7 @@ class Drive {
       if (trace && t % 10 == 0)
         std::cerr << "  t" << ticks_ << " c " << s.centre.x << "," << s.centre.y << " h " << s.heading * 180 / PI
                   << " v " << speed << " seg " << at.seg << " rem " << remaining << " tgt " << target.x << ","
-                  << target.y << " life " << RUN_LIFE << "\n";
+                  << target.y << " life " << main_.run->life << "\n";
       const double wanted = pursuitSteer(s.nose * dir, target - ref, dir);
       Keys k;
       steerToward(wanted, k, s);

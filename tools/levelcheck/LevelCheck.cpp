@@ -13,6 +13,7 @@
 
 #include "app/App.h"
 #include "code/Car.h"
+#include "code/LevelRun.h"
 #include "code/Main.h"
 #include "platform/Graphic.h"
 #include "platform/Renderer.h"
@@ -487,7 +488,7 @@ LevelFigures measureLevel(const std::string& root, int n) {
   app.addGameCommands(runner);
   std::istringstream in(drive);
   const int status = runner.run(in);
-  const bool won = (main.winScreen.get() || main.congraScreen.get()) && RUN_LIFE > 0;
+  const bool won = (main.winScreen.get() || main.congraScreen.get()) && main.run->life > 0;
   f.ok = status == ScriptRunner::OK && won;
   if (!f.ok) f.error = "the reference drive did not win: " + err.str();
   f.reverses = watch.reverses;

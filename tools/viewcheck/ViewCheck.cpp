@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/App.h"
+#include "code/LevelRun.h"
 #include "code/Main.h"
 
 namespace viewcheck {
@@ -26,11 +27,11 @@ std::vector<Control> controlBoxes(Main& main) {
   };
   if (ts::Graphic* dash = main.child("ScreenControl"))
     for (const char* c : {"RotaryDial", "accPedal", "backPedal", "switchBtn"}) add(dash->child(c));
-  if (Main::interfata) {
-    if (ts::Graphic* buttons = Main::interfata->child("topBtns"))
+  if (main.run->interfata) {
+    if (ts::Graphic* buttons = main.run->interfata->child("topBtns"))
       for (std::size_t i = 0; i < buttons->numChildren(); ++i) add(buttons->childAt(i));
-    add(Main::interfata->child("topinfo"));
-    add(Main::interfata->child("goalinfo"));
+    add(main.run->interfata->child("topinfo"));
+    add(main.run->interfata->child("goalinfo"));
   }
   return out;
 }
