@@ -38,7 +38,7 @@ TEST(AppWarningsInAWindow, TheProgressIsCommittedAtOnceAsTheLastSavePointLeftIt)
       ASSERT_TRUE(fs::exists(saved)) << "the start-up save";
       fs::remove(saved);
       // Chosen but not saved, as a car tapped in the garage.
-      Main::currentCar = 2;
+      app.game().currentCar = 2;
       SDL_Event e{};
       e.type = warning;
       SDL_PushEvent(&e);

@@ -42,7 +42,8 @@ struct Rig {
   levelrun::TestArt art;
   b2World world{b2Vec2(0, 0)};
   ts::Graphic container;
-  Car car{&world, 30, &container};
+  GameState state;  // a fresh game's, as the level hands it to its car
+  Car car{state, &world, 30, &container};
 };
 
 // The heading the car faces: its local -y axis.
@@ -52,7 +53,6 @@ b2Vec2 forwardOf(const b2Body* b) {
 
 TEST(Car, BodiesJointsAndGraphicsFollowTheArtOfEachModel) {
   for (int type = 1; type <= 4; ++type) {
-    Main::resetClassState();
     Rig rig(type, b2Vec2(10, 8), 0.5);
     Car& car = rig.car;
     ts::Graphic& actor = *car.actor;
@@ -268,7 +268,7 @@ TEST(Car, LightsFollowTheGearAndTheHandBrake) {
       {"brake released: now lit", false, false, true, false},
   };
   for (const Step& s : steps) {
-    Main::directionPedal = s.forwardGear;
+    rig.state.directionPedal = s.forwardGear;
     rig.car.getKeys(0, false, false, false, false, s.handBrake);
     rig.frame();
     EXPECT_EQ(rig.lit("backLight1"), s.reversing) << s.what;
@@ -292,15 +292,14 @@ TEST(Car, TheShadowKeepsItsPlaceInTheLevelWhateverTheHeading) {
 }
 
 TEST(Car, NothingMovesWhileTheGameIsFrozen) {
-  for (bool* freeze : {&Main::pauseGame, &Main::exitScreenPop, &Main::bigAdContainerOn}) {
-    Main::resetClassState();
+  for (bool GameState::*freeze : {&GameState::pauseGame, &GameState::exitScreenPop, &GameState::bigAdContainerOn}) {
     Rig rig;
     rig.car.getKeys(0.3, true, false, false, false, false);
-    *freeze = true;
+    rig.state.*freeze = true;
     rig.frames(10);
     EXPECT_EQ(rig.car.engineSpeed, 0);
     EXPECT_EQ(rig.car.bodyB->GetPosition(), b2Vec2(10, 10));
-    *freeze = false;
+    rig.state.*freeze = false;
     rig.frames(10);
     EXPECT_EQ(rig.car.engineSpeed, -60);
     EXPECT_LT(rig.car.bodyB->GetPosition().y, 10);

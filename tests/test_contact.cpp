@@ -7,14 +7,17 @@
 #include <cmath>
 
 #include "code/Car.h"
+#include "code/LevelRun.h"
 #include "code/Main.h"
 #include "code/custom_contact_listener.h"
+#include "support/GameFixture.h"
 
 namespace {
 
 // Records which fixture the hull was in each contact begin.
 class Spy : public custom_contact_listener {
  public:
+  using custom_contact_listener::custom_contact_listener;
   void BeginContact(b2Contact* c) override {
     hullWasA.push_back(isHull(c->GetFixtureA()->GetBody()));
     custom_contact_listener::BeginContact(c);
@@ -28,9 +31,12 @@ class Spy : public custom_contact_listener {
 };
 
 // A hull-like body (the car's identity, no damping, so its speed at the wall
-// is the speed it was given) and walls built as the level builds them.
+// is the speed it was given) and walls built as the level builds them. The
+// contact rules write the life and crash flag they are given: the yard's own,
+// or a level run's.
 struct Yard {
-  explicit Yard(bool hullFirst) {
+  explicit Yard(bool hullFirst) : Yard(hullFirst, ownLife, ownHit) {}
+  Yard(bool hullFirst, double& life, bool& hit) : life(life), hit(hit), spy(life, hit) {
     world.SetContactListener(&spy);
     identity.name = Car::HULL_NAME;
     if (hullFirst) makeHull();
@@ -56,6 +62,10 @@ struct Yard {
   void driveIntoTheWall() {
     for (int i = 0; i < 90 && spy.hullWasA.empty(); ++i) world.Step(1.0f / 30, 8, 3);
   }
+  double ownLife = 40;
+  bool ownHit = false;
+  double& life;
+  bool& hit;
   b2World world{b2Vec2(0, 0)};
   Spy spy;
   BodyIdentity identity;
@@ -67,10 +77,10 @@ TEST(Contact, AHitCostsTheHullsSpeedWhateverItsDirection) {
     double speed, degrees;  // degrees from the x axis
   } cases[] = {{3, 0}, {3, 45}, {7.5, 30}, {0.5, 10}};
   for (const Case& c : cases) {
-    RUN_LIFE = 40;
-    RUN_HIT = false;
-    // Only one of the two boxes: the hull comes in below their seam.
     Yard yard(true);
+    yard.life = 40;
+    yard.hit = false;
+    // Only one of the two boxes: the hull comes in below their seam.
     yard.hull->SetTransform(b2Vec2(3, 0.5f), 0);
     const double a = c.degrees * M_PI / 180;
     const b2Vec2 v(static_cast<float>(c.speed * std::cos(a)), static_cast<float>(c.speed * std::sin(a)));
@@ -78,31 +88,31 @@ TEST(Contact, AHitCostsTheHullsSpeedWhateverItsDirection) {
     const double speed = v.Length();
     yard.driveIntoTheWall();
     ASSERT_EQ(yard.spy.hullWasA.size(), 1u) << c.degrees;
-    EXPECT_TRUE(RUN_HIT);
-    EXPECT_NEAR(RUN_LIFE, 40 - speed, 1e-5) << "speed " << c.speed << " at " << c.degrees << " degrees";
+    EXPECT_TRUE(yard.hit);
+    EXPECT_NEAR(yard.life, 40 - speed, 1e-5) << "speed " << c.speed << " at " << c.degrees << " degrees";
   }
 }
 
 TEST(Contact, AContactBeginningAtRestCostsNothingButSetsHit) {
   Yard yard(true);
   yard.hull->SetTransform(b2Vec2(4.05f, 1), 0);  // already overlapping the lower box
-  RUN_LIFE = 12;
+  yard.life = 12;
   yard.world.Step(1.0f / 30, 8, 3);
-  EXPECT_TRUE(RUN_HIT);
-  EXPECT_NEAR(RUN_LIFE, 12, 1e-9);
+  EXPECT_TRUE(yard.hit);
+  EXPECT_NEAR(yard.life, 12, 1e-9);
 }
 
 TEST(Contact, TwoWallsAtOnceCostTwiceAndTheFirstEndClearsHit) {
   Yard yard(true);
-  RUN_LIFE = 40;
+  yard.life = 40;
   // Pressed against the wall, as a driven car would be.
   for (int i = 0; i < 60 && yard.spy.hullWasA.size() < 2; ++i) {
     yard.hull->SetLinearVelocity(b2Vec2(4, 0));
     yard.world.Step(1.0f / 30, 8, 3);
   }
   ASSERT_EQ(yard.spy.hullWasA.size(), 2u);
-  EXPECT_NEAR(RUN_LIFE, 40 - 2 * 4, 1e-4);
-  EXPECT_TRUE(RUN_HIT);
+  EXPECT_NEAR(yard.life, 40 - 2 * 4, 1e-4);
+  EXPECT_TRUE(yard.hit);
   EXPECT_EQ(yard.spy.ends, 0);
   // Down along the wall, against the lower box only: the other contact ends.
   yard.hull->SetLinearVelocity(b2Vec2(0, 0));
@@ -111,16 +121,19 @@ TEST(Contact, TwoWallsAtOnceCostTwiceAndTheFirstEndClearsHit) {
   EXPECT_EQ(yard.spy.ends, 1);
   ASSERT_NE(yard.hull->GetContactList(), nullptr);
   EXPECT_TRUE(yard.hull->GetContactList()->contact->IsTouching());
-  EXPECT_FALSE(RUN_HIT);
+  EXPECT_FALSE(yard.hit);
 }
 
 // When the crash may sound again is the sound's rule (one crash bounces on a
 // wall several times): a contact only sets the flag, whichever fixture the hull is.
 TEST(Contact, EveryCrashSetsTheFlagAndLeavesTheSoundsLatchWhicheverFixtureTheHullIs) {
   for (bool hullFirst : {true, false}) {
-    Main::hitIsPlaying = true;
-    RUN_HIT = false;
-    Yard yard(hullFirst);
+    // The listener a level's run makes: the run's life and flag, in the game
+    // whose crash sound's latch is set.
+    GameFixture game;
+    game.main->hitIsPlaying = true;
+    Yard yard(hullFirst, game.main->run->life, game.main->run->hit);
+    yard.hit = false;
     yard.hull->SetTransform(b2Vec2(3, 0.5f), 0);
     yard.hull->SetLinearVelocity(b2Vec2(2, 0));
     yard.driveIntoTheWall();
@@ -128,8 +141,8 @@ TEST(Contact, EveryCrashSetsTheFlagAndLeavesTheSoundsLatchWhicheverFixtureTheHul
     // The broad phase orders a pair by creation: this case has the hull as
     // the contact's first fixture when it was made first.
     EXPECT_EQ(yard.spy.hullWasA[0], hullFirst);
-    EXPECT_TRUE(RUN_HIT) << (hullFirst ? "hull is A" : "hull is B");
-    EXPECT_TRUE(Main::hitIsPlaying) << (hullFirst ? "hull is A" : "hull is B");
+    EXPECT_TRUE(yard.hit) << (hullFirst ? "hull is A" : "hull is B");
+    EXPECT_TRUE(game.main->hitIsPlaying) << (hullFirst ? "hull is A" : "hull is B");
   }
 }
 

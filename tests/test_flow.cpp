@@ -59,11 +59,11 @@ TEST_F(Preloader, ReportedProgressHoldsTheBarUntilTheLoadIsDone) {
 TEST_F(Preloader, TheBackKeyDoesNothingWhileItShows) {
   ts::KeyEvent back = game.stage.pressKey("Back");
   EXPECT_TRUE(back.defaultPrevented);  // the platform does not leave the game either
-  EXPECT_FALSE(Main::exitScreenPop);
+  EXPECT_FALSE(game.main->exitScreenPop);
   EXPECT_FALSE(game.platform.exitRequested());
   game.tick(177);
   EXPECT_TRUE(titleUp());
-  EXPECT_FALSE(Main::exitScreenPop);
+  EXPECT_FALSE(game.main->exitScreenPop);
 }
 
 TEST(StartUpProper, TheRealLoadIsReportedAndTheTitleFollowsThePreloader) {

@@ -10,6 +10,7 @@
 
 #include "code/Car.h"
 #include "code/Ghost.h"
+#include "code/LevelRun.h"
 #include "support/ReferenceDrive.h"
 #include "support/TempDir.h"
 
@@ -107,7 +108,8 @@ TEST(Ghost, DrivesTheBestDriveExactlyInALaterRun) {
   EXPECT_EQ(start["tick"], 0);
   EXPECT_EQ(start["x"], game.run->playerCar->x) << "from the level's first tick";
   EXPECT_LT(second.game().childIndex(*game.run->levelContainer), second.game().numChildren());
-  EXPECT_LT(game.run->levelContainer->childIndex(*game.ghostGraphic()), game.run->levelContainer->childIndex(*game.run->playerCar))
+  EXPECT_LT(game.run->levelContainer->childIndex(*game.ghostGraphic()),
+            game.run->levelContainer->childIndex(*game.run->playerCar))
       << "drawn under the car";
   ASSERT_EQ(playDrive(second, "tick 0\n" + drive), ScriptRunner::OK);
   EXPECT_GT(compared, 1000);
@@ -195,7 +197,7 @@ TEST(Ghost, ADamagedFileIsIgnoredAndReplacedAtTheNextBest) {
   std::string why;
   const std::optional<GhostTrack> track = GhostTrack::read(bytes, why);
   ASSERT_TRUE(track) << why;
-  EXPECT_EQ(track->timeMs, Main::bestTimes[1]);
+  EXPECT_EQ(track->timeMs, game.game().bestTimes[1]);
 }
 
 }  // namespace

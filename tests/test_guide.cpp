@@ -7,6 +7,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "code/LevelRun.h"
 #include "support/ScriptedGame.h"
 
 namespace {
@@ -132,7 +133,7 @@ TEST(Map, HoldsTheLevelStillWhileItShowsTheWholeCarParkAndTheClockLeavesItOut) {
   // The view as it was, moved on by the one frame since.
   EXPECT_NEAR(d["viewport"]["container"]["x"].get<double>(), before["viewport"]["container"]["x"].get<double>(), 12);
   EXPECT_NEAR(d["viewport"]["container"]["y"].get<double>(), before["viewport"]["container"]["y"].get<double>(), 12);
-  EXPECT_EQ(g.app.game().run->levelContainer->scaleX, Main::rescaleRatio);
+  EXPECT_EQ(g.app.game().run->levelContainer->scaleX, g.app.game().rescaleRatio);
   EXPECT_LE(d["level"]["gameTime"].get<double>() - before["level"]["gameTime"].get<double>(), 67);
   EXPECT_FALSE(g.app.game().find("levelContainer/graphics/parcare2")->visible);
   EXPECT_NE(d["car"]["hull"]["y"], before["car"]["hull"]["y"]) << "driving on";

@@ -34,15 +34,17 @@ TEST(LevelRun, ALevelStartsWithItsWorldCarHudAndDashboardInOrder) {
   g.main.keyboard.hold(ControlAction::Up, true);
   g.main.keyboard.hold(ControlAction::HandBrake, true);
   g.main.keyboard.hold(ControlAction::Left, true);
-  Main::isUp = Main::spacePress = true;
+  g.main.isUp = g.main.spacePress = true;
   g.main.isLeft = true;
-  Main::steeringWheel = 0.4;
-  Main::directionPedal = false;
-  Main::pauseGame = true;
-  RUN_LIFE = 3;
-  RUN_HIT = true;  // not the level start's to clear
-  Main::hitIsPlaying = true;
-  Main::currentLevel = 1;
+  g.main.steeringWheel = 0.4;
+  g.main.directionPedal = false;
+  g.main.pauseGame = true;
+  // What the run before it ended with; the crash sound's latch is the game's,
+  // not the level start's to clear.
+  g.main.run->life = 3;
+  g.main.run->hit = true;
+  g.main.hitIsPlaying = true;
+  g.main.currentLevel = 1;
   g.main.playGame(1);
 
   // Main: the level container (scaled), the HUD, the goal's hint and pointer,
@@ -50,9 +52,9 @@ TEST(LevelRun, ALevelStartsWithItsWorldCarHudAndDashboardInOrder) {
   ASSERT_EQ(g.main.numChildren(), 4u);
   ts::Graphic* container = g.main.childAt(0);
   EXPECT_EQ(container, g.main.run->levelContainer);
-  EXPECT_DOUBLE_EQ(container->scaleX, Main::rescaleRatio);
-  EXPECT_DOUBLE_EQ(container->scaleY, Main::rescaleRatio);
-  EXPECT_EQ(g.main.childAt(1), Main::interfata);
+  EXPECT_DOUBLE_EQ(container->scaleX, g.main.rescaleRatio);
+  EXPECT_DOUBLE_EQ(container->scaleY, g.main.rescaleRatio);
+  EXPECT_EQ(g.main.childAt(1), g.main.run->interfata);
   EXPECT_EQ(g.main.childAt(1)->name, "Interfata");
   EXPECT_EQ(g.main.childAt(2)->name, "goalOverlay");
   EXPECT_EQ(g.main.childAt(3)->name, "ScreenControl");
@@ -67,28 +69,28 @@ TEST(LevelRun, ALevelStartsWithItsWorldCarHudAndDashboardInOrder) {
   EXPECT_EQ(g.main.run->playerCar, car.masinaGraphic);
 
   // The world: the car and the walls; the car on its start marker.
-  ASSERT_NE(Main::_world, nullptr);
+  ASSERT_NE(g.main.run->_world, nullptr);
   EXPECT_EQ(g.main.bodyCount(), CAR_BODIES + LEVEL1_WALLS);
-  EXPECT_EQ(Main::dinamicObjects, bodiesOf(car));
+  EXPECT_EQ(g.main.run->dinamicObjects, bodiesOf(car));
   EXPECT_NEAR(car.bodyB->GetPosition().x, 10, 1e-6);
   EXPECT_NEAR(car.bodyB->GetPosition().y, 10, 1e-6);
   EXPECT_EQ(car.bodyB->GetAngle(), 0);
-  EXPECT_EQ(car.TYPE, Main::currentCar);
+  EXPECT_EQ(car.TYPE, g.main.currentCar);
 
   // The per-level state, set afresh.
-  EXPECT_EQ(RUN_LIFE, 40);
-  EXPECT_FALSE(Main::isUp || Main::isDown || Main::spacePress || g.main.isLeft || g.main.isRight);
+  EXPECT_EQ(g.main.run->life, 40);
+  EXPECT_FALSE(g.main.isUp || g.main.isDown || g.main.spacePress || g.main.isLeft || g.main.isRight);
   EXPECT_EQ(g.main.keyboard.controls(), Controls{}) << "the keys held before the start are let go";
-  EXPECT_EQ(Main::steeringWheel, 0);
-  EXPECT_TRUE(Main::directionPedal);
-  EXPECT_FALSE(Main::pauseGame);
+  EXPECT_EQ(g.main.steeringWheel, 0);
+  EXPECT_TRUE(g.main.directionPedal);
+  EXPECT_FALSE(g.main.pauseGame);
   EXPECT_EQ(g.main.run->parkingNumber, 1);
   EXPECT_EQ(g.main.run->timeBeforEndScreen, 1);
   EXPECT_EQ(g.main.run->gameTime, 0);
   EXPECT_TRUE(g.main.run->canShowResults);
   EXPECT_FALSE(g.main.run->poateIesi);
-  EXPECT_TRUE(RUN_HIT);
-  EXPECT_TRUE(Main::hitIsPlaying);
+  EXPECT_FALSE(g.main.run->hit) << "the level's own crash flag: no wall touched yet";
+  EXPECT_TRUE(g.main.hitIsPlaying);
 
   // Subscribed: the level's frame alone (it calls the dashboard's step and
   // the car's drive step itself); the keyboard; the stage has the focus.
@@ -104,7 +106,7 @@ TEST(LevelRun, EachUpdateStepsTheWorldOnceAndTheGraphicsFollowTheBodies) {
   g.tick(20);
   Car& car = g.car();
   EXPECT_LT(car.bodyB->GetPosition().y, 10 - 0.2);  // forward is up the screen
-  for (b2Body* b : Main::dinamicObjects) {
+  for (b2Body* b : g.main.run->dinamicObjects) {
     ts::Graphic* graphic = BodyIdentity::of(b)->graphic.get();
     EXPECT_DOUBLE_EQ(graphic->x, b->GetPosition().x * 30.0);
     EXPECT_DOUBLE_EQ(graphic->y, b->GetPosition().y * 30.0);
@@ -113,7 +115,7 @@ TEST(LevelRun, EachUpdateStepsTheWorldOnceAndTheGraphicsFollowTheBodies) {
   // One step of 1/30 s per update: a body moving freely moves v / 30.
   g.main.keyboard.releaseAll();
   b2Body* loose = nullptr;
-  for (b2Body* b = Main::_world->GetBodyList(); b; b = b->GetNext())
+  for (b2Body* b = g.main.run->_world->GetBodyList(); b; b = b->GetNext())
     if (b->GetType() == b2_staticBody) loose = b;  // any wall: it must not move
   const b2Vec2 wallAt = loose->GetPosition();
   const b2Vec2 before = car.bodyB->GetPosition();
@@ -127,12 +129,11 @@ TEST(LevelRun, EachUpdateStepsTheWorldOnceAndTheGraphicsFollowTheBodies) {
 }
 
 TEST(LevelRun, WhileFrozenNeitherTheCarNorTheWorldNorTheClockMoves) {
-  for (bool* freeze : {&Main::pauseGame, &Main::exitScreenPop, &Main::bigAdContainerOn}) {
-    Main::resetClassState();
+  for (bool GameState::*freeze : {&GameState::pauseGame, &GameState::exitScreenPop, &GameState::bigAdContainerOn}) {
     LevelGame g;
     g.main.keyboard.hold(ControlAction::Up, true);
     g.tick(10);
-    *freeze = true;
+    g.main.*freeze = true;
     const b2Vec2 at = g.car().bodyB->GetPosition();
     const double clock = g.main.run->gameTime;
     const double engine = g.car().engineSpeed;
@@ -141,7 +142,7 @@ TEST(LevelRun, WhileFrozenNeitherTheCarNorTheWorldNorTheClockMoves) {
     EXPECT_EQ(g.car().bodyB->GetPosition(), at);
     EXPECT_EQ(g.main.run->gameTime, clock);
     EXPECT_EQ(g.car().engineSpeed, engine);
-    *freeze = false;
+    g.main.*freeze = false;
     g.tick(2);
     EXPECT_EQ(g.car().engineSpeed, 42);  // the first update after it hands the keys over
     EXPECT_NE(g.car().bodyB->GetPosition(), at);
@@ -154,29 +155,29 @@ TEST(LevelRun, AnUpdateThatEndsTheLevelTouchesNothingOfItAfterwards) {
   LevelGame g;
   g.main.keyboard.hold(ControlAction::Up, true);
   g.tick(5);
-  RUN_LIFE = -2;
+  g.main.run->life = -2;
   g.main.adsExiste = true;
   g.tick();
   EXPECT_FALSE(g.main.adsExiste);  // the last step ran
-  EXPECT_EQ(Main::_world, nullptr);
+  EXPECT_EQ(g.main.run->_world, nullptr);
   EXPECT_EQ(g.main.bodyCount(), 0u);
-  EXPECT_TRUE(Main::dinamicObjects.empty());
+  EXPECT_TRUE(g.main.run->dinamicObjects.empty());
   EXPECT_EQ(g.main.run->masina, nullptr);
   EXPECT_EQ(g.main.run->levelContainer, nullptr);
   EXPECT_FALSE(g.main.run->canShowResults);
-  EXPECT_EQ(RUN_LIFE, -2);  // kept for the result screen
+  EXPECT_EQ(g.main.run->life, -2);  // kept for the result screen
   // The result screen is all there is; later ticks drive nothing.
   EXPECT_EQ(g.main.child("Interfata"), nullptr);
   EXPECT_EQ(g.main.child("ScreenControl"), nullptr);
   EXPECT_EQ(g.game.stage.enterFrame.size(), 0u);
   g.tick(3);
-  EXPECT_EQ(Main::_world, nullptr);
+  EXPECT_EQ(g.main.run->_world, nullptr);
 }
 
 TEST(LevelRun, ATearDownMidTickStopsTheLevelsHandlersLaterInThatTick) {
   levelrun::TestArt art;
   GameFixture game;
-  levelrun::useFixtureLevels();
+  levelrun::useFixtureLevels(*game.main);
   bool tearDown = false;
   // Runs before every handler of the level in each tick.
   auto first = game.stage.enterFrame.connect([&] {
@@ -198,11 +199,11 @@ TEST(LevelRun, ATearDownWhileTheHullTouchesAWallLeavesHitClear) {
   // Facing the long wall at x = 20 m, 2.5 m short of it.
   ASSERT_EQ(g.main.scriptCar({"525", "300", "90"}), "");
   g.main.keyboard.hold(ControlAction::Up, true);
-  for (int i = 0; i < 60 && !RUN_HIT; ++i) g.tick();
-  ASSERT_TRUE(RUN_HIT);
-  EXPECT_LT(RUN_LIFE, 40);
+  for (int i = 0; i < 60 && !g.main.run->hit; ++i) g.tick();
+  ASSERT_TRUE(g.main.run->hit);
+  EXPECT_LT(g.main.run->life, 40);
   g.main.resetLevel();
-  EXPECT_FALSE(RUN_HIT);
+  EXPECT_FALSE(g.main.run->hit);
 }
 
 TEST(LevelRun, TheRestartButtonGivesAFreshLevel) {
@@ -211,24 +212,24 @@ TEST(LevelRun, TheRestartButtonGivesAFreshLevel) {
   g.main.keyboard.hold(ControlAction::Up, true);
   g.main.keyboard.hold(ControlAction::Left, true);
   g.tick(40);
-  Main::directionPedal = false;
-  RUN_LIFE = 12.5;
+  g.main.directionPedal = false;
+  g.main.run->life = 12.5;
   g.tick(5);
   ASSERT_NE(g.car().bodyB->GetPosition(), b2Vec2(10, 10));
 
-  ts::Graphic* reset = Main::interfata->find("topBtns/reset");
+  ts::Graphic* reset = g.main.run->interfata->find("topBtns/reset");
   ASSERT_NE(reset, nullptr);
   const ts::Rect b = reset->getBounds(nullptr);
   ASSERT_EQ(g.game.stage.hitTarget(b.x + b.width / 2, b.y + b.height / 2), reset);
   g.game.stage.tap(b.x + b.width / 2, b.y + b.height / 2);
 
   Car& car = g.car();
-  EXPECT_EQ(RUN_LIFE, 40);
-  EXPECT_TRUE(Main::directionPedal);
-  EXPECT_FALSE(Main::isUp || g.main.isLeft);
+  EXPECT_EQ(g.main.run->life, 40);
+  EXPECT_TRUE(g.main.directionPedal);
+  EXPECT_FALSE(g.main.isUp || g.main.isLeft);
   EXPECT_EQ(g.main.run->parkingNumber, 1);
   EXPECT_EQ(g.main.run->gameTime, 0);
-  EXPECT_FALSE(Main::pauseGame);
+  EXPECT_FALSE(g.main.pauseGame);
   EXPECT_EQ(g.main.bodyCount(), CAR_BODIES + LEVEL1_WALLS);
   for (b2Body* body : bodiesOf(car)) {
     EXPECT_EQ(body->GetLinearVelocity(), b2Vec2(0, 0));
@@ -249,12 +250,12 @@ TEST(LevelRun, TheArrowKeysAndSpaceDriveTheControlStateOnlyWhileALevelRuns) {
     const char* key;
     ControlAction action;
     bool* input;
-  } cases[] = {{"Up", ControlAction::Up, &Main::isUp},
-               {"Down", ControlAction::Down, &Main::isDown},
+  } cases[] = {{"Up", ControlAction::Up, &m.isUp},
+               {"Down", ControlAction::Down, &m.isDown},
                {"Left", ControlAction::Left, &m.isLeft},
                {"Right", ControlAction::Right, &m.isRight},
-               {"Space", ControlAction::HandBrake, &Main::spacePress}};
-  auto anyInput = [&] { return Main::isUp || Main::isDown || m.isLeft || m.isRight || Main::spacePress; };
+               {"Space", ControlAction::HandBrake, &m.spacePress}};
+  auto anyInput = [&] { return g.main.isUp || g.main.isDown || m.isLeft || m.isRight || g.main.spacePress; };
   for (const Case& c : cases) {
     g.game.stage.pressKey(c.key);
     EXPECT_TRUE(m.keyboard.holds(c.action)) << c.key;
@@ -270,11 +271,11 @@ TEST(LevelRun, TheArrowKeysAndSpaceDriveTheControlStateOnlyWhileALevelRuns) {
     EXPECT_FALSE(anyInput()) << c.key;
   }
   // The gear and the touch wheel are not the keyboard's.
-  Main::directionPedal = false;
-  Main::steeringWheel = 0.25;
+  g.main.directionPedal = false;
+  g.main.steeringWheel = 0.25;
   m.resetKeys();
-  EXPECT_FALSE(Main::directionPedal);
-  EXPECT_EQ(Main::steeringWheel, 0.25);
+  EXPECT_FALSE(g.main.directionPedal);
+  EXPECT_EQ(g.main.steeringWheel, 0.25);
 
   m.resetLevel();
   for (const Case& c : cases) g.game.stage.pressKey(c.key);
@@ -284,7 +285,6 @@ TEST(LevelRun, TheArrowKeysAndSpaceDriveTheControlStateOnlyWhileALevelRuns) {
 // The same inputs give the same drive, bit for bit.
 TEST(LevelRun, TheSameInputsGiveTheSameFinalPose) {
   auto drive = [] {
-    Main::resetClassState();
     LevelGame g;
     struct Leg {
       int ticks;
@@ -299,7 +299,7 @@ TEST(LevelRun, TheSameInputsGiveTheSameFinalPose) {
       g.main.keyboard.hold(ControlAction::Left, l.left);
       g.main.keyboard.hold(ControlAction::Right, l.right);
       g.main.keyboard.hold(ControlAction::HandBrake, l.space);
-      Main::steeringWheel = l.wheel;
+      g.main.steeringWheel = l.wheel;
       g.tick(l.ticks);
     }
     std::vector<float> pose;
@@ -307,7 +307,7 @@ TEST(LevelRun, TheSameInputsGiveTheSameFinalPose) {
       pose.insert(pose.end(), {b->GetPosition().x, b->GetPosition().y, b->GetAngle(), b->GetLinearVelocity().x,
                                b->GetLinearVelocity().y, b->GetAngularVelocity()});
     }
-    pose.push_back(static_cast<float>(RUN_LIFE));
+    pose.push_back(static_cast<float>(g.main.run->life));
     return pose;
   };
   const std::vector<float> a = drive(), b = drive();
@@ -351,11 +351,11 @@ TEST(LevelRun, ScriptCommandsPlaceTheCarAndSetVariables) {
       {{"life"}, "set NAME VALUE"},
   };
   for (const Case& c : cases) EXPECT_EQ(g.main.scriptSet(c.args), c.problem) << c.args[0];
-  EXPECT_EQ(RUN_LIFE, -3.5);
-  EXPECT_TRUE(RUN_HIT);
-  EXPECT_TRUE(Main::pauseGame);
-  EXPECT_EQ(Main::currentLevel, 7);
-  EXPECT_EQ(Main::steeringWheel, 0.5);
+  EXPECT_EQ(g.main.run->life, -3.5);
+  EXPECT_TRUE(g.main.run->hit);
+  EXPECT_TRUE(g.main.pauseGame);
+  EXPECT_EQ(g.main.currentLevel, 7);
+  EXPECT_EQ(g.main.steeringWheel, 0.5);
   EXPECT_EQ(g.main.scriptCar({"1", "2"}), "car X Y DEG (level pixels, degrees clockwise; each within 1e6)");
 
   const nlohmann::json d = g.main.dump();
@@ -376,7 +376,7 @@ TEST(LevelRun, ScriptCommandsPlaceTheCarAndSetVariables) {
 TEST(LevelRun, TheDebugLayerDrawsTheShapesOnTopAndFollowsTheBodies) {
   LevelGame g(0);
   g.main.debug = true;
-  Main::currentLevel = 1;
+  g.main.currentLevel = 1;
   g.main.playGame(1);
   ts::Graphic* container = g.main.run->levelContainer;
   ts::Graphic* layer = container->childAt(container->numChildren() - 1);
@@ -407,10 +407,10 @@ TEST(LevelRun, TheLevelOptionStartsALevelAtOnce) {
   options.level = 2;
   App app(options);
   Main& main = app.game();
-  EXPECT_EQ(Main::currentLevel, 2);
+  EXPECT_EQ(main.currentLevel, 2);
   ASSERT_NE(main.run->levelGraphics, nullptr);
   EXPECT_EQ(main.run->levelGraphics->className(), "Level2");
-  EXPECT_EQ(main.bodyCount(), CAR_BODIES + LevelStore::getLevel(2).size());
+  EXPECT_EQ(main.bodyCount(), CAR_BODIES + main.levelStore.getLevel(2).size());
   ts::Graphic* start = main.run->levelGraphics->child("pozitieMasina");
   ASSERT_NE(start, nullptr);
   EXPECT_NEAR(main.run->masina->bodyB->GetPosition().x * 30, start->x, 1e-3);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/App.h"
+#include "code/LevelRun.h"
 #include "code/LevelStore.h"
 #include "platform/box2d/PhysicsHeap.h"
 #include "support/ReferenceDrive.h"
@@ -67,10 +68,10 @@ TEST(PhysicsHeap, RunningLevelsTakeNothingFromTheSystem) {
     const std::string drive = referenceDrive(n);
     ASSERT_FALSE(drive.empty()) << "no reference drive";
     App app(referenceDriveOptions(n));
-    ASSERT_NE(Main::_world, nullptr);
+    ASSERT_NE(app.game().run->_world, nullptr);
     const std::size_t taken = heap::stats().fromSystem;
     EXPECT_EQ(playDrive(app, drive), ScriptRunner::OK);
-    EXPECT_EQ(Main::_world, nullptr) << "the drive ends the level";
+    EXPECT_EQ(app.game().run->_world, nullptr) << "the drive ends the level";
     EXPECT_EQ(heap::stats().fromSystem, taken);
   }
 }
