@@ -67,7 +67,7 @@ TEST(StartUp, FirstRunStoresTheDefaults) {
 
 TEST(StartUp, ValuesAreStoredBigEndian) {
   Started game;
-  Main::selectableLevel = 11;
+  game.main->selectableLevel = 11;
   game.main->updateNr = -2;
   game.store->committed.clear();  // nothing stored yet to join with
   game.main->Save();
@@ -87,9 +87,8 @@ TEST(StartUp, LevelTenOfTheFirstReleaseBecomesEleven) {
       {{{"selectableLevel", be(9)}}, 9},
   };
   for (const Case& c : cases) {
-    Main::resetClassState();
     Started game(c.saved);
-    EXPECT_EQ(Main::selectableLevel, c.selectableLevel);
+    EXPECT_EQ(game.main->selectableLevel, c.selectableLevel);
     EXPECT_EQ(game.store->committed.at("selectableLevel"), be(c.selectableLevel));
     EXPECT_EQ(game.store->committed.at("updateNr"), be(1));
   }
@@ -113,20 +112,19 @@ TEST(StartUp, DamagedEntriesKeepTheirDefaults) {
       {"selectableCar", {0xFF, 0xFF, 0xFF, 0xFF}, 1},
       {"selectableCar", be(3), 3},
   };
-  const std::map<std::string, int*> variables = {{"currentLevel", &Main::currentLevel},
-                                                 {"selectableLevel", &Main::selectableLevel},
-                                                 {"currentCar", &Main::currentCar},
-                                                 {"selectableCar", &Main::selectableCar}};
+  const std::map<std::string, int GameState::*> variables = {{"currentLevel", &GameState::currentLevel},
+                                                             {"selectableLevel", &GameState::selectableLevel},
+                                                             {"currentCar", &GameState::currentCar},
+                                                             {"selectableCar", &GameState::selectableCar}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key + std::string(" of ") + std::to_string(c.saved.size()) + " bytes");
-    Main::resetClassState();
     testing::internal::CaptureStderr();
     // Everything unlocked around the entry, so that only its own damage counts.
     Entries saved = {{"selectableLevel", be(20)}, {"selectableCar", be(4)}};
     saved[c.key] = c.saved;
     Started game(saved);
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(*variables.at(c.key), c.loaded);
+    EXPECT_EQ(game.main->*variables.at(c.key), c.loaded);
     EXPECT_EQ(game.store->committed.at(c.key), be(c.loaded));  // the start-up save mends it
     if (c.loaded == 1) {
       EXPECT_NE(said.find(c.key), std::string::npos) << said;
@@ -152,7 +150,6 @@ TEST(StartUp, SavedValuesThatContradictEachOtherFallBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Main::resetClassState();
     testing::internal::CaptureStderr();
     Started game({{"currentLevel", be(c.currentLevel)},
                   {"selectableLevel", be(c.selectableLevel)},
@@ -160,9 +157,9 @@ TEST(StartUp, SavedValuesThatContradictEachOtherFallBack) {
                   {"selectableCar", be(c.selectableCar)},
                   {"updateNr", be(c.updateNr)}});
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Main::currentLevel, c.loadedCurrentLevel);
-    EXPECT_EQ(Main::currentCar, c.loadedCurrentCar);
-    EXPECT_EQ(Main::selectableCar, c.loadedSelectableCar);
+    EXPECT_EQ(game.main->currentLevel, c.loadedCurrentLevel);
+    EXPECT_EQ(game.main->currentCar, c.loadedCurrentCar);
+    EXPECT_EQ(game.main->selectableCar, c.loadedSelectableCar);
     EXPECT_EQ(game.store->committed.at("currentCar"), be(c.loadedCurrentCar));
     const bool fellBack = c.loadedCurrentLevel != c.currentLevel || c.loadedCurrentCar != c.currentCar ||
                           c.loadedSelectableCar != c.selectableCar;
@@ -191,8 +188,8 @@ TEST(SaveFailure, IsShownOnTheNextScreenAndInTheDump) {
   EXPECT_EQ(notice(m)->child("message")->text(), "Progress could not be saved: the disk is full");
   const ts::Rect b = notice(m)->getBounds(nullptr);
   EXPECT_GE(b.x, 0);
-  EXPECT_LE(b.right(), Main::STAGEWIDTHScale);
-  EXPECT_LE(b.bottom(), Main::STAGEHEIGHTScale);
+  EXPECT_LE(b.right(), m.STAGEWIDTHScale);
+  EXPECT_LE(b.bottom(), m.STAGEHEIGHTScale);
   const ts::Graphic* hit = game.stage.hitTarget(b.x + b.width / 2, b.y + b.height / 2);
   EXPECT_TRUE(hit == nullptr || !notice(m)->contains(*hit)) << "the notice takes clicks";
 
@@ -235,15 +232,15 @@ TEST(Wins, UnlockTheNextLevelAndCarsAtTheirLevels) {
   Main& m = *game.main;
   for (int level = 1; level < Main::totalLevels; ++level) {
     SCOPED_TRACE("level " + std::to_string(level));
-    Main::currentLevel = level;
+    m.currentLevel = level;
     m.goToGarage = false;
     m.recordWin();
-    EXPECT_EQ(Main::selectableLevel, level + 1);
+    EXPECT_EQ(m.selectableLevel, level + 1);
     const int car = level < 2 ? 1 : level < 5 ? 2 : level < 10 ? 3 : 4;
-    EXPECT_EQ(Main::selectableCar, car);
+    EXPECT_EQ(m.selectableCar, car);
     EXPECT_EQ(m.goToGarage, level == 2 || level == 5 || level == 10);
     if (m.goToGarage) {
-      EXPECT_EQ(Main::currentCar, car);
+      EXPECT_EQ(m.currentCar, car);
     }
   }
 }
@@ -251,26 +248,26 @@ TEST(Wins, UnlockTheNextLevelAndCarsAtTheirLevels) {
 TEST(Wins, ReplaysUnlockNothingMore) {
   GameFixture game;
   Main& m = *game.main;
-  Main::selectableLevel = 6;
-  Main::selectableCar = 2;
-  Main::currentCar = 1;
+  m.selectableLevel = 6;
+  m.selectableCar = 2;
+  m.currentCar = 1;
 
-  Main::currentLevel = 2;  // car 2 is there already
+  m.currentLevel = 2;  // car 2 is there already
   m.recordWin();
-  EXPECT_EQ(Main::selectableLevel, 6);
-  EXPECT_EQ(Main::selectableCar, 2);
+  EXPECT_EQ(m.selectableLevel, 6);
+  EXPECT_EQ(m.selectableCar, 2);
   EXPECT_FALSE(m.goToGarage);
 
-  Main::currentLevel = 5;  // car 3 was never won
+  m.currentLevel = 5;  // car 3 was never won
   m.recordWin();
-  EXPECT_EQ(Main::selectableCar, 3);
-  EXPECT_EQ(Main::currentCar, 3);
+  EXPECT_EQ(m.selectableCar, 3);
+  EXPECT_EQ(m.currentCar, 3);
   EXPECT_TRUE(m.goToGarage);
   m.goToGarage = false;
   m.recordWin();
-  EXPECT_EQ(Main::selectableCar, 3);
+  EXPECT_EQ(m.selectableCar, 3);
   EXPECT_FALSE(m.goToGarage);
-  EXPECT_EQ(Main::selectableLevel, 6);
+  EXPECT_EQ(m.selectableLevel, 6);
 }
 
 // ---- the real program, headless, with its data directory ------------------
@@ -360,37 +357,35 @@ TEST(BestTimes, OlderSavesAndDamagedOnesLoadAsNoTimeYet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Main::resetClassState();
     Entries saved = five;
     if (c.saved) saved["bestTimes"] = *c.saved;
     Started game(saved);
-    EXPECT_EQ(Main::bestTimes[3], c.level3);
-    EXPECT_EQ(Main::bestTimes[7], c.level7);
+    EXPECT_EQ(game.main->bestTimes[3], c.level3);
+    EXPECT_EQ(game.main->bestTimes[7], c.level7);
     // The five keys load as before, and the start-up save writes every time.
-    EXPECT_EQ(Main::selectableLevel, 5);
+    EXPECT_EQ(game.main->selectableLevel, 5);
     EXPECT_EQ(game.store->committed.at("bestTimes"), times({{3, c.level3}, {7, c.level7}}));
   }
 }
 
 TEST(BestTimes, KeptWhenFirstOrFasterOnly) {
   Started game;
-  Main::currentLevel = 6;
+  game.main->currentLevel = 6;
   EXPECT_FALSE(game.main->recordBestTime(50000));  // the first time is kept, but beats nothing
-  EXPECT_EQ(Main::bestTimes[6], 50000);
+  EXPECT_EQ(game.main->bestTimes[6], 50000);
   EXPECT_FALSE(game.main->recordBestTime(50000));
   EXPECT_FALSE(game.main->recordBestTime(61000));
-  EXPECT_EQ(Main::bestTimes[6], 50000);
+  EXPECT_EQ(game.main->bestTimes[6], 50000);
   EXPECT_TRUE(game.main->recordBestTime(49990));
   EXPECT_TRUE(game.main->newBestTime);
-  EXPECT_EQ(Main::bestTimes[6], 49990);
-  EXPECT_EQ(Main::bestTimes[5], 0);
+  EXPECT_EQ(game.main->bestTimes[6], 49990);
+  EXPECT_EQ(game.main->bestTimes[5], 0);
 }
 
 // Another copy of the game saved meanwhile (the store's committed entries): a
 // save keeps the better of every unlock and best time, the chosen car and
 // level of this copy, and the game takes up what the other earned.
 TEST(SavedProgress, ASaveJoinsWhatAnotherCopyEarnedMeanwhile) {
-  Main::resetClassState();
   Started game({{"currentLevel", be(2)},
                 {"selectableLevel", be(4)},
                 {"currentCar", be(2)},
@@ -400,11 +395,11 @@ TEST(SavedProgress, ASaveJoinsWhatAnotherCopyEarnedMeanwhile) {
                 {"stars", times({{1, 2}, {2, 1}})}});
   // What this copy has earned since: a faster level 1, a first time on 3;
   // a third star on level 1, one on 3.
-  Main::bestTimes[1] = 28000;
-  Main::bestTimes[3] = 50000;
-  Main::stars[1] = 3;
-  Main::stars[3] = 1;
-  Main::currentLevel = 3;
+  game.main->bestTimes[1] = 28000;
+  game.main->bestTimes[3] = 50000;
+  game.main->stars[1] = 3;
+  game.main->stars[3] = 1;
+  game.main->currentLevel = 3;
   // What the other copy saved: further on, a faster level 2 and a time on 4,
   // a slower level 1; another car and level chosen.
   Entries other = game.store->committed;
@@ -426,14 +421,14 @@ TEST(SavedProgress, ASaveJoinsWhatAnotherCopyEarnedMeanwhile) {
   EXPECT_EQ(game.store->committed.at("bestTimes"), joined);
   EXPECT_EQ(game.store->committed.at("stars"), times({{1, 3}, {2, 3}, {3, 1}, {4, 2}}));
   // Taken up by this copy at once.
-  EXPECT_EQ(Main::selectableLevel, 9);
-  EXPECT_EQ(Main::selectableCar, 3);
-  EXPECT_EQ(Main::currentCar, 2);
-  EXPECT_EQ(Main::currentLevel, 3);
-  EXPECT_EQ(Main::bestTimes[2], 40000);
-  EXPECT_EQ(Main::bestTimes[4], 70000);
-  EXPECT_EQ(Main::stars[2], 3);
-  EXPECT_EQ(Main::stars[4], 2);
+  EXPECT_EQ(game.main->selectableLevel, 9);
+  EXPECT_EQ(game.main->selectableCar, 3);
+  EXPECT_EQ(game.main->currentCar, 2);
+  EXPECT_EQ(game.main->currentLevel, 3);
+  EXPECT_EQ(game.main->bestTimes[2], 40000);
+  EXPECT_EQ(game.main->bestTimes[4], 70000);
+  EXPECT_EQ(game.main->stars[2], 3);
+  EXPECT_EQ(game.main->stars[4], 2);
 }
 
 // The text of the first graphic named `name` in a dump's display tree.

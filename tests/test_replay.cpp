@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "code/Car.h"
+#include "code/LevelRun.h"
 #include "code/Replay.h"
 #include "support/ReferenceDrive.h"
 #include "support/TempDir.h"
@@ -218,7 +218,7 @@ TEST(InstantReplay, EndsWhereTheDriveEndedAndLeadsBackToWin) {
   ASSERT_EQ(playDrive(app, referenceDrive(1)), ScriptRunner::OK);
   // The hull's pose at the start and after every world step of the drive.
   const std::vector<GhostPose> driven = game.drivePoses;
-  const double time = game.run->gameTime, life = RUN_LIFE;
+  const double time = game.run->gameTime, life = game.run->life;
   ASSERT_TRUE(game.winScreen.get());
   const nlohmann::json levelEnds = game.dumpAds()["levelEndsSinceInterstitial"];
 
@@ -238,7 +238,7 @@ TEST(InstantReplay, EndsWhereTheDriveEndedAndLeadsBackToWin) {
   EXPECT_LE(ticks, (static_cast<int>(driven.size()) - 500) / 2 + 1) << "two frames a tick";
   EXPECT_TRUE(game.winScreen.get());
   EXPECT_EQ(game.run->gameTime, time);
-  EXPECT_EQ(RUN_LIFE, life);
+  EXPECT_EQ(game.run->life, life);
   EXPECT_EQ(game.dumpAds()["levelEndsSinceInterstitial"], levelEnds) << "watching is no level's end";
   const ts::Graphic* shown = game.winScreen.get()->child("time");
   ASSERT_NE(shown, nullptr);
@@ -258,7 +258,7 @@ TEST(InstantReplay, TheMapHeldUpIsNoFrameOfTheDrive) {
   App plain(referenceDriveOptions(1));
   ASSERT_EQ(playDrive(plain, referenceDrive(1)), ScriptRunner::OK);
   const std::vector<GhostPose> driven = plain.game().drivePoses;
-  const double time = plain.game().run->gameTime, life = RUN_LIFE;
+  const double time = plain.game().run->gameTime, life = plain.game().run->life;
   const nlohmann::json recorded = plain.game().dumpReplay()["recorded"];
 
   // The same keys, with the map held up for 40 ticks after the 200th tick line.
@@ -276,7 +276,7 @@ TEST(InstantReplay, TheMapHeldUpIsNoFrameOfTheDrive) {
   ASSERT_TRUE(game.winScreen.get());
   EXPECT_EQ(game.dumpReplay()["recorded"], recorded);
   EXPECT_TRUE(game.drivePoses == driven) << "no world step while the map is up";
-  EXPECT_EQ(RUN_LIFE, life);
+  EXPECT_EQ(game.run->life, life);
   // The clock leaves the map out (and the frame that puts it down adds no time).
   EXPECT_LE(game.run->gameTime, time);
   EXPECT_GE(game.run->gameTime, time - 34);
@@ -287,7 +287,7 @@ TEST(InstantReplay, TheMapHeldUpIsNoFrameOfTheDrive) {
   EXPECT_TRUE(game.winScreen.get());
   EXPECT_TRUE(game.drivePoses == driven) << "the replay drives every pose again";
   EXPECT_EQ(game.run->gameTime, mappedTime);
-  EXPECT_EQ(RUN_LIFE, life);
+  EXPECT_EQ(game.run->life, life);
 }
 
 }  // namespace

@@ -28,15 +28,14 @@ TEST_F(ScreenScaling, LandscapeSizeAndRatiosWhateverTheDeviceReports) {
     int reportedW, reportedH;
   } cases[] = {{1280, 720}, {720, 1280}};
   for (auto c : cases) {
-    Main::resetClassState();
     GameFixture game(c.reportedW, c.reportedH);
-    EXPECT_EQ(Main::STAGEWIDTHScale, 1280);
-    EXPECT_EQ(Main::STAGEHEIGHTScale, 720);
-    EXPECT_NEAR(Main::rescaleRatio, 1280.0 / 700, 1e-12);
-    EXPECT_NEAR(Main::rescaleRatioH, 720.0 / 525, 1e-12);
+    EXPECT_EQ(game.main->STAGEWIDTHScale, 1280);
+    EXPECT_EQ(game.main->STAGEHEIGHTScale, 720);
+    EXPECT_NEAR(game.main->rescaleRatio, 1280.0 / 700, 1e-12);
+    EXPECT_NEAR(game.main->rescaleRatioH, 720.0 / 525, 1e-12);
     // Measured once: a later resize changes nothing.
     game.stage.resize(800, 600);
-    EXPECT_EQ(Main::STAGEWIDTHScale, 1280);
+    EXPECT_EQ(game.main->STAGEWIDTHScale, 1280);
   }
 }
 
@@ -51,8 +50,8 @@ TEST_F(ScreenScaling, ScaleRulesOfTheScreenFactory) {
   ASSERT_EQ(main.numChildren(), 2u);
   EXPECT_EQ(main.childAt(0)->name, "Bginnterfete");
   EXPECT_EQ(main.childAt(1), menu);
-  EXPECT_DOUBLE_EQ(main.childAt(0)->scaleX, Main::rescaleRatio);
-  EXPECT_DOUBLE_EQ(main.childAt(0)->scaleY, Main::rescaleRatio);
+  EXPECT_DOUBLE_EQ(main.childAt(0)->scaleX, main.rescaleRatio);
+  EXPECT_DOUBLE_EQ(main.childAt(0)->scaleY, main.rescaleRatio);
   // Menus are stretched to fill the screen exactly.
   EXPECT_EQ(menu->name, "PlainScreen");
   ts::Rect b = menu->getBounds(nullptr);
@@ -66,8 +65,8 @@ TEST_F(ScreenScaling, ScaleRulesOfTheScreenFactory) {
 
   // The dashboard keeps its proportions and hangs from the bottom-left corner.
   ts::Graphic* dash = main.addStage("ScreenControl");
-  EXPECT_DOUBLE_EQ(dash->scaleX, Main::rescaleRatio);
-  EXPECT_DOUBLE_EQ(dash->scaleY, Main::rescaleRatio);
+  EXPECT_DOUBLE_EQ(dash->scaleX, main.rescaleRatio);
+  EXPECT_DOUBLE_EQ(dash->scaleY, main.rescaleRatio);
   EXPECT_DOUBLE_EQ(dash->x, 0);
   EXPECT_DOUBLE_EQ(dash->y, 720);
   EXPECT_TRUE(game.stage.focus);
@@ -77,7 +76,7 @@ TEST_F(ScreenScaling, AdjustCentresAScaledGraphic) {
   GameFixture game(1280, 720);
   ts::Graphic* g = game.main->addStage("PlainScreen");
   g->scaleX = g->scaleY = 0.5;
-  Main::Adjust(*g);
+  game.main->Adjust(*g);
   EXPECT_NEAR(g->x, (1280 - 350) / 2.0, 1e-9);
   EXPECT_NEAR(g->y, (720 - 262.5) / 2.0, 1e-9);
 }

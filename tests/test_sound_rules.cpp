@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/App.h"
+#include "code/LevelRun.h"
 
 namespace {
 

@@ -108,22 +108,21 @@ TEST(SavedStars, OlderSavesAndDamagedOnesLoadAsNone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Main::resetClassState();
     Entries saved = five;
     if (c.saved) saved["stars"] = *c.saved;
     Started game(saved);
-    EXPECT_EQ(Main::stars[3], c.level3);
-    EXPECT_EQ(Main::stars[4], c.level4);
+    EXPECT_EQ(game.main->stars[3], c.level3);
+    EXPECT_EQ(game.main->stars[4], c.level4);
     // The keys beside it load as before, and the start-up save writes the stars.
-    EXPECT_EQ(Main::selectableLevel, 5);
-    EXPECT_EQ(Main::bestTimes[3], 41100);
+    EXPECT_EQ(game.main->selectableLevel, 5);
+    EXPECT_EQ(game.main->bestTimes[3], 41100);
     EXPECT_EQ(game.store->committed.at("stars"), perLevel({{3, c.level3}, {4, c.level4}}));
   }
 }
 
 TEST(SavedStars, ALevelKeepsTheMostEverEarned) {
   Started game({});
-  Main::currentLevel = 6;
+  game.main->currentLevel = 6;
   for (auto [earned, kept] : {std::pair{2, 2}, {1, 2}, {3, 3}, {0, 3}}) {
     stars::Earned e;
     e.finished = earned >= 1;
@@ -131,10 +130,10 @@ TEST(SavedStars, ALevelKeepsTheMostEverEarned) {
     e.inPar = earned >= 3;
     game.main->recordStars(e);
     EXPECT_EQ(game.main->starsNow, earned);
-    EXPECT_EQ(Main::stars[6], kept);
+    EXPECT_EQ(game.main->stars[6], kept);
   }
-  EXPECT_EQ(Main::stars[5], 0);
-  EXPECT_EQ(Main::starsTotalText(), "\u2605 3 / 60");
+  EXPECT_EQ(game.main->stars[5], 0);
+  EXPECT_EQ(game.main->starsTotalText(), "\u2605 3 / 60");
 }
 
 std::string parDrive(int level) {
@@ -228,7 +227,8 @@ TEST(StarsShown, OnTheWinScreenUnderTheTilesAndAsATotal) {
   ASSERT_TRUE(won.is_object());
   EXPECT_EQ(won["level"]["starsNow"], 2);
   EXPECT_EQ((*findNode(won["display"], "star2"))["scaleX"], 0.85) << "lands on the size the art gives it";
-  EXPECT_EQ((*findNode(won["display"], "starsNeed"))["text"], stars::parText(LevelStore::parMs(1)));
+  LevelStore store;
+  EXPECT_EQ((*findNode(won["display"], "starsNeed"))["text"], stars::parText(store.parMs(1)));
   EXPECT_EQ(won["progress"]["stars"][0], 2);
 
   const nlohmann::json par = run(data, "--level 1", parDrive(1) + "tick 60\n");

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/App.h"
+#include "code/LevelRun.h"
 #include "platform/sdl/SdlSound.h"
 #include "support/AllocationCounter.h"
 #include "support/ReferenceDrive.h"
@@ -19,6 +20,7 @@ namespace {
 // level running, and those that end it (a result screen is built: they must
 // allocate, or nothing is being counted).
 struct TickCounts {
+  const Main& main;
   int runningTicks = 0;
   int firstAllocatingTick = -1;
   std::uint64_t inRunningTicks = 0;
@@ -28,13 +30,13 @@ struct TickCounts {
   std::uint64_t before = 0;
 
   void begin() {
-    running = Main::_world != nullptr;
+    running = main.run->_world != nullptr;
     before = allocations::news();
   }
   void end() {
     const std::uint64_t taken = allocations::news() - before;
     if (!running) return;
-    if (Main::_world) {
+    if (main.run->_world) {
       runningTicks += 1;
       inRunningTicks += taken;
       if (taken > 0 && firstAllocatingTick < 0) firstAllocatingTick = runningTicks;
@@ -50,11 +52,11 @@ TEST(TickAllocations, EveryReferenceDriveRunsWithoutTakingFromTheHeap) {
     const std::string drive = referenceDrive(n);
     ASSERT_FALSE(drive.empty()) << "no reference drive";
     App app(referenceDriveOptions(n));
-    ASSERT_NE(Main::_world, nullptr);
-    TickCounts counts;
+    ASSERT_NE(app.game().run->_world, nullptr);
+    TickCounts counts{app.game()};
     app.watchTicks({[&counts] { counts.begin(); }, [&counts] { counts.end(); }});
     EXPECT_EQ(playDrive(app, drive), ScriptRunner::OK);
-    EXPECT_EQ(Main::_world, nullptr) << "the drive ends the level";
+    EXPECT_EQ(app.game().run->_world, nullptr) << "the drive ends the level";
     EXPECT_GT(counts.runningTicks, 100);
     EXPECT_EQ(counts.inRunningTicks, 0u) << "first allocating tick: " << counts.firstAllocatingTick;
     EXPECT_GT(counts.inEndingTicks, 0u) << "the result screen was built without one allocation counted";

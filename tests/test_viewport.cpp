@@ -2,6 +2,7 @@
 // that keeps the car on it without pulling a background edge into view.
 #include <gtest/gtest.h>
 
+#include "code/LevelRun.h"
 #include "support/GameFixture.h"
 
 namespace {
@@ -32,7 +33,7 @@ struct Yard {
     hull->x = car.x;
     hull->y = car.y;
     actor = &container->addChild(std::move(hull));
-    Main::rescaleRatio = 1;
+    main.rescaleRatio = 1;
     main.run->levelContainer = container.get();
     main.run->playerCar = actor;
     main.run->dreptunghi = ts::Rect{focus.x, focus.y, 1, 1};
@@ -45,7 +46,7 @@ struct Yard {
   }
   // One frame of the camera, as the level update runs it.
   void frame() {
-    main.run->modifyDreptunghi(Main::STAGEWIDTHScale / 2, Main::STAGEHEIGHTScale / 2);
+    main.run->modifyDreptunghi(main.STAGEWIDTHScale / 2, main.STAGEHEIGHTScale / 2);
     main.run->updateViewport();
   }
   ts::Point carOnScreen() const { return actor->localToGlobal({0, 0}); }
