@@ -19,7 +19,7 @@ struct KeyRule {
 // Every saved key with its rule. A new key joins here with one line.
 constexpr KeyRule KEY_RULES[] = {
     {"currentLevel", Keep::OURS},           {"currentCar", Keep::OURS}, {"selectableLevel", Keep::HIGHER},
-    {"selectableCar", Keep::HIGHER},        {"updateNr", Keep::HIGHER}, {"bestTimes", Keep::FASTER},
+    {"selectableCar", Keep::HIGHER},        {"updateNr", Keep::HIGHER}, {"bestTimes", Keep::FASTER, 0, MAX_BEST_TIME},
     {"stars", Keep::HIGHER, 0, stars::MAX},
 };
 

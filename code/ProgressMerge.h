@@ -1,11 +1,16 @@
 #pragma once
 // Joining saved progress that two copies of the game wrote: what one copy
 // earned is never lost to the other's save.
+#include <cstdint>
 #include <string>
 
 #include "../platform/KeyValueStore.h"
 
 namespace progress_merge {
+
+// The longest best time a save holds, in whole milliseconds: a day. A stored
+// time outside 0 (no time yet) to this is damaged data.
+constexpr std::int32_t MAX_BEST_TIME = 24 * 60 * 60 * 1000;
 
 // How the values of one saved key are joined. Each value is one or more
 // 4-byte big-endian signed integers (a key per level holds one per level);

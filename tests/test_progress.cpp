@@ -11,6 +11,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "code/ProgressMerge.h"
+#include "code/Stars.h"
 #include "platform/HeadlessPlatform.h"
 #include "platform/store/EncryptedFileStore.h"
 #include "support/GameFixture.h"
@@ -429,6 +431,38 @@ TEST(SavedProgress, ASaveJoinsWhatAnotherCopyEarnedMeanwhile) {
   EXPECT_EQ(game.main->bestTimes[4], 70000);
   EXPECT_EQ(game.main->stars[2], 3);
   EXPECT_EQ(game.main->stars[4], 2);
+}
+
+// The join of one key, value by value: a stored value outside its key's range
+// is damaged and never taken over ours, while its neighbours still join.
+TEST(SavedProgress, ADamagedStoredValueIsNeverTakenOverOurs) {
+  static_assert(Main::MAX_BEST_TIME == progress_merge::MAX_BEST_TIME);
+  const auto values = [](std::initializer_list<int> vs) {
+    Bytes out;
+    for (int v : vs) {
+      const Bytes b = be(v);
+      out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+  };
+  constexpr int DAY = progress_merge::MAX_BEST_TIME;
+  struct Case {
+    const char* what;
+    const char* key;
+    Bytes stored, ours, joined;
+  } cases[] = {
+      {"a faster time and a first one are taken", "bestTimes", values({30000, 41000, 0}), values({40000, 0, 50000}),
+       values({30000, 41000, 50000})},
+      {"a negative time", "bestTimes", values({-5, 30000}), values({40000, 50000}), values({40000, 30000})},
+      {"a time of more than a day", "bestTimes", values({DAY + 1, 30000}), values({0, 0}), values({0, 30000})},
+      {"a time of a day is whole", "bestTimes", values({DAY}), values({0}), values({DAY})},
+      {"more stars than a level has", "stars", values({stars::MAX + 1, 2}), values({1, 1}), values({1, 2})},
+      {"fewer than none", "stars", values({-1}), values({0}), values({0})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(progress_merge::join(c.key, c.stored, c.ours), c.joined);
+  }
 }
 
 // The text of the first graphic named `name` in a dump's display tree.

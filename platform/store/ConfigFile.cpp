@@ -1,8 +1,6 @@
 #include "ConfigFile.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +8,10 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <span>
 #include <sstream>
+
+#include "AtomicFile.h"
 
 namespace ts {
 
@@ -20,19 +21,6 @@ namespace {
 
 std::string systemError() {
   return std::strerror(errno);
-}
-
-bool writeAll(int fd, const std::string& text) {
-  const char* data = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -62,35 +50,15 @@ bool ConfigFile::write(const std::string& text, std::string& reason) {
     reason = "the folder " + dir_.string() + " cannot be made (" + ec.message() + ")";
     return false;
   }
-  const fs::path target = path();
-  std::string temp = target.string() + ".tmp-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    reason = target.filename().string() + " cannot be written (" + systemError() + ")";
+  // A settings file may be read by the user's other tools as any
+  // configuration file is. Once renamed into place the file counts as
+  // written, whether or not the folder could be flushed after it.
+  AtomicWriteOptions options;
+  options.mode = 0644;
+  const AtomicWriteResult result = writeFileAtomically(path(), std::as_bytes(std::span(text)), options);
+  if (!result.ok() && result.fault != AtomicWriteFault::FOLDER_FLUSH) {
+    reason = result.reason;
     return false;
-  }
-  bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-  if (!ok) reason = target.filename().string() + " cannot be written (" + systemError() + ")";
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    reason = target.filename().string() + " cannot be written (" + systemError() + ")";
-  }
-  // mkostemp makes the file for the user alone; a settings file may be read
-  // by the user's other tools as any configuration file is.
-  if (ok) ::chmod(temp.c_str(), 0644);
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    reason = target.filename().string() + " cannot be replaced (" + systemError() + ")";
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // The rename itself reaches the disk with the folder.
-  const int dirFd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
   }
   return true;
 }

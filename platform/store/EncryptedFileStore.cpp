@@ -10,7 +10,10 @@
 #include <chrono>
 #include <cstring>
 #include <iostream>
+#include <span>
 #include <thread>
+
+#include "AtomicFile.h"
 
 namespace ts {
 namespace {
@@ -26,7 +29,6 @@ constexpr std::size_t TAG_BYTES = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 constexpr std::size_t HEADER_BYTES = MAGIC.size() + NONCE_BYTES;
 // The game stores five small numbers; anything far larger is not ours.
 constexpr std::size_t MAX_FILE_BYTES = 1 << 20;
-constexpr const char* TEMP_SUFFIX = ".tmp-";  // and six random characters
 constexpr const char* ASIDE_SUFFIX = ".corrupt-";
 
 void report(const std::string& message) {
@@ -85,61 +87,19 @@ Found readFile(const fs::path& path, Bytes& out, std::size_t limit, std::string&
   return Found::READ;
 }
 
-bool writeAll(int fd, const unsigned char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool syncDirectory(const fs::path& dir, std::string& error) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 || ::fsync(fd) != 0) {
-    error = "the data directory cannot be flushed (" + systemError() + ")";
-    if (fd >= 0) ::close(fd);
-    return false;
-  }
-  ::close(fd);
-  return true;
-}
-
-// Replaces `target` by `data` all at once: a temporary file of a name of its
-// own beside it is written and flushed to disk, renamed over it, and the
-// directory is flushed, so that a crash at any point leaves either the old
-// file or the new one.
+// Replaces `target` by `data` all at once (AtomicFile.h): a crash at any
+// point leaves either the old file or the new one. A save whose directory
+// could not be flushed after its rename counts as not made, so the next
+// commit writes it again.
 bool writeAtomically(const fs::path& target, const unsigned char* data, std::size_t size, bool stopBeforeRename,
                      std::string& error) {
-  const std::string name = target.filename().string();
-  std::string temp = target.string() + TEMP_SUFFIX + "XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
-  if (fd < 0) {
-    error = name + " cannot be written (" + systemError() + ")";
-    return false;
-  }
-  bool ok = writeAll(fd, data, size) && ::fsync(fd) == 0;
-  if (!ok) error = name + " cannot be written (" + systemError() + ")";
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = name + " cannot be written (" + systemError() + ")";
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  if (stopBeforeRename) {
-    error = "stopped before renaming " + fs::path(temp).filename().string() + " (test)";
-    return false;
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    error = name + " cannot be replaced (" + systemError() + ")";
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return syncDirectory(target.parent_path(), error);
+  AtomicWriteOptions options;
+  options.stopBeforeRename = stopBeforeRename;
+  const AtomicWriteResult result = writeFileAtomically(target, std::as_bytes(std::span(data, size)), options);
+  error = result.fault == AtomicWriteFault::FOLDER_FLUSH
+              ? "the data directory cannot be flushed (" + result.systemError + ")"
+              : result.reason;
+  return result.ok();
 }
 
 void putU16(Bytes& out, std::size_t v) {
@@ -303,7 +263,7 @@ void EncryptedFileStore::removeUnfinishedSaves() {
   std::error_code ec;
   bool found = false;
   for (const std::string file : {DATA_FILE, KEY_FILE}) {
-    const std::string prefix = file + TEMP_SUFFIX;
+    const std::string prefix = file + ATOMIC_TEMP_SUFFIX;
     const std::string legacy = file + ".tmp";  // earlier versions used one name
     for (const auto& entry : fs::directory_iterator(dir_, ec)) {
       const std::string name = entry.path().filename().string();

@@ -5,25 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <iostream>
+#include <span>
+
+#include "AtomicFile.h"
 
 namespace ts {
-
-namespace {
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<Bytes> FileDataFolder::read(const std::string& name) const {
   if (!validName(name)) return std::nullopt;
@@ -57,23 +44,12 @@ bool FileDataFolder::write(const std::string& name, const Bytes& bytes) {
   if (!validName(name)) return false;
   std::error_code ec;
   std::filesystem::create_directories(dir_, ec);
-  const std::filesystem::path target = dir_ / name;
-  std::string temp = target.string() + ".tmp-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
-  bool ok = fd >= 0;
-  if (ok) {
-    ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-  }
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    std::cerr << "tightspot: " << name << " cannot be written (" << std::strerror(errno) << ")\n";
-    if (fd >= 0) ::unlink(temp.c_str());
+  // Once renamed into place the file counts as written, whether or not the
+  // folder could be flushed after it.
+  const AtomicWriteResult result = writeFileAtomically(dir_ / name, std::as_bytes(std::span(bytes)));
+  if (!result.ok() && result.fault != AtomicWriteFault::FOLDER_FLUSH) {
+    std::cerr << "tightspot: " << result.reason << "\n";
     return false;
-  }
-  if (const int dirFd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
   }
   return true;
 }
