@@ -31,6 +31,7 @@
 #include "../widgets/BigAdContainerHolder.h"
 #include "Ghost.h"
 #include "LevelStore.h"
+#include "ProgressMerge.h"
 #include "Replay.h"
 #include "Settings.h"
 #include "Stars.h"
@@ -340,7 +341,7 @@ class Main : public ts::Graphic, public GameState {
   // values of 4 bytes each in the same big-endian form, level 1 first, whole
   // milliseconds, 0 for no time yet. A save without it has no times yet.
   static constexpr const char* bestTimesKey = "bestTimes";
-  static constexpr int MAX_BEST_TIME = 24 * 60 * 60 * 1000;  // a day: longer is damaged data
+  static constexpr int MAX_BEST_TIME = progress_merge::MAX_BEST_TIME;  // a day: longer is damaged data
   // After a win of currentLevel in `milliseconds`: keeps it when it is the
   // level's first time or beats its best; true when it beat an earlier best.
   bool recordBestTime(double milliseconds);

@@ -436,7 +436,6 @@ TEST(SavedProgress, ASaveJoinsWhatAnotherCopyEarnedMeanwhile) {
 // The join of one key, value by value: a stored value outside its key's range
 // is damaged and never taken over ours, while its neighbours still join.
 TEST(SavedProgress, ADamagedStoredValueIsNeverTakenOverOurs) {
-  static_assert(Main::MAX_BEST_TIME == progress_merge::MAX_BEST_TIME);
   const auto values = [](std::initializer_list<int> vs) {
     Bytes out;
     for (int v : vs) {
