@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "code/Car.h"
+#include "code/LevelRun.h"
+#include "code/ViewportScroll.h"
 #include "fixtures/LevelRun.h"
 
 namespace {
@@ -17,31 +19,31 @@ TEST(RaceTime, MinutesSecondsAndCutHundredths) {
   for (const auto& [ms, text] : cases) EXPECT_EQ(Main::raceTime(ms), text) << ms << " ms";
 }
 
-ts::Graphic& hudText(const char* name) {
-  return *Main::interfata->find(std::string("topinfo/") + name);
+ts::Graphic& hudText(LevelGame& g, const char* name) {
+  return *g.main.run->interfata->find(std::string("topinfo/") + name);
 }
 
 TEST(Hud, LifeLevelAndTimeTexts) {
   LevelGame g(3);
   g.tick(30);  // one second of driving
-  EXPECT_EQ(hudText("life").text(), "Life: 40");
-  EXPECT_EQ(hudText("level").text(), "3");
-  EXPECT_EQ(hudText("time").text(), "Time: 00:01:00");
+  EXPECT_EQ(hudText(g, "life").text(), "Life: 40");
+  EXPECT_EQ(hudText(g, "level").text(), "3");
+  EXPECT_EQ(hudText(g, "time").text(), "Time: 00:01:00");
 
   // Rounded half up; below -0.5 the last life shown stays (the loss follows).
   const std::pair<double, const char*> lives[] = {
       {12, "Life: 12"}, {-5, "Life: 12"}, {-0.3, "Life: 0"}, {0.5, "Life: 1"}, {-0.5, "Life: 0"}, {-0.51, "Life: 0"},
   };
   for (const auto& [life, text] : lives) {
-    RUN_LIFE = life;
+    g.main.run->life = life;
     g.main.run->updateInterface();
-    EXPECT_EQ(hudText("life").text(), text) << "life " << life;
+    EXPECT_EQ(hudText(g, "life").text(), text) << "life " << life;
   }
 }
 
 TEST(Hud, PraiseShowsWhileItPlaysAndRestsHidden) {
   LevelGame g(1);
-  ts::Graphic* praise = Main::interfata->child("loctext");
+  ts::Graphic* praise = g.main.run->interfata->child("loctext");
   ts::Graphic* inside = praise->child("interior");
   g.tick();
   EXPECT_FALSE(inside->visible);
@@ -63,8 +65,8 @@ void tapOn(LevelGame& g, ts::Graphic* target) {
 TEST(Pause, AddsNoTimeAndFreezesTheLevel) {
   LevelGame g(1);
   g.tick(30);
-  tapOn(g, Main::interfata->find("topBtns/pauseBtn"));
-  ASSERT_TRUE(Main::pauseGame);
+  tapOn(g, g.main.run->interfata->find("topBtns/pauseBtn"));
+  ASSERT_TRUE(g.main.pauseGame);
   ASSERT_NE(g.main.child("PauseScreen"), nullptr);
   const double bodyX = g.car().bodyB->GetPosition().x;
   g.main.keyboard.hold(ControlAction::Up, true);
@@ -73,11 +75,11 @@ TEST(Pause, AddsNoTimeAndFreezesTheLevel) {
   EXPECT_EQ(g.car().bodyB->GetPosition().x, bodyX);
 
   // Buttons beneath the pause screen do not act.
-  tapOn(g, Main::interfata->find("topBtns/reset"));
-  EXPECT_TRUE(Main::pauseGame);
+  tapOn(g, g.main.run->interfata->find("topBtns/reset"));
+  EXPECT_TRUE(g.main.pauseGame);
 
   tapOn(g, g.main.find("PauseScreen/resumeb"));
-  EXPECT_FALSE(Main::pauseGame);
+  EXPECT_FALSE(g.main.pauseGame);
   EXPECT_EQ(g.main.child("PauseScreen"), nullptr);
   EXPECT_EQ(g.game.stage.frameRate, 30);
   g.tick(30);
@@ -87,20 +89,27 @@ TEST(Pause, AddsNoTimeAndFreezesTheLevel) {
 TEST(HudReset, GivesAFreshLevel) {
   LevelGame g(2);
   g.tick(45);
-  RUN_LIFE = 7;
+  g.main.run->life = 7;
   g.main.run->parkingNumber = 2;
   g.main.run->poateIesi = true;
-  Main::directionPedal = false;
-  tapOn(g, Main::interfata->find("topBtns/reset"));
-  EXPECT_EQ(RUN_LIFE, 40);
+  g.main.directionPedal = false;
+  tapOn(g, g.main.run->interfata->find("topBtns/reset"));
+  // The level restarts in a run of its own; what the player sees of it is
+  // the level's start: full life, bay 1 the goal, the clock from 0.
+  EXPECT_EQ(g.main.run->life, 40);
   EXPECT_EQ(g.main.run->parkingNumber, 1);
   EXPECT_FALSE(g.main.run->poateIesi);
   EXPECT_EQ(g.main.run->gameTime, 0);
-  EXPECT_TRUE(Main::directionPedal);
+  EXPECT_TRUE(g.main.directionPedal);
   ASSERT_NE(g.main.run->levelGraphics, nullptr);
   EXPECT_EQ(g.main.run->levelGraphics->className(), "Level2");
+  EXPECT_TRUE(g.main.run->levelGraphics->child("parcare1")->visible);
+  EXPECT_FALSE(g.main.run->levelGraphics->child("parcare2")->visible);
   g.tick(30);
   EXPECT_EQ(g.main.run->gameTime, 1000);
+  EXPECT_EQ(hudText(g, "life").text(), "Life: 40");
+  EXPECT_EQ(hudText(g, "time").text(), "Time: 00:01:00");
+  EXPECT_EQ(g.main.run->interfata->find("goalinfo/goal")->text(), "Bay 1 of 2");
 }
 
 }  // namespace
@@ -110,7 +119,7 @@ namespace {
 // The HUD names the next goal: each bay in turn, then the way out.
 TEST(Hud, GoalFollowsTheStages) {
   LevelGame g(1);
-  ts::Graphic* goal = Main::interfata->find("goalinfo/goal");
+  ts::Graphic* goal = g.main.run->interfata->find("goalinfo/goal");
   ASSERT_NE(goal, nullptr);
   for (const char* text : {"Bay 1 of 2", "Bay 2 of 2", "Exit"}) {
     g.tick();
@@ -127,7 +136,7 @@ TEST(Hud, GoalFollowsTheStages) {
 TEST(CrashFeedback, AHitFlashesTheLifeAndShakesTheLevelBriefly) {
   LevelGame g(1);
   g.tick(5);
-  ts::Graphic& life = hudText("life");
+  ts::Graphic& life = hudText(g, "life");
   ts::Graphic& container = *g.main.run->levelContainer;
   ts::Point camera{container.x, container.y};
   ts::Subscription scrolls = g.main.run->viewport->scrolled.connect([&](const ViewportScroll& e) {
@@ -144,22 +153,22 @@ TEST(CrashFeedback, AHitFlashesTheLifeAndShakesTheLevelBriefly) {
   // Nose first into the top wall.
   g.car().place(b2Vec2(10, 2.6f), 0);
   g.car().bodyB->SetLinearVelocity(b2Vec2(0, -6));
-  const double before = RUN_LIFE;
+  const double before = g.main.run->life;
   int ticks = 0;
-  while (RUN_LIFE == before && ticks < 30) {
+  while (g.main.run->life == before && ticks < 30) {
     g.tick();
     ++ticks;
     expectOnCamera();
   }
-  ASSERT_LT(RUN_LIFE, before) << "no hit";
+  ASSERT_LT(g.main.run->life, before) << "no hit";
   bool hidden = false, shaken = false;
   std::int64_t longest = 0;
   for (int t = 0; g.main.run->crashFeedbackActive(); ++t) {
     ASSERT_LT(t, 60) << "the feedback does not end";
     hidden = hidden || !life.visible;
     shaken = shaken || g.main.run->shake.x != 0 || g.main.run->shake.y != 0;
-    EXPECT_LE(std::abs(g.main.run->shake.x), 3 * Main::rescaleRatio);
-    EXPECT_LE(std::abs(g.main.run->shake.y), 3 * Main::rescaleRatio);
+    EXPECT_LE(std::abs(g.main.run->shake.x), 3 * g.main.rescaleRatio);
+    EXPECT_LE(std::abs(g.main.run->shake.y), 3 * g.main.rescaleRatio);
     longest = std::max(longest, g.game.platform.millis() - g.main.run->crashAt);
     g.tick();
     expectOnCamera();

@@ -189,9 +189,9 @@ TEST(LevelData, BoxSizesPositionsAndRotationsStayInTheirRanges) {
 }
 
 TEST(LevelData, TheGamesLoaderAcceptsEveryList) {
-  ASSERT_NO_THROW(LevelStore::load(TIGHTSPOT_LEVELS_DIR));
-  for (int n = 1; n <= 20; ++n)
-    EXPECT_EQ(static_cast<int>(LevelStore::getLevel(n).size()), RECORDS[n]) << "level " << n;
+  LevelStore store;
+  ASSERT_NO_THROW(store.load(TIGHTSPOT_LEVELS_DIR));
+  for (int n = 1; n <= 20; ++n) EXPECT_EQ(static_cast<int>(store.getLevel(n).size()), RECORDS[n]) << "level " << n;
 }
 
 // --- the level art ---------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "code/LevelRun.h"
 #include "code/LevelStore.h"
 #include "code/Main.h"
 #include "fixtures/DataCopy.h"
@@ -94,18 +95,20 @@ class LevelFiles : public ::testing::Test {
 };
 
 TEST_F(LevelFiles, TwentyListsAndAnEmptyOneOutsideThem) {
-  LevelStore::load(dir_);
-  EXPECT_EQ(LevelStore::getLevel(1).size(), 7u);
-  EXPECT_EQ(LevelStore::getLevel(2).size(), 4u);
-  EXPECT_TRUE(LevelStore::getLevel(20).empty());
-  for (int n : {0, -1, 21, 1000}) EXPECT_TRUE(LevelStore::getLevel(n).empty()) << n;
+  LevelStore store;
+  store.load(dir_);
+  EXPECT_EQ(store.getLevel(1).size(), 7u);
+  EXPECT_EQ(store.getLevel(2).size(), 4u);
+  EXPECT_TRUE(store.getLevel(20).empty());
+  for (int n : {0, -1, 21, 1000}) EXPECT_TRUE(store.getLevel(n).empty()) << n;
 }
 
 TEST_F(LevelFiles, AMissingOrBrokenFileFailsTheWholeLoadAndKeepsThePreviousLists) {
-  LevelStore::load(dir_);
+  LevelStore store;
+  store.load(dir_);
   write(7, R"([{"type": "rectangle", "name": "terrain"}])");
   try {
-    LevelStore::load(dir_);
+    store.load(dir_);
     ADD_FAILURE() << "broken level 7 accepted";
   } catch (const LevelDataError& e) {
     EXPECT_NE(std::string(e.what()).find("level7.json: record 1: key 'x' is missing"), std::string::npos) << e.what();
@@ -114,12 +117,12 @@ TEST_F(LevelFiles, AMissingOrBrokenFileFailsTheWholeLoadAndKeepsThePreviousLists
                 fs::copy_options::overwrite_existing);
   fs::remove(dir_ / "level12.json");
   try {
-    LevelStore::load(dir_);
+    store.load(dir_);
     ADD_FAILURE() << "missing level 12 accepted";
   } catch (const LevelDataError& e) {
     EXPECT_NE(std::string(e.what()).find("level12.json: cannot be read"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(LevelStore::getLevel(1).size(), 7u);
+  EXPECT_EQ(store.getLevel(1).size(), 7u);
 }
 
 TEST_F(DataCopy, TheGameRefusesToStartOnBadLevelData) {
@@ -132,8 +135,9 @@ TEST_F(DataCopy, TheGameRefusesToStartOnBadLevelData) {
 // The real car parks keep to the form the store reads.
 TEST(LevelStore, TheGamesOwnLevelsLoad) {
   const fs::path dir = TIGHTSPOT_LEVELS_DIR;
-  EXPECT_NO_THROW(LevelStore::load(dir));
-  for (int n = 1; n <= LevelStore::LEVEL_COUNT; ++n) EXPECT_FALSE(LevelStore::getLevel(n).empty()) << n;
+  LevelStore store;
+  EXPECT_NO_THROW(store.load(dir));
+  for (int n = 1; n <= LevelStore::LEVEL_COUNT; ++n) EXPECT_FALSE(store.getLevel(n).empty()) << n;
 }
 
 // ---- the builder ---------------------------------------------------------------
@@ -195,9 +199,9 @@ TEST(DrawBox, AWallIsAStaticBoxInTheWheelsGroupWithItsShapeAndBounce) {
 }
 
 TEST(ConstructLevel, BuildsTheRectanglesOfTheCurrentLevelInOrderAndSkipsOtherKinds) {
-  levelrun::useFixtureLevels();
   levelrun::TestArt art;
   GameFixture game;
+  game.main->levelStore.useDirectory(levelrun::fixtures() / "levels");
   struct Case {
     int level;
     std::vector<b2BodyType> types;
@@ -206,7 +210,7 @@ TEST(ConstructLevel, BuildsTheRectanglesOfTheCurrentLevelInOrderAndSkipsOtherKin
   };
   for (const Case& c : cases) {
     b2World world(b2Vec2(0, 0));
-    Main::currentLevel = c.level;
+    game.main->currentLevel = c.level;
     game.main->run->constructLevel(&world);
     std::vector<b2Body*> bodies = bodiesOf(world);
     ASSERT_EQ(bodies.size(), c.types.size()) << c.level;
@@ -214,7 +218,7 @@ TEST(ConstructLevel, BuildsTheRectanglesOfTheCurrentLevelInOrderAndSkipsOtherKin
   }
   // Level 2's records around the skipped circle: the walls at y 0 and 20.
   b2World world(b2Vec2(0, 0));
-  Main::currentLevel = 2;
+  game.main->currentLevel = 2;
   game.main->run->constructLevel(&world);
   std::vector<b2Body*> bodies = bodiesOf(world);
   EXPECT_NEAR(extentOf(bodies[0]).GetCenter().y, 0, 1e-5);

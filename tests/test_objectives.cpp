@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "code/Car.h"
+#include "code/LevelRun.h"
 #include "fixtures/LevelRun.h"
 #include "platform/Random.h"
 #include "platform/TextCatalog.h"
@@ -108,9 +109,10 @@ TEST(CheckParking, ParkedStopsTheCarAndShowsADrawnPraise) {
   EXPECT_EQ(g.car().bodyB->GetLinearVelocity(), b2Vec2(0, 0));
   EXPECT_EQ(g.car().rightWheel->GetLinearVelocity(), b2Vec2(0, 0));
   EXPECT_EQ(g.car().leftWheel->GetAngularVelocity(), 0);
-  ts::Graphic* praise = Main::interfata->child("loctext");
+  ts::Graphic* praise = g.main.run->interfata->child("loctext");
   EXPECT_TRUE(praise->isPlaying());
-  EXPECT_EQ(praise->find("interior/instructiuni")->text(), ts::tr(LevelRun::textArray[static_cast<std::size_t>(drawn)]));
+  EXPECT_EQ(praise->find("interior/instructiuni")->text(),
+            ts::tr(LevelRun::textArray[static_cast<std::size_t>(drawn)]));
 }
 
 TEST(CheckParking, NoMarkerNoParking) {
@@ -141,7 +143,7 @@ TEST(Stages, BaysInOrderThenTheFinishWins) {
   m.keyboard.hold(ControlAction::HandBrake, true);
   g.tick();
   EXPECT_EQ(m.run->parkingNumber, 2);
-  EXPECT_FALSE(Main::isUp || Main::spacePress);
+  EXPECT_FALSE(g.main.isUp || g.main.spacePress);
   EXPECT_EQ(m.keyboard.controls(), Controls{}) << "a bay lets the held keys go";
   EXPECT_FALSE(shown("parcare1") || shown("sageti1"));
   EXPECT_TRUE(shown("parcare2") && shown("sageti2"));
@@ -152,7 +154,7 @@ TEST(Stages, BaysInOrderThenTheFinishWins) {
   g.tick();
   EXPECT_EQ(m.run->parkingNumber, 3);
   EXPECT_TRUE(m.run->poateIesi);
-  EXPECT_FALSE(Main::isDown);
+  EXPECT_FALSE(g.main.isDown);
   EXPECT_TRUE(shown("sageti3"));
   EXPECT_FALSE(shown("parcare2") || shown("sageti2"));
 
@@ -162,7 +164,7 @@ TEST(Stages, BaysInOrderThenTheFinishWins) {
   EXPECT_EQ(m.run->levelContainer, nullptr);  // torn down
   EXPECT_FALSE(m.run->canShowResults);
   EXPECT_EQ(m.child("Win")->child("time")->text(), "Time: " + Main::raceTime(m.run->gameTime));
-  EXPECT_EQ(Main::selectableLevel, 2);
+  EXPECT_EQ(g.main.selectableLevel, 2);
 }
 
 TEST(Stages, FinishLineCountsOnlyOnceTheBaysAreDone) {
@@ -177,10 +179,10 @@ TEST(LevelEnd, LossAndFinishInOneFrameShowOneScreen) {
   LevelGame g(1);
   enterFinishStage(g.main);
   placeOnFinish(g);
-  RUN_LIFE = 0;
+  g.main.run->life = 0;
   g.tick();
   EXPECT_EQ(resultScreens(g.main), std::vector<std::string>{"Lost"});
-  EXPECT_EQ(Main::selectableLevel, 1);
+  EXPECT_EQ(g.main.selectableLevel, 1);
   g.tick(5);
   EXPECT_EQ(resultScreens(g.main), std::vector<std::string>{"Lost"});
 }
@@ -190,23 +192,23 @@ TEST(LevelEnd, FinishWithAlmostNoLifeWins) {
   LevelGame g(1);
   enterFinishStage(g.main);
   placeOnFinish(g);
-  RUN_LIFE = 0.3;
+  g.main.run->life = 0.3;
   g.tick();
   EXPECT_EQ(resultScreens(g.main), std::vector<std::string>{"Win"});
 }
 
 TEST(LevelEnd, LastLevelCongratulatesRecordsNothingAndSaves) {
   LevelGame g(20);
-  Main::selectableLevel = 20;
-  Main::selectableCar = 4;
+  g.main.selectableLevel = 20;
+  g.main.selectableCar = 4;
   auto& store = dynamic_cast<ts::MemoryKeyValueStore&>(g.main.store());
   const int commitsBefore = store.commits;
   enterFinishStage(g.main);
   placeOnFinish(g);
   g.tick();
   EXPECT_EQ(resultScreens(g.main), std::vector<std::string>{"Congratulations"});
-  EXPECT_EQ(Main::selectableLevel, 20);
-  EXPECT_EQ(Main::currentLevel, 20);
+  EXPECT_EQ(g.main.selectableLevel, 20);
+  EXPECT_EQ(g.main.currentLevel, 20);
   EXPECT_FALSE(g.main.goToGarage);
   EXPECT_EQ(store.commits, commitsBefore + 1);
   EXPECT_EQ(g.main.child("Congratulations")->child("time")->text(), "Time: " + Main::raceTime(g.main.run->gameTime));
@@ -214,14 +216,14 @@ TEST(LevelEnd, LastLevelCongratulatesRecordsNothingAndSaves) {
 
 TEST(LevelEnd, LossRecordsAndSavesNothing) {
   LevelGame g(2);
-  Main::selectableLevel = 2;
+  g.main.selectableLevel = 2;
   auto& store = dynamic_cast<ts::MemoryKeyValueStore&>(g.main.store());
   const int commitsBefore = store.commits;
-  RUN_LIFE = -3;
+  g.main.run->life = -3;
   g.tick();
   EXPECT_EQ(resultScreens(g.main), std::vector<std::string>{"Lost"});
   EXPECT_EQ(store.commits, commitsBefore);
-  EXPECT_EQ(Main::selectableLevel, 2);
+  EXPECT_EQ(g.main.selectableLevel, 2);
 }
 
 // Taps the centre of a graphic on screen, as a finger would.
@@ -234,19 +236,19 @@ void tapOn(LevelGame& g, ts::Graphic* target) {
 void finish(LevelGame& g, double life = 40) {
   enterFinishStage(g.main);
   placeOnFinish(g);
-  RUN_LIFE = life;
+  g.main.run->life = life;
   g.tick();
 }
 
 TEST(ResultButtons, NextLevelSavesAndLeadsToTheGarageWhenACarWasUnlocked) {
   LevelGame g(2);  // winning level 2 unlocks car 2
-  Main::selectableLevel = 2;
+  g.main.selectableLevel = 2;
   finish(g);
   EXPECT_TRUE(g.main.goToGarage);
-  EXPECT_EQ(Main::currentCar, 2);
+  EXPECT_EQ(g.main.currentCar, 2);
   tapOn(g, g.main.find("Win/nextLevel"));
   EXPECT_TRUE(resultScreens(g.main).empty());
-  EXPECT_EQ(Main::currentLevel, 3);
+  EXPECT_EQ(g.main.currentLevel, 3);
   EXPECT_FALSE(g.main.goToGarage);
   EXPECT_EQ(g.main.run->levelGraphics, nullptr);
   ASSERT_NE(g.main.garageScreen.get(), nullptr);
@@ -257,13 +259,13 @@ TEST(ResultButtons, NextLevelSavesAndLeadsToTheGarageWhenACarWasUnlocked) {
 
 TEST(ResultButtons, NextLevelDrivesOnWhenNoCarWasUnlocked) {
   LevelGame g(3);
-  Main::selectableLevel = 3;
-  Main::selectableCar = 2;
-  Main::currentCar = 2;
+  g.main.selectableLevel = 3;
+  g.main.selectableCar = 2;
+  g.main.currentCar = 2;
   finish(g);
   EXPECT_FALSE(g.main.goToGarage);
   tapOn(g, g.main.find("Win/nextLevel"));
-  EXPECT_EQ(Main::currentLevel, 4);
+  EXPECT_EQ(g.main.currentLevel, 4);
   ASSERT_NE(g.main.run->levelGraphics, nullptr);
   EXPECT_EQ(g.main.run->levelGraphics->className(), "Level4");
   EXPECT_EQ(g.car().TYPE, 2);
@@ -276,8 +278,15 @@ TEST(ResultButtons, RestartRetriesTheSameLevelAfresh) {
   EXPECT_TRUE(resultScreens(g.main).empty());
   ASSERT_NE(g.main.run->levelGraphics, nullptr);
   EXPECT_EQ(g.main.run->levelGraphics->className(), "Level3");
-  EXPECT_EQ(RUN_LIFE, 40);
+  EXPECT_EQ(g.main.run->life, 40);
   EXPECT_EQ(g.main.run->parkingNumber, 1);
+  // The retry is a run of its own: the player sees the level's start.
+  EXPECT_TRUE(g.main.run->levelGraphics->child("parcare1")->visible);
+  EXPECT_FALSE(g.main.run->levelGraphics->child("sageti3")->visible);
+  g.tick();
+  EXPECT_EQ(g.main.run->interfata->find("topinfo/life")->text(), "Life: 40");
+  EXPECT_EQ(g.main.run->interfata->find("goalinfo/goal")->text(), "Bay 1 of 2");
+  EXPECT_TRUE(resultScreens(g.main).empty());
 }
 
 TEST(ResultButtons, PlayAgainLeadsToTheGarage) {
@@ -287,7 +296,7 @@ TEST(ResultButtons, PlayAgainLeadsToTheGarage) {
   EXPECT_TRUE(resultScreens(g.main).empty());
   EXPECT_EQ(g.main.run->levelGraphics, nullptr);
   EXPECT_NE(g.main.garageScreen.get(), nullptr);
-  EXPECT_EQ(Main::currentLevel, 20);
+  EXPECT_EQ(g.main.currentLevel, 20);
 }
 
 }  // namespace

@@ -9,10 +9,13 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "code/LevelRun.h"
+#include "code/Main.h"
+#include "platform/HeadlessPlatform.h"
 #include "platform/Http.h"
 #include "platform/Picture.h"
 #include "platform/Random.h"
-#include "support/GameFixture.h"
+#include "platform/Stage.h"
 #include "widgets/BigAdContainerHolder.h"
 #include "widgets/mobileSmallAd.h"
 
@@ -65,36 +68,50 @@ struct PromoServer {
     std::ofstream(d / "gif.png", std::ios::binary) << "GIF89a\x10\0\x10\0\x80\0\0";
     return d;
   }
-  PromoServer(const std::string& document, ts::Platform& platform, ts::PictureDecoder* decoder, fs::path samples)
+  PromoServer(const std::string& document, fs::path samples)
       : dir(samples.empty() ? freshDir() : samples), ownDir(samples.empty()), http(dir.string()) {
     if (ownDir && !document.empty()) std::ofstream(dir / "reclm" / "mobilegames.xml") << document;
-    BigAdContainerHolder::environment = {&platform, &http, decoder ? decoder : &sizeOnly, "https://promo.example/"};
   }
   ~PromoServer() {
-    BigAdContainerHolder::resetClassState();
     if (ownDir) fs::remove_all(dir);
   }
 };
 
-// The platform comes first, so the server can name it before the game starts.
-struct PlatformFirst {
-  ts::HeadlessPlatform headless;
-};
-
 // The game as start-up brings it up, the promotion graphic above Main, with
-// the server standing before it.
-struct PromoGame : PlatformFirst, PromoServer, GameFixture {
+// the server standing before it: as GameFixture makes its game, the server
+// handed to Main before start-up (the headless platform is the clock of the
+// tiles' timers and the browser).
+struct PromoGame : PromoServer {
+  ts::HeadlessPlatform platform;
+  ts::Stage stage;
+  Main* main = nullptr;  // owned by the stage
   BigAdContainerHolder* panel = nullptr;
 
   explicit PromoGame(const std::string& document, int width = 1280, int height = 720,
                      ts::PictureDecoder* decoder = nullptr, fs::path samples = {})
-      : PromoServer(document, headless, decoder, std::move(samples)), GameFixture(width, height) {
-    // The clock of the tiles' timers is the fixture's platform.
-    BigAdContainerHolder::environment.platform = &platform;
+      : PromoServer(document, std::move(samples)) {
+    auto m = std::make_unique<Main>(platform, stage);
+    main = m.get();
+    main->showPreloader = false;
+    main->setPromotion({&platform, &http, decoder ? decoder : &sizeOnly, "https://promo.example/"});
+    stage.addChild(std::move(m));
+    stage.resize(width, height);
     panel =
-        Main::bigAdContainer ? dynamic_cast<BigAdContainerHolder*>(Main::bigAdContainer->child("container")) : nullptr;
+        main->bigAdContainer ? dynamic_cast<BigAdContainerHolder*>(main->bigAdContainer->child("container")) : nullptr;
   }
+  ~PromoGame() {
+    while (stage.numChildren() > 0) stage.removeChildAt(stage.numChildren() - 1);
+  }
+  PromoGame(const PromoGame&) = delete;
+  PromoGame& operator=(const PromoGame&) = delete;
 
+  // One frame without the downloads: virtual time passes and the stage ticks.
+  void tick(int count = 1) {
+    for (int i = 0; i < count; ++i) {
+      platform.advanceFrame(stage.frameRate);
+      stage.tick();
+    }
+  }
   // Frames as the game loop runs them: downloads delivered, then the tick.
   void frames(int count = 1) {
     for (int i = 0; i < count; ++i) {
@@ -160,7 +177,7 @@ TEST(PromotionPanel, NeverSetsUpWithoutAPictureToShow) {
     EXPECT_FALSE(g.panel->isSetUp());
     EXPECT_FALSE(g.panel->visible);
     EXPECT_EQ(g.shownPictures(), 0);
-    EXPECT_EQ(Main::bigAdContainer->hitTarget(2, 360), nullptr);  // where the tab would be
+    EXPECT_EQ(g.main->bigAdContainer->hitTarget(2, 360), nullptr);  // where the tab would be
   }
 }
 
@@ -204,7 +221,7 @@ TEST(PromotionPanel, OpenAndCloseSlideAndHoldTheFreezeFlag) {
   g.frames(2);
   ASSERT_TRUE(g.panel->isSetUp());
   g.tapCentreOf(g.part("openBtn"));
-  EXPECT_TRUE(Main::bigAdContainerOn);  // at once
+  EXPECT_TRUE(g.main->bigAdContainerOn);  // at once
   EXPECT_FALSE(g.part("openBtn").visible);
   EXPECT_TRUE(g.part("closeBtn").visible);
   g.frames(4);
@@ -214,7 +231,7 @@ TEST(PromotionPanel, OpenAndCloseSlideAndHoldTheFreezeFlag) {
   EXPECT_EQ(g.panel->x, BigAdContainerHolder::OPEN_X);
   const int before = g.panel->_next;
   g.tapCentreOf(g.part("closeBtn"));
-  EXPECT_FALSE(Main::bigAdContainerOn);         // at once, while it slides out
+  EXPECT_FALSE(g.main->bigAdContainerOn);       // at once, while it slides out
   EXPECT_EQ(g.panel->_next, (before + 1) % 3);  // the next picture is in place already
   EXPECT_TRUE(g.part("openBtn").visible);
   g.frames(9);
@@ -236,16 +253,16 @@ TEST(PromotionPanel, TheExitPromptIsNeverBeneathIt) {
       if (panelFirst) {
         g.tapCentreOf(g.part("openBtn"));
         g.frames(10);
-        ASSERT_TRUE(Main::bigAdContainerOn);
+        ASSERT_TRUE(g.main->bigAdContainerOn);
       }
       g.stage.pressKey("Back");
-      ASSERT_TRUE(Main::exitScreenPop);
+      ASSERT_TRUE(g.main->exitScreenPop);
       if (!panelFirst) {
         g.tapCentreOf(g.part("openBtn"));
         g.panel->Open();  // however it is asked to
       }
       g.frames(10);  // past any slide
-      EXPECT_FALSE(Main::bigAdContainerOn);
+      EXPECT_FALSE(g.main->bigAdContainerOn);
       EXPECT_EQ(g.panel->x, BigAdContainerHolder::CLOSED_X);
       ts::Graphic* no = g.main->exitScreen.get() ? g.main->exitScreen.get()->child("noBtn") : nullptr;
       ASSERT_NE(no, nullptr);
@@ -253,10 +270,10 @@ TEST(PromotionPanel, TheExitPromptIsNeverBeneathIt) {
       ts::Graphic* hit = g.stage.hitTarget(b.x + b.width / 2, b.y + b.height / 2);
       EXPECT_TRUE(hit && (hit == no || no->contains(*hit))) << "nothing covers the no button";
       g.stage.tap(b.x + b.width / 2, b.y + b.height / 2);
-      EXPECT_FALSE(Main::exitScreenPop) << "the touch got out";
+      EXPECT_FALSE(g.main->exitScreenPop) << "the touch got out";
       // And the panel opens again once the prompt has gone.
       g.tapCentreOf(g.part("openBtn"));
-      EXPECT_TRUE(Main::bigAdContainerOn);
+      EXPECT_TRUE(g.main->bigAdContainerOn);
     }
   }
 }

@@ -233,7 +233,7 @@ TEST_F(Dashboard, ASecondFingerNeverTakesOverAHeldControl) {
   } cases[] = {{"RotaryDial", &ScreenControl::touchIDV, [this] { return dash->dragging; }},
                {"accPedal", &ScreenControl::touchIDA, [this] { return mine().up; }},
                {"backPedal", &ScreenControl::touchIDF, [this] { return mine().handBrake; }},
-               {"switchBtn", &ScreenControl::touchIDS, [] { return !Main::directionPedal; }}};
+               {"switchBtn", &ScreenControl::touchIDS, [this] { return !game.main->directionPedal; }}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
     const ts::Point p = c.control == std::string("RotaryDial") ? nearPivot(EAST) : centre(c.control);
@@ -247,7 +247,7 @@ TEST_F(Dashboard, ASecondFingerNeverTakesOverAHeldControl) {
     EXPECT_TRUE(c.held());
     up(1, p);
     EXPECT_EQ(dash->*c.finger, 0);
-    Main::directionPedal = true;
+    game.main->directionPedal = true;
   }
 }
 
@@ -277,18 +277,18 @@ TEST_F(Dashboard, ATouchOnAcceleratorAndSwitchPressesInTheOldGearThenChangesIt) 
   } cases[] = {{true, true, false}, {false, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.gearBefore ? "forward" : "reverse");
-    ASSERT_EQ(Main::directionPedal, c.gearBefore);
+    ASSERT_EQ(game.main->directionPedal, c.gearBefore);
     down(1, both);
     EXPECT_EQ(mine().up, c.isUp);
     EXPECT_EQ(mine().down, c.isDown);
-    EXPECT_EQ(Main::directionPedal, !c.gearBefore);
+    EXPECT_EQ(game.main->directionPedal, !c.gearBefore);
     EXPECT_EQ(dash->touchIDA, 1);
     EXPECT_EQ(dash->touchIDS, 1);
     // Lifting the pedal clears the power it gave.
     up(1, both);
     EXPECT_FALSE(mine().up);
     EXPECT_FALSE(mine().down);
-    EXPECT_EQ(Main::directionPedal, !c.gearBefore) << "lifting the finger changed the gear";
+    EXPECT_EQ(game.main->directionPedal, !c.gearBefore) << "lifting the finger changed the gear";
   }
 }
 
@@ -302,7 +302,7 @@ TEST_F(Dashboard, SwitchPlaysEachChangeToItsEndAndStops) {
   } cases[] = {{false, 2, 8}, {true, 9, 16}, {false, 2, 8}};
   for (const Case& c : cases) {
     tap(centre("switchBtn"));
-    EXPECT_EQ(Main::directionPedal, c.gearAfter);
+    EXPECT_EQ(game.main->directionPedal, c.gearAfter);
     EXPECT_EQ(sw.currentFrame(), c.from);
     game.tick(c.to - c.from);
     EXPECT_EQ(sw.currentFrame(), c.to);
@@ -519,13 +519,13 @@ TEST_F(Dashboard, InitSwitchesToTouchPointsAndLeavingEndsEverySubscription) {
   EXPECT_EQ(game.stage.touchBegin.size() + game.stage.touchMove.size() + game.stage.touchEnd.size() +
                 game.stage.enterFrame.size(),
             handlers);
-  Main::steeringWheel = 0;
+  game.main->steeringWheel = 0;
   move(1, nearPivot(EAST));
   game.tick(10);
   down(2, centre("accPedal"));
   EXPECT_DOUBLE_EQ(dash->continuousAngle, angle);
-  EXPECT_DOUBLE_EQ(Main::steeringWheel, 0);
-  EXPECT_FALSE(Main::isUp);
+  EXPECT_DOUBLE_EQ(game.main->steeringWheel, 0);
+  EXPECT_FALSE(game.main->isUp);
 }
 
 }  // namespace
