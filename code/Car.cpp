@@ -9,7 +9,6 @@
 
 #include "../state/GameState.h"
 
-
 namespace {
 
 constexpr int OUTLINE_POINTS = 8;

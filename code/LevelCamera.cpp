@@ -18,7 +18,8 @@ constexpr std::string_view START_POINTS = "CRRCBCCBCBRRRRBBBBBB";
 
 ts::Point LevelRun::viewportStart(int level, int screenWidth, int screenHeight) {
   const ts::Point centre{static_cast<double>(screenWidth / 2), static_cast<double>(screenHeight / 2)};
-  const char start = level >= 1 && level <= GameState::totalLevels ? START_POINTS[static_cast<std::size_t>(level - 1)] : 'C';
+  const char start =
+      level >= 1 && level <= GameState::totalLevels ? START_POINTS[static_cast<std::size_t>(level - 1)] : 'C';
   if (start == 'R') return {static_cast<double>(screenWidth), centre.y};
   if (start == 'B') return {static_cast<double>(screenWidth), static_cast<double>(screenHeight)};
   return centre;

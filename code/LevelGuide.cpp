@@ -237,8 +237,7 @@ void LevelRun::updateGuide() {
 
   const std::vector<ControlBox>& controls = controlsOnScreen();
   if (goal) {
-    const bool inView = goalScreen.x >= -EDGE_EPS && goalScreen.y >= -EDGE_EPS &&
-                        goalScreen.right() <= W + EDGE_EPS &&
+    const bool inView = goalScreen.x >= -EDGE_EPS && goalScreen.y >= -EDGE_EPS && goalScreen.right() <= W + EDGE_EPS &&
                         goalScreen.bottom() <= H + EDGE_EPS;
     bool covered = false;
     for (const ControlBox& c : controls) covered = covered || c.box.intersects(goalScreen);

@@ -126,4 +126,3 @@ void LevelRun::changeVisibleThings(int n) {
   for (const char* prefix : {"parcare", "sageti"})
     if (ts::Graphic* g = levelGraphics->child(numbered(prefix, n))) g->visible = true;
 }
-

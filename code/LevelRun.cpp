@@ -232,7 +232,7 @@ void LevelRun::constructLevel(b2World* world) {
 }
 
 b2Body* LevelRun::draw_box(b2World* world, double x, double y, double width, double height, double angle,
-                       const std::string& name) {
+                           const std::string& name) {
   b2BodyDef def;
   def.type = name == DYNAMIC_BOX_NAME ? b2_dynamicBody : b2_staticBody;
   def.position.Set(0, 0);

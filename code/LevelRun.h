@@ -71,13 +71,13 @@ class LevelRun {
   std::size_t bodyCount() const;
 
   // ---- the level's world and pieces
-  b2World* _world = nullptr;                   // owned here while the level runs
-  std::vector<b2Body*> dinamicObjects;         // bodies whose graphics follow them
-  ts::Graphic* levelContainer = nullptr;       // in Main's display list while the level runs
-  ts::Graphic* levelGraphics = nullptr;        // the level art "graphics", in the container
-  ts::Graphic* playerCar = nullptr;            // the hull graphic, in the container
-  ts::Graphic* interfata = nullptr;            // the HUD
-  std::unique_ptr<Car> masina;                 // the car of the level
+  b2World* _world = nullptr;              // owned here while the level runs
+  std::vector<b2Body*> dinamicObjects;    // bodies whose graphics follow them
+  ts::Graphic* levelContainer = nullptr;  // in Main's display list while the level runs
+  ts::Graphic* levelGraphics = nullptr;   // the level art "graphics", in the container
+  ts::Graphic* playerCar = nullptr;       // the hull graphic, in the container
+  ts::Graphic* interfata = nullptr;       // the HUD
+  std::unique_ptr<Car> masina;            // the car of the level
   std::unique_ptr<custom_contact_listener> contact_listener;
 
   // The car's life: 90 before any level, 40 at the level's start, lowered by

@@ -355,7 +355,7 @@ class Main : public ts::Graphic, public GameState {
   // After a level's end: starsNow := the stars of that end; a win keeps them
   // in `stars` when they are more than the level had.
   void recordStars(const stars::Earned& earned);
-  int starsTotal() const;  // of all levels, out of 3 x 20
+  int starsTotal() const;   // of all levels, out of 3 x 20
   int starsNow = 0;         // the stars of the level that ended last
   stars::Earned earnedNow;  // which ones
   // At a level's end, before its result screen: works out the stars of the

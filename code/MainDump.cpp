@@ -9,8 +9,8 @@
 #include "../widgets/ScreenControl.h"
 #include "../widgets/containerNivele.h"
 #include "Car.h"
-#include "LevelStore.h"
 #include "LevelRun.h"
+#include "LevelStore.h"
 #include "Main.h"
 #include "custom_contact_listener.h"
 
@@ -91,8 +91,7 @@ nlohmann::json Main::dumpLevel() const {
 }
 
 nlohmann::json Main::dumpCar() const {
-  nlohmann::json car = {
-      {"life", num(run->life)}, {"hit", run->hit}, {"hitIsPlaying", hitIsPlaying}};
+  nlohmann::json car = {{"life", num(run->life)}, {"hit", run->hit}, {"hitIsPlaying", hitIsPlaying}};
   const Car* c = run->masina.get();
   car["engineSpeed"] = c ? num(c->engineSpeed) : nlohmann::json(nullptr);
   car["steeringAngle"] = c ? num(c->steeringAngle) : nlohmann::json(nullptr);

@@ -87,7 +87,8 @@ void Main::placeGhost() {
 }
 
 void Main::ghostStep() {
-  if (run->masina && run->masina->bodyB && drivePoses.size() < GhostTrack::MAX_POSES) drivePoses.push_back(poseOf(run->masina->bodyB));
+  if (run->masina && run->masina->bodyB && drivePoses.size() < GhostTrack::MAX_POSES)
+    drivePoses.push_back(poseOf(run->masina->bodyB));
   ++ghostTick;
   placeGhost();
 }

@@ -22,7 +22,7 @@ std::string Main::scriptCar(const std::vector<std::string>& a) {
     return "car X Y DEG (level pixels, degrees clockwise; each within 1e6)";
   if (!run->masina) return "!car: no level is running";
   run->masina->place(b2Vec2(static_cast<float>(x / world_scale), static_cast<float>(y / world_scale)),
-                deg * DEGREES_TO_RADIANS);
+                     deg * DEGREES_TO_RADIANS);
   return "";
 }
 

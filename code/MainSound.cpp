@@ -121,8 +121,7 @@ void Main::rearmCrash() {
     return;
   }
   if (hullFreeSince_ < 0) hullFreeSince_ = now;
-  if (hitIsPlaying && !run->hit && now - hullFreeSince_ >= CRASH_REARM_MS &&
-      now - lastCrashStart_ >= CRASH_MIN_GAP_MS)
+  if (hitIsPlaying && !run->hit && now - hullFreeSince_ >= CRASH_REARM_MS && now - lastCrashStart_ >= CRASH_MIN_GAP_MS)
     hitIsPlaying = false;
 }
 

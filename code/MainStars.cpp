@@ -7,8 +7,8 @@
 
 #include "../platform/TextCatalog.h"
 #include "Car.h"
-#include "LevelStore.h"
 #include "LevelRun.h"
+#include "LevelStore.h"
 #include "Main.h"
 
 namespace {

@@ -71,7 +71,8 @@ double coveredShare(const ts::Rect& car, const ts::Rect& screen, const std::vect
 // The goal of the running stage: bay 1, bay 2, then the finish line.
 const ts::Graphic* goalOf(const Main& main) {
   if (!main.run->levelGraphics) return nullptr;
-  if (main.run->parkingNumber <= 2) return main.run->levelGraphics->child("parcare" + std::to_string(main.run->parkingNumber));
+  if (main.run->parkingNumber <= 2)
+    return main.run->levelGraphics->child("parcare" + std::to_string(main.run->parkingNumber));
   return main.run->levelGraphics->find("sageti" + std::to_string(main.run->parkingNumber) + "/finishline");
 }
 
