@@ -22,8 +22,7 @@ void expectSameWay(const std::vector<levelgen::Vec2>& a, const std::vector<level
 }
 
 TEST(LevelArrows, ArrowLinesFromTheBayDrawTheWayTheRouteLegsWouldTake) {
-  const std::string legs =
-      "route 2 reverse 14 6 17 8 round=2.5\nroute 2 forward 12 9 9 12 9 17 round=3.5\n";
+  const std::string legs = "route 2 reverse 14 6 17 8 round=2.5\nroute 2 forward 12 9 9 12 9 17 round=3.5\n";
   const auto routed = levelgen::parseLevelSource(LEVEL + legs, "routed.txt");
   ASSERT_TRUE(routed.arrows[1].empty());
   const auto way = levelgen::stageWay(routed, 2, routed.bays[0].pos);
