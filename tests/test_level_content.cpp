@@ -437,7 +437,8 @@ json runDrive(int n, const std::string& drive) {
 }
 
 // Each level's stored drive, replayed through the keyboard as a player's keys
-// would come, parks in both bays and crosses the finish with life left.
+// would come, parks in both bays and crosses the finish carefully: with no
+// more than a quarter of the life lost (10 of 40), as a player is asked to.
 TEST(ReferenceDrives, EveryLevelIsWonByItsDrive) {
   for (int n = 1; n <= 20; ++n) {
     SCOPED_TRACE("level " + std::to_string(n));
@@ -448,7 +449,7 @@ TEST(ReferenceDrives, EveryLevelIsWonByItsDrive) {
     const json dump = runDrive(n, drive.str());
     ASSERT_TRUE(dump.is_object()) << "the game printed no state";
     EXPECT_FALSE(dump["level"]["running"].get<bool>());
-    EXPECT_GT(dump["car"]["life"].get<double>(), 0);
+    EXPECT_GE(dump["car"]["life"].get<double>(), 30);
     const std::string screen = n == 20 ? "Congratulations" : "Win";
     bool shown = false;
     for (const auto& c : dump["display"]["children"]) shown |= c.value("class", "") == screen;

@@ -30,6 +30,7 @@ TEST_F(LevelCurve, EveryLevelIsMeasuredFromAWinningDrive) {
     EXPECT_TRUE(f.ok) << "level " << f.level << ": " << f.error;
     EXPECT_GT(f.route, 10) << "level " << f.level;
     EXPECT_GT(f.time, 0) << "level " << f.level;
+    EXPECT_GT(f.par, 0) << "level " << f.level << ": no par read from its source";
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <numeric>
@@ -15,6 +15,7 @@
 #include "code/Car.h"
 #include "code/LevelRun.h"
 #include "code/Main.h"
+#include "levelgen/LevelSource.h"
 #include "platform/Graphic.h"
 #include "platform/Renderer.h"
 #include "platform/Stage.h"
@@ -49,19 +50,10 @@ struct Wall {
   double hu = 0, hv = 0;
 };
 
-bool readText(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
-
 std::vector<Wall> readWalls(const std::string& root, int n, std::string& error) {
   std::string text;
   std::vector<Wall> out;
-  if (!readText(root + "/levels/level" + std::to_string(n) + ".json", text)) {
+  if (!levelgen::readFile(root + "/levels/level" + std::to_string(n) + ".json", text)) {
     error = "no wall list";
     return out;
   }
@@ -322,28 +314,6 @@ Pose poseOf(const ts::Graphic& g) {
   return {{g.x / PX, g.y / PX}, g.rotation() * PI / 180};
 }
 
-// Reads "par SECONDS" (or "par STAGE SECONDS"-like lines: the last number)
-// from the level source, when there is one.
-double readPar(const std::string& root, int n) {
-  std::string text;
-  if (!readText(root + "/levels/src/level" + std::to_string(n) + ".txt", text)) return 0;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line.substr(0, line.find('#')));
-    std::string cmd;
-    if (!(words >> cmd) || cmd != "par") continue;
-    double v = 0, last = 0;
-    for (std::string w; words >> w;) try {
-        std::size_t used = 0;
-        v = std::stod(w, &used);
-        if (used == w.size()) last = v;
-      } catch (const std::exception&) {
-      }
-    return last;
-  }
-  return 0;
-}
-
 // Watches the reference drive tick by tick: how often it sets off in
 // reverse, and in which stage.
 class DriveWatch {
@@ -417,11 +387,24 @@ LevelFigures measureLevel(const std::string& root, int n) {
   const std::vector<Wall> walls = readWalls(root, n, f.error);
   if (!f.error.empty()) return f;
   std::string drive;
-  if (!readText(root + "/levels/drives/level" + std::to_string(n) + ".txt", drive)) {
+  if (!levelgen::readFile(root + "/levels/drives/level" + std::to_string(n) + ".txt", drive)) {
     f.error = "no reference drive";
     return f;
   }
-  f.par = readPar(root, n);
+  // The par time, from the level's source through the reader levelgen uses.
+  const std::filesystem::path src =
+      std::filesystem::path(root) / "levels" / "src" / ("level" + std::to_string(n) + ".txt");
+  std::string source;
+  if (!levelgen::readFile(src, source)) {
+    f.error = "no level source";
+    return f;
+  }
+  try {
+    f.par = levelgen::parseLevelSource(source, src.string()).parMs / 1000.0;
+  } catch (const levelgen::SourceError& e) {
+    f.error = e.what();
+    return f;
+  }
 
   AppOptions o;
   o.headless = true;
@@ -630,7 +613,7 @@ bool writePlot(const std::vector<LevelFigures>& levels, const std::string& pngPa
     ts::ArtLibrary art;
     std::string palette;
     const std::string palettePath = (ts::ArtLibrary::defaultAssetsDir() / "art" / "palette.json").string();
-    if (!readText(palettePath, palette)) {
+    if (!levelgen::readFile(palettePath, palette)) {
       error = "cannot read " + palettePath;
       return false;
     }

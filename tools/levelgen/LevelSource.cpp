@@ -246,7 +246,13 @@ void readLine(const Line& l, LevelSource& level) {
   } else if (cmd == "arrows") {
     int n = l.whole(1);
     if (n < 1 || n > 3) l.fail("arrow stages are 1, 2 and 3");
-    level.arrows[n - 1] = l.points(2, 2);
+    // Each further line for the stage goes on from where the one before
+    // ended, as the legs of a route do; corners are rounded only when asked.
+    std::vector<Vec2>& way = level.arrows[n - 1];
+    std::vector<Vec2> pts = way.empty() ? l.points(2, 2) : l.points(2, 1);
+    if (!way.empty()) pts.insert(pts.begin(), way.back());
+    pts = roundedRoute(pts, l.option("round", 0));
+    way.insert(way.end(), way.empty() ? pts.begin() : pts.begin() + 1, pts.end());
   } else if (cmd == "finish") {
     l.count(4);
     level.finish = {{l.num(1), l.num(2)}, l.num(3), l.num(4)};
