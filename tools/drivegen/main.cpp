@@ -372,7 +372,7 @@ class Drive {
       follow(path, leg.reverse, stop, pace_.cruise, arrived);
       if (trace)
         std::cerr << " stage " << stage << " leg " << i + 1 << " (line " << leg.line << ") ends at tick " << ticks_
-                  << ", life " << Car::life << "\n";
+                  << ", life " << main_.run->life << "\n";
       if (ended()) return stage == 3 || fail(report, "the level ended at stage " + std::to_string(stage));
       if (main_.run->parkingNumber != stage) return true;
       // Blocked on the way into a bay: straightening up may still get it in.
@@ -390,7 +390,7 @@ class Drive {
   bool settle(int stage, const RouteLeg& leg, std::string& report) {
     const Vec2 end = leg.points.back();
     for (int attempt = 0; attempt < 5; ++attempt) {
-      if (trace && attempt) std::cerr << " straightened up at tick " << ticks_ << ", life " << Car::life << "\n";
+      if (trace && attempt) std::cerr << " straightened up at tick " << ticks_ << ", life " << main_.run->life << "\n";
       Keys k;
       k.space = true;
       for (int i = 0; i < 4 && main_.run->parkingNumber == stage && !ended(); ++i) step(k);
