@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/store/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "support/TempDir.h"
 
 namespace {

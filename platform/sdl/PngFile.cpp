@@ -2,14 +2,12 @@
 
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_rwops.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
+#include <span>
 #include <vector>
+
+#include "../AtomicFile.h"
 
 namespace ts {
 namespace {
@@ -53,31 +51,17 @@ bool savePngFile(SDL_Surface* surface, const std::string& path, std::string& err
   if (!stream) return failed(SDL_GetError());
   if (IMG_SavePNG_RW(surface, stream, 1) != 0 || png.empty()) return failed(SDL_GetError());
 
-  std::string temp = path + ".tmp-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return failed(std::strerror(errno));
-  std::size_t done = 0;
-  bool ok = true;
-  while (ok && done < png.size()) {
-    const ssize_t n = ::write(fd, png.data() + done, png.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  std::string why = ok ? "" : std::strerror(errno);
-  if (ok && ::fsync(fd) != 0) ok = false, why = std::strerror(errno);
-  if (::close(fd) != 0 && ok) ok = false, why = std::strerror(errno);
-  // mkostemp makes it 0600; a picture is as readable as any file the user makes.
-  if (ok) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(temp.c_str(), 0666 & ~mask);
-  }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false, why = std::strerror(errno);
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return failed(why.empty() ? "the disk may be full" : why);
-  }
+  // A picture is as readable as any file the user makes.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  AtomicWriteOptions options;
+  options.mode = 0666 & ~mask;
+  const AtomicWriteResult written =
+      writeFileAtomically(path, std::as_bytes(std::span<const unsigned char>(png)), options);
+  // The picture is whole on disk once renamed; a folder that cannot be
+  // flushed loses it only to a crash, as any file the system writes.
+  if (!written.ok() && written.fault != AtomicWriteFault::FOLDER_FLUSH)
+    return failed(written.systemError.empty() ? "the disk may be full" : written.systemError);
   return true;
 }
 

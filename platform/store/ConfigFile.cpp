@@ -11,7 +11,7 @@
 #include <span>
 #include <sstream>
 
-#include "AtomicFile.h"
+#include "../AtomicFile.h"
 
 namespace ts {
 

@@ -13,7 +13,7 @@
 #include <span>
 #include <thread>
 
-#include "AtomicFile.h"
+#include "../AtomicFile.h"
 
 namespace ts {
 namespace {

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <span>
 
-#include "AtomicFile.h"
+#include "../AtomicFile.h"
 
 namespace ts {
 

@@ -1,5 +1,6 @@
 #pragma once
-// Replacing a file all at once, as every file store of the game writes: the
+// Replacing a file all at once, as the game writes every file of its own (the
+// saved progress, the settings, the ghosts, screenshots): the
 // bytes go to a temporary file of a name of its own beside the file
 // (<name>.tmp-XXXXXX), which is flushed to disk and renamed over it, and the
 // folder is then flushed so that the rename reaches the disk too. A crash or a
