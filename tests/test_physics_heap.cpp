@@ -63,17 +63,11 @@ TEST(PhysicsHeap, ServesBox2DAndKeepsWhatAWorldGivesBack) {
 // Every reference drive, from the level's first tick to its end: contacts
 // reaching new highs and the first step's pairs take blocks from the lists.
 TEST(PhysicsHeap, RunningLevelsTakeNothingFromTheSystem) {
-  for (int n = 1; n <= 20; ++n) {
-    SCOPED_TRACE("level " + std::to_string(n));
-    const std::string drive = referenceDrive(n);
-    ASSERT_FALSE(drive.empty()) << "no reference drive";
-    App app(referenceDriveOptions(n));
-    ASSERT_NE(app.game().run->_world, nullptr);
+  playEveryReferenceDrive([](App&, const std::function<void()>& play) {
     const std::size_t taken = heap::stats().fromSystem;
-    EXPECT_EQ(playDrive(app, drive), ScriptRunner::OK);
-    EXPECT_EQ(app.game().run->_world, nullptr) << "the drive ends the level";
+    play();
     EXPECT_EQ(heap::stats().fromSystem, taken);
-  }
+  });
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "platform/HeadlessPlatform.h"
 #include "platform/store/EncryptedFileStore.h"
 #include "support/GameFixture.h"
+#include "support/HeadlessRun.h"
+#include "support/SavedProgress.h"
 #include "support/ScriptedGame.h"
 #include "support/TempDir.h"
 
@@ -23,43 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ts::Bytes;
-using Entries = std::map<std::string, Bytes>;
-
-Bytes be(int v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  return {static_cast<std::uint8_t>(u >> 24), static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 8),
-          static_cast<std::uint8_t>(u)};
-}
-
-// A game started on a store that already holds `saved`.
-struct Started {
-  ts::HeadlessPlatform platform;
-  ts::Stage stage;
-  Main* main = nullptr;
-  ts::MemoryKeyValueStore* store = nullptr;
-
-  explicit Started(const Entries& saved = {}, const std::string& failWith = {}) {
-    auto m = std::make_unique<Main>(platform, stage);
-    main = m.get();
-    main->showPreloader = false;
-    auto s = std::make_unique<ts::MemoryKeyValueStore>();
-    s->entries = s->committed = s->seen = saved;
-    s->failWith = failWith;
-    store = s.get();
-    main->setStore(std::move(s));
-    stage.addChild(std::move(m));
-    stage.resize(1280, 720);
-  }
-  ~Started() {
-    while (stage.numChildren() > 0) stage.removeChildAt(stage.numChildren() - 1);
-  }
-  void tick(int count = 1) {
-    for (int i = 0; i < count; ++i) {
-      platform.advanceFrame();
-      stage.tick();
-    }
-  }
-};
+using ts::Entries;
 
 TEST(StartUp, FirstRunStoresTheDefaults) {
   Started game;
@@ -274,34 +240,17 @@ TEST(Wins, ReplaysUnlockNothingMore) {
 
 // ---- the real program, headless, with its data directory ------------------
 
-// Runs the game headless on `script` and returns the last dump.
-nlohmann::json run(const fs::path& dataDir, const std::string& args, const std::string& script) {
-  const fs::path scriptFile = dataDir.parent_path() / (dataDir.filename().string() + ".script");
-  std::ofstream(scriptFile) << script << "dump\n";
-  const fs::path out = scriptFile.string() + ".out";
-  const std::string command = "timeout 60 " + std::string(TIGHTSPOT_BINARY) + " --headless --seed 1 --data-dir " +
-                              dataDir.string() + " " + args + " --script " + scriptFile.string() + " > " + out.string();
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  std::ifstream in(out);
-  std::string line, last;
-  while (std::getline(in, line))
-    if (!line.empty() && line[0] == '{') last = line;
-  fs::remove(scriptFile);
-  fs::remove(out);
-  return last.empty() ? nlohmann::json() : nlohmann::json::parse(last);
-}
-
 TEST(SavedProgress, AWinSurvivesARestart) {
   TempDir tmp;
   const fs::path data = tmp.path / "data";
   // Level 1 of the game's own art: both bays, then the finish line.
   const std::string drive = winLevel(1);
-  const nlohmann::json won = run(data, "--level 1", drive);
+  const nlohmann::json won = runGame(data, "--level 1", drive);
   ASSERT_TRUE(won.is_object());
   EXPECT_EQ(won["progress"]["selectableLevel"], 2);
   EXPECT_TRUE(fs::exists(data / "save.dat"));
 
-  const nlohmann::json restarted = run(data, "", "tick 177\n");
+  const nlohmann::json restarted = runGame(data, "", "tick 177\n");
   ASSERT_TRUE(restarted.is_object());
   EXPECT_EQ(restarted["progress"]["selectableLevel"], 2);
   EXPECT_EQ(restarted["progress"]["updateNr"], 1);
@@ -312,7 +261,7 @@ TEST(SavedProgress, AStoreFileThatIsNoFileStopsNothingAndIsShown) {
   const fs::path data = tmp.path / "data";
   fs::create_directories(data);
   ASSERT_EQ(::mkfifo((data / "save.dat").c_str(), 0600), 0);
-  const nlohmann::json state = run(data, "", "tick 300\n");  // past the preloader
+  const nlohmann::json state = runGame(data, "", "tick 300\n");  // past the preloader
   ASSERT_TRUE(state.is_object());
   EXPECT_EQ(state["progress"]["lastSave"]["ok"], false);
   EXPECT_EQ(state["progress"]["lastSave"]["reason"], "save.dat is not a regular file");
@@ -328,18 +277,6 @@ namespace {
 
 // ---- best times ------------------------------------------------------------------
 
-Bytes times(std::initializer_list<std::pair<int, int>> levelTimes) {
-  Bytes out;
-  for (int level = 1; level <= Main::totalLevels; ++level) {
-    int t = 0;
-    for (auto [l, v] : levelTimes)
-      if (l == level) t = v;
-    const Bytes b = be(t);
-    out.insert(out.end(), b.begin(), b.end());
-  }
-  return out;
-}
-
 TEST(BestTimes, OlderSavesAndDamagedOnesLoadAsNoTimeYet) {
   const Entries five = {{"currentLevel", be(4)},
                         {"selectableLevel", be(5)},
@@ -352,10 +289,10 @@ TEST(BestTimes, OlderSavesAndDamagedOnesLoadAsNoTimeYet) {
     int level3, level7;  // what loads
   } cases[] = {
       {"a save from before the best times", std::nullopt, 0, 0},
-      {"times of two levels", times({{3, 41100}, {7, 65432}}), 41100, 65432},
+      {"times of two levels", perLevel({{3, 41100}, {7, 65432}}), 41100, 65432},
       {"too short for twenty levels", Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xA0, 0x8C}, 0, 0},
-      {"one time out of range", times({{3, -5}, {7, 65432}}), 0, 65432},
-      {"one time of more than a day", times({{3, 41100}, {7, 24 * 3600 * 1000 + 1}}), 41100, 0},
+      {"one time out of range", perLevel({{3, -5}, {7, 65432}}), 0, 65432},
+      {"one time of more than a day", perLevel({{3, 41100}, {7, 24 * 3600 * 1000 + 1}}), 41100, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -366,7 +303,7 @@ TEST(BestTimes, OlderSavesAndDamagedOnesLoadAsNoTimeYet) {
     EXPECT_EQ(game.main->bestTimes[7], c.level7);
     // The five keys load as before, and the start-up save writes every time.
     EXPECT_EQ(game.main->selectableLevel, 5);
-    EXPECT_EQ(game.store->committed.at("bestTimes"), times({{3, c.level3}, {7, c.level7}}));
+    EXPECT_EQ(game.store->committed.at("bestTimes"), perLevel({{3, c.level3}, {7, c.level7}}));
   }
 }
 
@@ -393,8 +330,8 @@ TEST(SavedProgress, ASaveJoinsWhatAnotherCopyEarnedMeanwhile) {
                 {"currentCar", be(2)},
                 {"selectableCar", be(2)},
                 {"updateNr", be(1)},
-                {"bestTimes", times({{1, 30000}, {2, 45000}})},
-                {"stars", times({{1, 2}, {2, 1}})}});
+                {"bestTimes", perLevel({{1, 30000}, {2, 45000}})},
+                {"stars", perLevel({{1, 2}, {2, 1}})}});
   // What this copy has earned since: a faster level 1, a first time on 3;
   // a third star on level 1, one on 3.
   game.main->bestTimes[1] = 28000;
@@ -409,19 +346,19 @@ TEST(SavedProgress, ASaveJoinsWhatAnotherCopyEarnedMeanwhile) {
   other["selectableCar"] = be(3);
   other["currentCar"] = be(3);
   other["currentLevel"] = be(8);
-  other["bestTimes"] = times({{1, 31000}, {2, 40000}, {4, 70000}});
+  other["bestTimes"] = perLevel({{1, 31000}, {2, 40000}, {4, 70000}});
   // ... and more stars on 2 and 4, fewer on 1: per level the most stars stay.
-  other["stars"] = times({{1, 1}, {2, 3}, {4, 2}});
+  other["stars"] = perLevel({{1, 1}, {2, 3}, {4, 2}});
   game.store->committed = other;
 
   game.main->Save();
-  const Bytes joined = times({{1, 28000}, {2, 40000}, {3, 50000}, {4, 70000}});
+  const Bytes joined = perLevel({{1, 28000}, {2, 40000}, {3, 50000}, {4, 70000}});
   EXPECT_EQ(game.store->committed.at("selectableLevel"), be(9));
   EXPECT_EQ(game.store->committed.at("selectableCar"), be(3));
   EXPECT_EQ(game.store->committed.at("currentCar"), be(2));
   EXPECT_EQ(game.store->committed.at("currentLevel"), be(3));
   EXPECT_EQ(game.store->committed.at("bestTimes"), joined);
-  EXPECT_EQ(game.store->committed.at("stars"), times({{1, 3}, {2, 3}, {3, 1}, {4, 2}}));
+  EXPECT_EQ(game.store->committed.at("stars"), perLevel({{1, 3}, {2, 3}, {3, 1}, {4, 2}}));
   // Taken up by this copy at once.
   EXPECT_EQ(game.main->selectableLevel, 9);
   EXPECT_EQ(game.main->selectableCar, 3);
@@ -464,15 +401,6 @@ TEST(SavedProgress, ADamagedStoredValueIsNeverTakenOverOurs) {
   }
 }
 
-// The text of the first graphic named `name` in a dump's display tree.
-const nlohmann::json* findNode(const nlohmann::json& node, const std::string& name) {
-  if (node.value("name", "") == name) return &node;
-  if (node.contains("children"))
-    for (const auto& c : node["children"])
-      if (const nlohmann::json* f = findNode(c, name)) return f;
-  return nullptr;
-}
-
 // A best time saved by a win, beaten by a faster one ("New best!" on the win
 // screen), kept against a slower one, and still there after a restart.
 TEST(SavedProgress, ABestTimeIsSavedBeatenAndKeptAcrossARestart) {
@@ -487,7 +415,7 @@ TEST(SavedProgress, ABestTimeIsSavedBeatenAndKeptAcrossARestart) {
   int best = 0;
   for (const Run& run : runs) {
     SCOPED_TRACE("waiting " + std::to_string(run.waitTicks) + " ticks");
-    const nlohmann::json won = ::run(data, "--level 1", "tick " + std::to_string(run.waitTicks) + "\n" + drive);
+    const nlohmann::json won = runGame(data, "--level 1", "tick " + std::to_string(run.waitTicks) + "\n" + drive);
     ASSERT_TRUE(won.is_object());
     const int time = won["level"]["gameTime"].get<int>();
     if (best == 0 || time < best) best = time;
@@ -500,7 +428,7 @@ TEST(SavedProgress, ABestTimeIsSavedBeatenAndKeptAcrossARestart) {
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ((*mark)["visible"], run.newBest);
   }
-  const nlohmann::json restarted = run(data, "", "tick 177\n");
+  const nlohmann::json restarted = runGame(data, "", "tick 177\n");
   ASSERT_TRUE(restarted.is_object());
   EXPECT_EQ(restarted["progress"]["bestTimes"][0], best);
   EXPECT_EQ(restarted["progress"]["bestTimes"][1], 0);
@@ -521,7 +449,7 @@ TEST(SavedProgress, AWinThatCannotBeSavedSaysSoOnTheWinScreen) {
   fs::create_directories(data);
   ASSERT_EQ(::mkfifo((data / "save.dat").c_str(), 0600), 0);
   // Past the start-up's own notice (8 seconds), then the win.
-  const nlohmann::json won = run(data, "--level 1", "tick 300\n" + winLevel(1));
+  const nlohmann::json won = runGame(data, "--level 1", "tick 300\n" + winLevel(1));
   ASSERT_TRUE(won.is_object());
   ASSERT_NE(findNode(won["display"], "Win"), nullptr) << "the win screen is up";
   EXPECT_EQ(noticeSays(won), "Progress could not be saved: save.dat is not a regular file");
@@ -533,7 +461,7 @@ TEST(SavedProgress, ADamagedSaveIsShownToThePlayer) {
   const fs::path data = tmp.path / "data";
   fs::create_directories(data);
   std::ofstream(data / "save.dat") << "not a save of this game at all, some forty bytes long";
-  const nlohmann::json state = run(data, "", "tick 200\n");
+  const nlohmann::json state = runGame(data, "", "tick 200\n");
   ASSERT_TRUE(state.is_object());
   EXPECT_EQ(noticeSays(state),
             "Saved progress was damaged and has been reset; the damaged file is kept as save.dat.corrupt-1");
@@ -546,7 +474,7 @@ TEST(SavedProgress, ADamagedSaveIsShownToThePlayer) {
 TEST(SavedProgress, ASaveBeforeTheProgressIsLoadedIsRefused) {
   TempDir tmp;
   const fs::path data = tmp.path / "data";
-  ASSERT_EQ(run(data, "", "tick 177\nset selectableLevel 7\nsave\n")["progress"]["selectableLevel"], 7);
+  ASSERT_EQ(runGame(data, "", "tick 177\nset selectableLevel 7\nsave\n")["progress"]["selectableLevel"], 7);
   const fs::path script = tmp.path / "early.txt";
   std::ofstream(script) << "save\n";
   const std::string command = "timeout 60 " + std::string(TIGHTSPOT_BINARY) + " --headless --seed 1 --data-dir " +
@@ -554,7 +482,7 @@ TEST(SavedProgress, ASaveBeforeTheProgressIsLoadedIsRefused) {
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1) << "a failed line";
-  EXPECT_EQ(run(data, "", "tick 177\n")["progress"]["selectableLevel"], 7);
+  EXPECT_EQ(runGame(data, "", "tick 177\n")["progress"]["selectableLevel"], 7);
 }
 
 }  // namespace

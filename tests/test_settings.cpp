@@ -29,6 +29,11 @@ void writeFile(const fs::path& file, const std::string& text) {
   std::ofstream(file) << text;
 }
 
+// A key pressed and let go, as script lines.
+std::string press(const std::string& key) {
+  return "key down " + key + "\nkey up " + key + "\n";
+}
+
 // ---- where the file lives -------------------------------------------------------
 
 TEST(ConfigFolder, FollowsXdgConfigHomeOnlyWhenAbsolute) {
@@ -200,21 +205,14 @@ TEST(TextCatalog, ATextThatIsNoKeyShowsAsWritten) {
 
 // ---- the game: the screen, the file across runs, Escape ---------------------------------------
 
-struct WithConfig {
-  explicit WithConfig(const fs::path& dir, int level = 0) : app(options(dir, level)) {}
+// The game as ScriptedGame starts it, its settings file in `dir`.
+struct WithConfig : ScriptedGame {
+  explicit WithConfig(const fs::path& dir, int level = 0) : ScriptedGame(options(dir, level)) {}
   static AppOptions options(const fs::path& dir, int level) {
     AppOptions o = ScriptedGame::options(level, 3);
     o.configDir = dir.string();
     return o;
   }
-  ScriptRun script(const std::string& text) {
-    std::ostringstream out, err;
-    ScriptRunner runner(app, out, err);
-    app.addGameCommands(runner);
-    std::istringstream in(text);
-    return {runner.run(in), err.str()};
-  }
-  App app;
 };
 
 TEST(SettingsGame, TheScreenChangesTheVolumesAtOnceAndTheyLastAcrossRuns) {
@@ -305,28 +303,19 @@ expect /display/children/2/visible == true
 
 TEST(SettingsGame, EscapeGoesBackOneScreenAndOpensTheExitPromptOnTheTitle) {
   ScriptedGame game;
-  RUN_OK(game, R"(tick 200
+  std::string script = R"(tick 200
 click TitleScreen/playTitle
 click Instructions/playInstr
 click Garage/playGarage
 expect /flow/screens/0 == selectLevelScreen
-key down Escape
-key up Escape
-expect /flow/screens/0 == garageScreen
-key down Escape
-key up Escape
-expect /flow/screens/0 == instructionScreen
-key down Escape
-key up Escape
-expect /flow/screens/0 == titleScreen
-key down Escape
-key up Escape
-expect /main/exitScreenPop == true
-key down Escape
-key up Escape
-expect /main/exitScreenPop == false
-expect /flow/screens/0 == titleScreen
-)");
+)";
+  // What each Escape in turn leads to: one screen back at a time down to the
+  // title, where it opens the exit prompt, and then closes it again.
+  for (const char* then :
+       {"/flow/screens/0 == garageScreen", "/flow/screens/0 == instructionScreen", "/flow/screens/0 == titleScreen",
+        "/main/exitScreenPop == true", "/main/exitScreenPop == false"})
+    script += press("Escape") + "expect " + then + "\n";
+  RUN_OK(game, script + "expect /flow/screens/0 == titleScreen\n");
   EXPECT_FALSE(game.app.finished());
 }
 
@@ -395,37 +384,23 @@ TEST(SettingsGame, TheWindowsOwnFullScreenKeyIsKeptInTheSettings) {
 
 TEST(SettingsGame, WasdDrivesByDefaultAndAReboundKeyDrivesInsteadOfItsOldOne) {
   ScriptedGame game(1);
-  RUN_OK(game, R"(tick 2
-key down W
-tick 1
-expect /main/isUp == true
-key down Up
-key up W
-tick 1
-expect /main/isUp == true
-key up Up
-tick 1
-expect /main/isUp == false
-key down A
-tick 1
-expect /level/isLeft == true
-key up A
-settings bindings.accelerate.2 J
-key down W
-tick 1
-expect /main/isUp == false
-key up W
-key down J
-tick 1
-expect /main/isUp == true
-key up J
-key down P
-key up P
-expect /main/pauseGame == true
-key down P
-key up P
-expect /main/pauseGame == false
-)");
+  // Each step: what the keys do, one frame, and what the controls show then.
+  const struct {
+    const char* keys;
+    const char* then;
+  } steps[] = {
+      {"key down W", "/main/isUp == true"},
+      {"key down Up\nkey up W", "/main/isUp == true"},  // the other accelerate key, held on
+      {"key up Up", "/main/isUp == false"},
+      {"key down A", "/level/isLeft == true"},
+      {"key up A\nsettings bindings.accelerate.2 J\nkey down W", "/main/isUp == false"},
+      {"key up W\nkey down J", "/main/isUp == true"},
+  };
+  std::string script = "tick 2\n";
+  for (const auto& s : steps) script += std::string(s.keys) + "\ntick 1\nexpect " + s.then + "\n";
+  script +=
+      "key up J\n" + press("P") + "expect /main/pauseGame == true\n" + press("P") + "expect /main/pauseGame == false\n";
+  RUN_OK(game, script);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // three, and the stars shown on "Win", under the level tiles and as a total.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -11,7 +10,9 @@
 #include "code/LevelStore.h"
 #include "code/Stars.h"
 #include "platform/HeadlessPlatform.h"
+#include "support/HeadlessRun.h"
 #include "support/ReferenceDrive.h"
+#include "support/SavedProgress.h"
 #include "support/ScriptedGame.h"
 #include "support/TempDir.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ts::Bytes;
-using Entries = std::map<std::string, Bytes>;
+using ts::Entries;
 
 TEST(StarRules, FinishLifeAndParEachGiveOne) {
   struct Case {
@@ -51,47 +52,6 @@ TEST(StarRules, FinishLifeAndParEachGiveOne) {
   EXPECT_EQ(stars::lifeText(), "Lose at most 10 life");
 }
 
-Bytes be(int v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  return {static_cast<std::uint8_t>(u >> 24), static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 8),
-          static_cast<std::uint8_t>(u)};
-}
-
-Bytes perLevel(std::initializer_list<std::pair<int, int>> values) {
-  Bytes out;
-  for (int level = 1; level <= Main::totalLevels; ++level) {
-    int v = 0;
-    for (auto [l, x] : values)
-      if (l == level) v = x;
-    const Bytes b = be(v);
-    out.insert(out.end(), b.begin(), b.end());
-  }
-  return out;
-}
-
-// A game started on a store that already holds `saved`.
-struct Started {
-  ts::HeadlessPlatform platform;
-  ts::Stage stage;
-  Main* main = nullptr;
-  ts::MemoryKeyValueStore* store = nullptr;
-
-  explicit Started(const Entries& saved) {
-    auto m = std::make_unique<Main>(platform, stage);
-    main = m.get();
-    main->showPreloader = false;
-    auto s = std::make_unique<ts::MemoryKeyValueStore>();
-    s->entries = s->committed = saved;
-    store = s.get();
-    main->setStore(std::move(s));
-    stage.addChild(std::move(m));
-    stage.resize(1280, 720);
-  }
-  ~Started() {
-    while (stage.numChildren() > 0) stage.removeChildAt(stage.numChildren() - 1);
-  }
-};
-
 TEST(SavedStars, OlderSavesAndDamagedOnesLoadAsNone) {
   const Entries five = {{"currentLevel", be(4)},  {"selectableLevel", be(5)}, {"currentCar", be(2)},
                         {"selectableCar", be(2)}, {"updateNr", be(1)},        {"bestTimes", perLevel({{3, 41100}})}};
@@ -110,7 +70,9 @@ TEST(SavedStars, OlderSavesAndDamagedOnesLoadAsNone) {
     SCOPED_TRACE(c.what);
     Entries saved = five;
     if (c.saved) saved["stars"] = *c.saved;
-    Started game(saved);
+    // Saved by another copy as far as this one knows: the start-up save joins
+    // each entry with what loaded.
+    Started game(saved, {}, Started::Seen::Nothing);
     EXPECT_EQ(game.main->stars[3], c.level3);
     EXPECT_EQ(game.main->stars[4], c.level4);
     // The keys beside it load as before, and the start-up save writes the stars.
@@ -121,7 +83,7 @@ TEST(SavedStars, OlderSavesAndDamagedOnesLoadAsNone) {
 }
 
 TEST(SavedStars, ALevelKeepsTheMostEverEarned) {
-  Started game({});
+  Started game;
   game.main->currentLevel = 6;
   for (auto [earned, kept] : {std::pair{2, 2}, {1, 2}, {3, 3}, {0, 3}}) {
     stars::Earned e;
@@ -171,32 +133,6 @@ TEST(ParDrives, EveryLevelsParDriveWinsThreeStars) {
   }
 }
 
-const nlohmann::json* findNode(const nlohmann::json& node, const std::string& name) {
-  if (node.value("name", "") == name) return &node;
-  if (node.contains("children"))
-    for (const auto& c : node["children"])
-      if (const nlohmann::json* f = findNode(c, name)) return f;
-  return nullptr;
-}
-
-// The last dump of a headless run of `script` on saved progress in `data`.
-nlohmann::json run(const fs::path& data, const std::string& args, const std::string& script) {
-  const fs::path scriptFile = data.parent_path() / "script.txt";
-  {
-    std::ofstream out(scriptFile);
-    out << script << "\ndump\n";
-  }
-  const fs::path out = scriptFile.string() + ".out";
-  const std::string command = "timeout 60 " + std::string(TIGHTSPOT_BINARY) + " --headless --seed 1 --data-dir " +
-                              data.string() + " " + args + " --script " + scriptFile.string() + " > " + out.string();
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  std::ifstream in(out);
-  std::string line, last;
-  while (std::getline(in, line))
-    if (!line.empty() && line[0] == '{') last = line;
-  return last.empty() ? nlohmann::json() : nlohmann::json::parse(last);
-}
-
 // The win screen's stars come one after another and say what the missing
 // one needs; the best ever earned is saved, shown under the tile and in the
 // total, and survives a slower drive and a restart.
@@ -223,7 +159,7 @@ TEST(StarsShown, OnTheWinScreenUnderTheTilesAndAsATotal) {
     ASSERT_GE(first, 0);
     EXPECT_GT(second, first) << "one after the other";
   }
-  const nlohmann::json won = run(data, "--level 1", referenceDrive(1) + "tick 60\n");
+  const nlohmann::json won = runGame(data, "--level 1", referenceDrive(1) + "tick 60\n");
   ASSERT_TRUE(won.is_object());
   EXPECT_EQ(won["level"]["starsNow"], 2);
   EXPECT_EQ((*findNode(won["display"], "star2"))["scaleX"], 0.85) << "lands on the size the art gives it";
@@ -231,18 +167,18 @@ TEST(StarsShown, OnTheWinScreenUnderTheTilesAndAsATotal) {
   EXPECT_EQ((*findNode(won["display"], "starsNeed"))["text"], stars::parText(store.parMs(1)));
   EXPECT_EQ(won["progress"]["stars"][0], 2);
 
-  const nlohmann::json par = run(data, "--level 1", parDrive(1) + "tick 60\n");
+  const nlohmann::json par = runGame(data, "--level 1", parDrive(1) + "tick 60\n");
   ASSERT_TRUE(par.is_object());
   EXPECT_EQ(par["level"]["starsNow"], 3);
   EXPECT_EQ((*findNode(par["display"], "starsNeed"))["text"], "");
-  const nlohmann::json slower = run(data, "--level 1", referenceDrive(1));
+  const nlohmann::json slower = runGame(data, "--level 1", referenceDrive(1));
   EXPECT_EQ(slower["level"]["starsNow"], 2);
   EXPECT_EQ(slower["progress"]["stars"][0], 3);
 
   // After a restart, on the level select (by the pause screen's menu and the garage): three under tile 1, none under 2.
-  const nlohmann::json select = run(data, "--level 1",
-                                    "tick\nclick Interfata/topBtns/pauseBtn\ntick\n"
-                                    "click PauseScreen/menub\ntick\nclick Garage/playGarage\ntick\n");
+  const nlohmann::json select = runGame(data, "--level 1",
+                                        "tick\nclick Interfata/topBtns/pauseBtn\ntick\n"
+                                        "click PauseScreen/menub\ntick\nclick Garage/playGarage\ntick\n");
   ASSERT_TRUE(select.is_object());
   const nlohmann::json* tile = findNode(select["display"], "level1");
   ASSERT_NE(tile, nullptr);

@@ -47,20 +47,14 @@ struct TickCounts {
 };
 
 TEST(TickAllocations, EveryReferenceDriveRunsWithoutTakingFromTheHeap) {
-  for (int n = 1; n <= 20; ++n) {
-    SCOPED_TRACE("level " + std::to_string(n));
-    const std::string drive = referenceDrive(n);
-    ASSERT_FALSE(drive.empty()) << "no reference drive";
-    App app(referenceDriveOptions(n));
-    ASSERT_NE(app.game().run->_world, nullptr);
+  playEveryReferenceDrive([](App& app, const std::function<void()>& play) {
     TickCounts counts{app.game()};
     app.watchTicks({[&counts] { counts.begin(); }, [&counts] { counts.end(); }});
-    EXPECT_EQ(playDrive(app, drive), ScriptRunner::OK);
-    EXPECT_EQ(app.game().run->_world, nullptr) << "the drive ends the level";
+    play();
     EXPECT_GT(counts.runningTicks, 100);
     EXPECT_EQ(counts.inRunningTicks, 0u) << "first allocating tick: " << counts.firstAllocatingTick;
     EXPECT_GT(counts.inEndingTicks, 0u) << "the result screen was built without one allocation counted";
-  }
+  });
 }
 
 // The real mixer on SDL's dummy audio driver (set for every test run), used as

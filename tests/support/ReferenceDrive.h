@@ -1,12 +1,16 @@
 #pragma once
 // The reference drives of the levels (levels/drives/level<N>.txt) and the game
 // they are played on, started as `tightspot --headless --level N --seed 1`.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
 #include "app/App.h"
+#include "code/LevelRun.h"
 
 // The drive's script text; empty when the level has none.
 inline std::string referenceDrive(int level) {
@@ -33,4 +37,23 @@ inline int playDrive(App& app, const std::string& drive) {
   ScriptRunner runner(app, nowhere, nowhere);
   app.addGameCommands(runner);
   return runner.run(in);
+}
+
+// Every level's reference drive, each on a fresh game, from the level's first
+// tick to the end the drive gives it (both checked). `measure(app, play)` runs
+// once a level with the game set up: it calls `play()` once to play the drive
+// and checks what it measures around it. Failures name the level; a level
+// without a drive, or not running from the start, ends the run.
+inline void playEveryReferenceDrive(const std::function<void(App&, const std::function<void()>& play)>& measure) {
+  for (int n = 1; n <= Main::totalLevels; ++n) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    const std::string drive = referenceDrive(n);
+    ASSERT_FALSE(drive.empty()) << "no reference drive";
+    App app(referenceDriveOptions(n));
+    ASSERT_NE(app.game().run->_world, nullptr);
+    measure(app, [&app, &drive] {
+      EXPECT_EQ(playDrive(app, drive), ScriptRunner::OK);
+      EXPECT_EQ(app.game().run->_world, nullptr) << "the drive ends the level";
+    });
+  }
 }

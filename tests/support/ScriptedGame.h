@@ -18,6 +18,8 @@ struct ScriptRun {
 
 struct ScriptedGame {
   explicit ScriptedGame(int level = 0, std::uint64_t seed = 3) : app(options(level, seed)) {}
+  // A game started with options of the test's own (built on options() below).
+  explicit ScriptedGame(const AppOptions& o) : app(o) {}
   static AppOptions options(int level, std::uint64_t seed) {
     AppOptions o;
     o.headless = true;
