@@ -292,9 +292,7 @@ TEST(SavedProgress, TheNoticesReadInTheLanguageShown) {
       {"a failed save", [](const fs::path& data) { ASSERT_EQ(::mkfifo((data / "save.dat").c_str(), 0600), 0); },
        "Fortschritt nicht gespeichert: save.dat ist keine normale Datei", "save.dat is not a regular file"},
       {"a damaged save set aside", [](const fs::path& data) { std::ofstream(data / "save.dat") << "not a save"; },
-       "Der gespeicherte Fortschritt war beschädigt und wurde zurückgesetzt; die beschädigte Datei bleibt als "
-       "save.dat.corrupt-1 erhalten",
-       ""},
+       "Der Fortschritt war beschädigt und wurde zurückgesetzt; die Datei bleibt als save.dat.corrupt-1 erhalten", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
