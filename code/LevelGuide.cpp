@@ -28,7 +28,7 @@ std::string numbered(const char* prefix, int n) {
 // it differs from what the field shows.
 void showDistance(ts::Graphic& field, double metres) {
   static const std::string key = "guide.distance";
-  const std::string_view form = std::string_view(ts::tr(key)).substr(0, 40);  // and room for the number
+  const std::string_view form = std::string_view(ts::tr(key)).substr(0, 40);  // leaves room for the number
   const std::size_t mark = form.find("{1}");
   char text[64];
   char* end = std::copy(form.begin(), form.begin() + static_cast<std::ptrdiff_t>(std::min(mark, form.size())), text);

@@ -57,11 +57,12 @@ class KeyValueStore {
   // the last successful commit.
   virtual bool commit() = 0;
   // Why the last commit failed, in a few words fit to show the player; empty
-  // when it succeeded or none was made.
+  // when it succeeded or none was made. failure() is its English.
   virtual StoreText failureText() const { return {}; }
   std::string failure() const { return failureText().english; }
   // What the store had to do at opening that the player should hear of (a
-  // damaged file set aside); empty when nothing.
+  // damaged file set aside); empty when nothing. openingNotice() is its
+  // English.
   virtual StoreText openingNoticeText() const { return {}; }
   std::string openingNotice() const { return openingNoticeText().english; }
   // Each commit first reads what is stored and joins it with the entries by
