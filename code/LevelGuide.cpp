@@ -5,9 +5,12 @@
 // is out of view or under a control, the camera's room for a goal near the
 // car, and the map of the whole car park.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
+#include "../platform/TextCatalog.h"
 #include "Car.h"
 #include "LevelRun.h"
 #include "Main.h"
@@ -18,6 +21,23 @@ constexpr double EDGE_EPS = 0.5;  // screen pixels a box may stick out and still
 
 std::string numbered(const char* prefix, int n) {
   return prefix + std::to_string(n);
+}
+
+// Shows the pointer's distance, the catalog's "{1} m" with the whole metres
+// for {1}. Built in place, as the pointer moves every tick, and set only when
+// it differs from what the field shows.
+void showDistance(ts::Graphic& field, double metres) {
+  static const std::string key = "guide.distance";
+  const std::string_view form = std::string_view(ts::tr(key)).substr(0, 40);  // leaves room for the number
+  const std::size_t mark = form.find("{1}");
+  char text[64];
+  char* end = std::copy(form.begin(), form.begin() + static_cast<std::ptrdiff_t>(std::min(mark, form.size())), text);
+  if (mark != std::string_view::npos) {
+    end = std::to_chars(end, end + 12, static_cast<int>(std::lround(metres))).ptr;
+    end = std::copy(form.begin() + static_cast<std::ptrdiff_t>(mark + 3), form.end(), end);
+  }
+  const std::string_view now(text, static_cast<std::size_t>(end - text));
+  if (field.text() != now) field.setText(std::string(now));
 }
 
 // The level-art coordinates of a graphic's box (the art is the container's
@@ -304,8 +324,7 @@ void LevelRun::updateGuide() {
         pointer->x = guide.pointerX;
         pointer->y = guide.pointerY;
         if (ts::Graphic* arrow = pointer->child("arrow")) arrow->setRotation(guide.pointerAngle);
-        if (ts::Graphic* text = pointer->child("distance"))
-          text->setText(std::to_string(static_cast<int>(std::lround(guide.distance))) + " m");
+        if (ts::Graphic* text = pointer->child("distance")) showDistance(*text, guide.distance);
       }
     }
 }

@@ -32,6 +32,13 @@ int fromBytes(const ts::Bytes& bytes) {
   return static_cast<std::int32_t>(v);
 }
 
+// A store's text in the language shown.
+std::string words(const ts::StoreText& text) {
+  std::vector<std::string> args = text.args;
+  for (const ts::StoreText& part : text.within) args.push_back(words(part));
+  return ts::TextCatalog::shared().format(text.key, args);
+}
+
 struct SavedVariable {
   int* variable;
   int low, high;  // the values the game ever writes
@@ -69,13 +76,16 @@ bool Main::Save() {
   store_->set(starsKey, earned);
   // A failure is reported by the store; the game goes on and tells the player.
   const bool ok = store_->commit();
-  lastSave_ = {true, ok, ok ? "" : store_->failure()};
-  if (!ok && lastSave_.reason.empty()) lastSave_.reason = "the saved progress cannot be written";
+  ts::StoreText why;
+  if (!ok) why = store_->failureText();
+  if (!ok && why.empty()) why = {"save.notWritten", {}, {}, "the saved progress cannot be written"};
+  // The dump keeps the English; the player reads it in the language shown.
+  lastSave_ = {true, ok, why.english};
   saveNoticeDue_ = !ok;
   // Told on the screen where it happens (a result screen the player may quit
   // from), and on the next one if this one goes before a frame.
   if (!ok) {
-    noticeText_ = ts::TextCatalog::shared().format("notice.saveFailed", {lastSave_.reason});
+    noticeText_ = ts::TextCatalog::shared().format("notice.saveFailed", {words(why)});
     showSaveNotice();
   }
   // The commit joined what another copy of the game saved meanwhile: take up
@@ -205,8 +215,8 @@ void Main::startProgress() {
   updateNr = 1;
   Save();
   // A damaged save was set aside: the player hears of it as of a failed save.
-  if (!saveNoticeDue_ && !store_->openingNotice().empty()) {
-    noticeText_ = store_->openingNotice();
+  if (const ts::StoreText notice = store_->openingNoticeText(); !saveNoticeDue_ && !notice.empty()) {
+    noticeText_ = words(notice);
     saveNoticeDue_ = true;
     showSaveNotice();
   }

@@ -29,6 +29,23 @@ using MergeRule = std::function<Bytes(const std::string& key, const Bytes& store
 // and `rule` decides otherwise (ours when there is no rule).
 Entries mergeEntries(const Entries& stored, const Entries& base, const Entries& ours, const MergeRule& rule);
 
+// A store's text for the player, in a form the game puts into words in the
+// language it shows: the key of a text of the game's catalog (assets/text)
+// and what fills its {1}, {2}, ...: first `args` as they stand (file names,
+// the system's own error text, numbers), then each text of `within` put into
+// words the same way. `english` is the whole text in English, for standard
+// error and the dump. A text with no key of its own has its English as the
+// key: the catalog shows a text that is no key as it is written.
+struct StoreText {
+  std::string key;
+  std::vector<std::string> args;
+  std::vector<StoreText> within;
+  std::string english;
+
+  static StoreText plain(const std::string& english) { return {english, {}, {}, english}; }
+  bool empty() const { return english.empty(); }
+};
+
 class KeyValueStore {
  public:
   virtual ~KeyValueStore() = default;
@@ -40,11 +57,14 @@ class KeyValueStore {
   // the last successful commit.
   virtual bool commit() = 0;
   // Why the last commit failed, in a few words fit to show the player; empty
-  // when it succeeded or none was made.
-  virtual std::string failure() const { return {}; }
+  // when it succeeded or none was made. failure() is its English.
+  virtual StoreText failureText() const { return {}; }
+  std::string failure() const { return failureText().english; }
   // What the store had to do at opening that the player should hear of (a
-  // damaged file set aside); empty when nothing.
-  virtual std::string openingNotice() const { return {}; }
+  // damaged file set aside); empty when nothing. openingNotice() is its
+  // English.
+  virtual StoreText openingNoticeText() const { return {}; }
+  std::string openingNotice() const { return openingNoticeText().english; }
   // Each commit first reads what is stored and joins it with the entries by
   // this rule; after a commit get() gives the joined values.
   void setMergeRule(MergeRule rule) { merge_ = std::move(rule); }
@@ -85,7 +105,7 @@ class MemoryKeyValueStore final : public KeyValueStore {
     entries = seen = committed;
     return true;
   }
-  std::string failure() const override { return failWith; }
+  StoreText failureText() const override { return StoreText::plain(failWith); }
 
   Entries entries;
   std::string failWith;  // when set, commits fail for this reason (tests)

@@ -91,9 +91,12 @@ const std::string& TextCatalog::text(const std::string& key) {
 }
 
 std::string TextCatalog::format(const std::string& key, const std::vector<std::string>& args) {
-  std::string out = text(key);
+  return fill(text(key), args);
+}
+
+std::string TextCatalog::fill(std::string out, const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string mark = "{" + std::to_string(i + 1) + "}";
+    const std::string mark = std::string("{").append(std::to_string(i + 1)).append("}");
     for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + args[i].size()))
       out.replace(at, mark.size(), args[i]);
   }

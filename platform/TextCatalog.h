@@ -37,6 +37,8 @@ class TextCatalog {
   bool has(const std::string& key) { return !lookup(key).empty(); }
   // text(key) with {1}, {2}, ... replaced by the arguments.
   std::string format(const std::string& key, const std::vector<std::string>& args);
+  // `text` with {1}, {2}, ... replaced by the arguments, as format does.
+  static std::string fill(std::string text, const std::vector<std::string>& args);
 
   // Loads a catalog from text (tests and tools); `origin` names it in errors.
   // Returns false on a catalog that is not an object of strings.

@@ -103,6 +103,9 @@ TEST(GoalPointer, PointsAtAGoalOutOfViewFromTheScreensEdgeOffTheControls) {
     if (inView && guide["onScreen"] == true) continue;  // nothing to point to
     ASSERT_EQ(guide["pointer"]["visible"], true) << "nothing points the way from the first frame";
     EXPECT_TRUE(pointsAt(guide["pointer"], box));
+    const ts::Graphic* distance = g.app.game().find("goalOverlay/pointer/distance");
+    ASSERT_NE(distance, nullptr);
+    EXPECT_EQ(distance->text(), std::to_string(std::lround(guide["distance"].get<double>())) + " m");
     const double x = guide["pointer"]["x"], y = guide["pointer"]["y"];
     EXPECT_TRUE(x > 0 && x < 1280 && y > 0 && y < 720);
     for (const LevelRun::ControlBox& c : g.app.game().run->controlsOnScreen())

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "code/ProgressMerge.h"
@@ -269,6 +270,41 @@ TEST(SavedProgress, AStoreFileThatIsNoFileStopsNothingAndIsShown) {
   for (const auto& c : state["display"]["children"]) shown |= c["name"] == "SaveNotice";
   EXPECT_TRUE(shown);
   EXPECT_TRUE(fs::is_fifo(data / "save.dat"));
+}
+
+// What the save notice says in a dump, or null when none is shown.
+nlohmann::json saveNoticeText(const nlohmann::json& state) {
+  const nlohmann::json* notice = findNode(state["display"], "SaveNotice");
+  const nlohmann::json* message = notice ? findNode(*notice, "message") : nullptr;
+  return message ? (*message)["text"] : nlohmann::json();
+}
+
+// In German the notices are German: the file names and the system's own text
+// as they are; the dump keeps its English reason.
+TEST(SavedProgress, TheNoticesReadInTheLanguageShown) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& data)> prepare;
+    const char* shown;
+    nlohmann::json reason;
+  };
+  const Case cases[] = {
+      {"a failed save", [](const fs::path& data) { ASSERT_EQ(::mkfifo((data / "save.dat").c_str(), 0600), 0); },
+       "Fortschritt nicht gespeichert: save.dat ist keine normale Datei", "save.dat is not a regular file"},
+      {"a damaged save set aside", [](const fs::path& data) { std::ofstream(data / "save.dat") << "not a save"; },
+       "Der Fortschritt war beschädigt und wurde zurückgesetzt; die Datei bleibt als save.dat.corrupt-1 erhalten", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    const fs::path data = tmp.path / "data";
+    fs::create_directories(data);
+    c.prepare(data);
+    const nlohmann::json state = runGame(data, "--lang de", "tick 300\n");  // past the preloader
+    ASSERT_TRUE(state.is_object());
+    EXPECT_EQ(saveNoticeText(state), c.shown);
+    EXPECT_EQ(state["progress"]["lastSave"]["reason"], c.reason);
+  }
 }
 
 }  // namespace

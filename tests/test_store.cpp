@@ -2,8 +2,8 @@
 // a damaged or altered file is set aside (the store starts empty), a file that
 // cannot be read is left alone and nothing is saved over it, a FIFO or device
 // under a store file's name never hangs the start, copies of the game on one
-// directory join their commits, and a save cut short before its rename leaves
-// the previous state.
+// directory join their commits, a save cut short before its rename leaves
+// the previous state, and its texts for the player are the catalog's.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/TextCatalog.h"
 #include "platform/store/EncryptedFileStore.h"
 #include "support/TempDir.h"
 
@@ -390,6 +391,15 @@ TEST(EncryptedStore, CommitsInProgressHaveNamesOfTheirOwn) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(unfinishedSaves(tmp.path).size(), 2u);
   EXPECT_TRUE(store.commit());  // beside the leftovers
+}
+
+// The store's English is the catalog's: standard error and the dump read what
+// an English player reads, and every language words the same reasons.
+TEST(EncryptedStore, ItsTextsAreTheCatalogsEnglish) {
+  const Bytes file = readAll(fs::path(TIGHTSPOT_ASSETS_DIR) / "text/en.json");
+  std::map<std::string, std::string> english;
+  ASSERT_TRUE(ts::TextCatalog::parse(std::string(file.begin(), file.end()), "en", english));
+  for (const auto& [key, text] : EncryptedFileStore::texts()) EXPECT_EQ(english[key], text) << key;
 }
 
 TEST(DataDirectory, FollowsTheXdgRuleAnEmptyVariableCountsAsUnset) {

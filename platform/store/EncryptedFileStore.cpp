@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "../AtomicFile.h"
+#include "../TextCatalog.h"
 
 namespace ts {
 namespace {
@@ -39,6 +40,17 @@ std::string systemError() {
   return std::strerror(errno);
 }
 
+// One of the store's texts for the player (EncryptedFileStore::texts()), with
+// its English filled in.
+StoreText say(const std::string& key, std::vector<std::string> args = {}, std::vector<StoreText> within = {}) {
+  std::vector<std::string> all = args;
+  for (const StoreText& text : within) all.push_back(text.english);
+  const auto& texts = EncryptedFileStore::texts();
+  const auto english = texts.find(key);
+  return {key, std::move(args), std::move(within),
+          TextCatalog::fill(english == texts.end() ? key : english->second, all)};
+}
+
 // What a read of one of the store's files found.
 enum class Found {
   MISSING,     // no such file: a first run
@@ -50,18 +62,17 @@ enum class Found {
 // Reads a whole regular file of at most `limit` bytes. Opening does not block
 // (a FIFO or a device under the name would wait forever for a writer), and
 // anything but a regular file is refused before a byte is read.
-Found readFile(const fs::path& path, Bytes& out, std::size_t limit, std::string& error) {
+Found readFile(const fs::path& path, Bytes& out, std::size_t limit, StoreText& error) {
   const std::string name = path.filename().string();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT) return Found::MISSING;
-    error = name + " cannot be opened (" + systemError() + ")";
+    error = say("save.cannotOpen", {name, systemError()});
     return Found::UNREADABLE;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error =
-        S_ISREG(st.st_mode) ? name + " cannot be examined (" + systemError() + ")" : name + " is not a regular file";
+    error = S_ISREG(st.st_mode) ? say("save.cannotExamine", {name, systemError()}) : say("save.notAFile", {name});
     ::close(fd);
     return Found::UNREADABLE;
   }
@@ -71,13 +82,13 @@ Found readFile(const fs::path& path, Bytes& out, std::size_t limit, std::string&
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      error = name + " cannot be read (" + systemError() + ")";
+      error = say("save.cannotRead", {name, systemError()});
       ::close(fd);
       return Found::UNREADABLE;
     }
     if (n == 0) break;
     if (out.size() + static_cast<std::size_t>(n) > limit) {
-      error = "it is larger than " + std::to_string(limit) + " bytes";
+      error = StoreText::plain("it is larger than " + std::to_string(limit) + " bytes");
       ::close(fd);
       return Found::INVALID;
     }
@@ -92,13 +103,28 @@ Found readFile(const fs::path& path, Bytes& out, std::size_t limit, std::string&
 // could not be flushed after its rename counts as not made, so the next
 // commit writes it again.
 bool writeAtomically(const fs::path& target, const unsigned char* data, std::size_t size, bool stopBeforeRename,
-                     std::string& error) {
+                     StoreText& error) {
   AtomicWriteOptions options;
   options.stopBeforeRename = stopBeforeRename;
   const AtomicWriteResult result = writeFileAtomically(target, std::as_bytes(std::span(data, size)), options);
-  error = result.fault == AtomicWriteFault::FOLDER_FLUSH
-              ? "the data directory cannot be flushed (" + result.systemError + ")"
-              : result.reason;
+  const std::string name = target.filename().string();
+  switch (result.fault) {
+    case AtomicWriteFault::NONE:
+      error = {};
+      break;
+    case AtomicWriteFault::WRITE:
+      error = say("save.cannotWrite", {name, result.systemError});
+      break;
+    case AtomicWriteFault::REPLACE:
+      error = say("save.cannotReplace", {name, result.systemError});
+      break;
+    case AtomicWriteFault::FOLDER_FLUSH:
+      error = say("save.folderNotFlushed", {result.systemError});
+      break;
+    case AtomicWriteFault::STOPPED:
+      error = StoreText::plain(result.reason);
+      break;
+  }
   return result.ok();
 }
 
@@ -164,13 +190,34 @@ bool parse(const Bytes& plain, std::map<std::string, Bytes>& entries) {
 
 }  // namespace
 
+const std::map<std::string, std::string>& EncryptedFileStore::texts() {
+  static const std::map<std::string, std::string> texts = {
+      {"save.noEncryption", "the encryption library could not start"},
+      {"save.folderUnusable", "the data directory cannot be used"},
+      {"save.cannotOpen", "{1} cannot be opened ({2})"},
+      {"save.cannotExamine", "{1} cannot be examined ({2})"},
+      {"save.notAFile", "{1} is not a regular file"},
+      {"save.cannotRead", "{1} cannot be read ({2})"},
+      {"save.cannotWrite", "{1} cannot be written ({2})"},
+      {"save.cannotReplace", "{1} cannot be replaced ({2})"},
+      {"save.folderNotFlushed", "the data directory cannot be flushed ({1})"},
+      {"save.keyNotKept", "the key cannot be kept: {1}"},
+      {"save.noKey", "the key cannot be had"},
+      {"save.cannotLock", "the saved progress cannot be locked ({1})"},
+      {"save.inUse", "another copy of the game is using the saved progress"},
+      {"save.unusable", "the saved progress cannot be used"},
+      {"notice.saveDamaged", "Saved progress was damaged and has been reset; the damaged file is kept as {1}"},
+  };
+  return texts;
+}
+
 EncryptedFileStore::EncryptedFileStore(std::filesystem::path directory) : dir_(std::move(directory)) {
   if (sodium_init() < 0) {
-    refuse("the encryption library could not start");
+    refuse(say("save.noEncryption"));
     return;
   }
   if (!prepareDirectory()) return;
-  if (!lock()) report(lockProblem_ + ": the saved progress is read as it is, and each save tries again");
+  if (!lock()) report(lockProblem_.english + ": the saved progress is read as it is, and each save tries again");
   // Without the key the entries could not be read; a store file sealed with
   // a lost key is set aside like a damaged one. Without the lock a missing
   // key is left to the save that has it.
@@ -185,9 +232,9 @@ EncryptedFileStore::~EncryptedFileStore() {
   unlock();
 }
 
-void EncryptedFileStore::refuse(const std::string& why) {
+void EncryptedFileStore::refuse(const StoreText& why) {
   if (problem_.empty()) problem_ = why;
-  report("progress will be kept in memory only and not saved: " + why + " (in " + dir_.string() + ")");
+  report("progress will be kept in memory only and not saved: " + why.english + " (in " + dir_.string() + ")");
 }
 
 bool EncryptedFileStore::prepareDirectory() {
@@ -195,7 +242,7 @@ bool EncryptedFileStore::prepareDirectory() {
   if (fs::is_directory(dir_, ec)) return true;
   if (fs::create_directories(dir_, ec)) fs::permissions(dir_, fs::perms::owner_all, ec);
   if (!fs::is_directory(dir_, ec)) {
-    refuse("the data directory cannot be used");
+    refuse(say("save.folderUnusable"));
     return false;
   }
   return true;
@@ -211,22 +258,20 @@ bool EncryptedFileStore::lock() {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, S_IRUSR | S_IWUSR);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    lockProblem_ = fd < 0 ? "the saved progress cannot be locked (" + systemError() + ")"
-                          : std::string(LOCK_FILE) + " is not a regular file";
+    lockProblem_ = fd < 0 ? say("save.cannotLock", {systemError()}) : say("save.notAFile", {LOCK_FILE});
     if (fd >= 0) ::close(fd);
     return false;
   }
   const auto giveUp = std::chrono::steady_clock::now() + LOCK_WAIT;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= giveUp) {
-      lockProblem_ = errno == EWOULDBLOCK ? "another copy of the game is using the saved progress"
-                                          : "the saved progress cannot be locked (" + systemError() + ")";
+      lockProblem_ = errno == EWOULDBLOCK ? say("save.inUse") : say("save.cannotLock", {systemError()});
       ::close(fd);
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  lockProblem_.clear();
+  lockProblem_ = {};
   lockFd_ = fd;
   return true;
 }
@@ -239,7 +284,7 @@ void EncryptedFileStore::unlock() {
 bool EncryptedFileStore::openKey() {
   const fs::path path = keyPath();
   Bytes bytes;
-  std::string error;
+  StoreText error;
   const Found found = readFile(path, bytes, KEY_BYTES + 1, error);
   const bool usable = found == Found::READ && bytes.size() == KEY_BYTES;
   if (usable) std::copy(bytes.begin(), bytes.end(), key_.begin());
@@ -250,10 +295,10 @@ bool EncryptedFileStore::openKey() {
     return false;
   }
   if (!locked()) return false;  // the copy that owns the directory makes the key
-  if (found != Found::MISSING) setAside(path, found == Found::READ ? "it is not a key" : error);
+  if (found != Found::MISSING) setAside(path, found == Found::READ ? "it is not a key" : error.english);
   randombytes_buf(key_.data(), key_.size());
   if (!writeAtomically(path, key_.data(), key_.size(), false, error)) {
-    refuse("the key cannot be kept: " + error);
+    refuse(say("save.keyNotKept", {}, {error}));
     return false;
   }
   return true;
@@ -275,12 +320,12 @@ void EncryptedFileStore::removeUnfinishedSaves() {
 
 void EncryptedFileStore::loadEntries() {
   if (locked()) removeUnfinishedSaves();  // no other copy can be writing one
-  std::string error;
+  StoreText error;
   if (!readEntries(entries_, error)) refuse(error);
   seen_ = entries_;
 }
 
-bool EncryptedFileStore::readEntries(std::map<std::string, Bytes>& out, std::string& error) {
+bool EncryptedFileStore::readEntries(std::map<std::string, Bytes>& out, StoreText& error) {
   const fs::path path = dataPath();
   out.clear();
   Bytes file;
@@ -291,7 +336,7 @@ bool EncryptedFileStore::readEntries(std::map<std::string, Bytes>& out, std::str
     case Found::UNREADABLE:
       return false;
     case Found::INVALID:
-      setAside(path, error);
+      setAside(path, error.english);
       return true;
     case Found::READ:
       break;
@@ -336,9 +381,7 @@ void EncryptedFileStore::setAside(const std::filesystem::path& file, const std::
     if (ec) break;
     report("the file " + file.string() + " could not be used (" + why + "); it is kept as " + aside.string() +
            " and the game starts from its defaults");
-    if (file == dataPath())
-      notice_ =
-          "Saved progress was damaged and has been reset; the damaged file is kept as " + aside.filename().string();
+    if (file == dataPath()) notice_ = say("notice.saveDamaged", {aside.filename().string()});
     return;
   }
   report("the file " + file.string() + " could not be used (" + why + ") nor set aside; the game starts from its " +
@@ -359,13 +402,13 @@ bool EncryptedFileStore::commit() {
   const bool stop = stopBeforeRename_;
   stopBeforeRename_ = false;
   if (!ready_) {
-    failure_ = problem_.empty() ? "the saved progress cannot be used" : problem_;
-    report("progress not saved: " + failure_);
+    failure_ = problem_.empty() ? say("save.unusable") : problem_;
+    report("progress not saved: " + failure_.english);
     return false;
   }
-  auto fail = [this](const std::string& why) {
+  auto fail = [this](const StoreText& why) {
     failure_ = why;
-    report("progress not saved: " + why + " (in " + dir_.string() + ")");
+    report("progress not saved: " + why.english + " (in " + dir_.string() + ")");
     unlock();
     return false;
   };
@@ -374,10 +417,10 @@ bool EncryptedFileStore::commit() {
   if (!lock()) return fail(lockProblem_);
   if (!openKey()) {
     ready_ = problem_.empty();
-    return fail(problem_.empty() ? "the key cannot be had" : problem_);
+    return fail(problem_.empty() ? say("save.noKey") : problem_);
   }
   std::map<std::string, Bytes> joined;
-  std::string error;
+  StoreText error;
   if (!readEntries(joined, error)) return fail(error);
   joined = mergeEntries(joined, seen_, entries_, merge_);
   Bytes plain = serialize(joined);
@@ -392,7 +435,7 @@ bool EncryptedFileStore::commit() {
   if (!writeAtomically(dataPath(), file.data(), HEADER_BYTES + sealedSize, stop, error)) return fail(error);
   unlock();
   entries_ = seen_ = std::move(joined);
-  failure_.clear();
+  failure_ = {};
   return true;
 }
 

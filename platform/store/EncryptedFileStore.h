@@ -57,21 +57,25 @@ class EncryptedFileStore final : public KeyValueStore {
   // temporary file in the same directory is written and flushed to disk, then
   // renamed over the old one, and the directory is flushed.
   bool commit() override;
-  std::string failure() const override { return failure_; }
-  std::string openingNotice() const override { return notice_; }
+  StoreText failureText() const override { return failure_; }
+  StoreText openingNoticeText() const override { return notice_; }
 
   // False when the directory, the key or the entries could not be had;
   // commits then fail (reported, with problem() as their failure) and
   // the game keeps its progress in memory only.
   bool writable() const { return ready_; }
   // Why the store cannot save, for the player; empty when it can.
-  const std::string& problem() const { return problem_; }
+  const std::string& problem() const { return problem_.english; }
   std::filesystem::path dataPath() const { return dir_ / DATA_FILE; }
   std::filesystem::path keyPath() const { return dir_ / KEY_FILE; }
 
   // For tests of a save cut short: the next commit writes and flushes its
   // temporary file and stops there, as if the power went before the rename.
   void stopNextCommitBeforeRename() { stopBeforeRename_ = true; }
+
+  // The store's texts for the player in English, key -> text, as the game's
+  // text catalog holds them (assets/text/en.json, and the other languages).
+  static const std::map<std::string, std::string>& texts();
 
  private:
   bool prepareDirectory();
@@ -83,12 +87,12 @@ class EncryptedFileStore final : public KeyValueStore {
   void loadEntries();
   // What save.dat holds (nothing when it is missing or damaged; damage is set
   // aside); false when it cannot be read.
-  bool readEntries(std::map<std::string, Bytes>& out, std::string& error);
+  bool readEntries(std::map<std::string, Bytes>& out, StoreText& error);
   // Renames a file that cannot be used to <name>.corrupt-N and says why; a
   // copy without the lock only says why.
   void setAside(const std::filesystem::path& file, const std::string& why);
   // The store keeps to memory from now on, for the reason given (reported).
-  void refuse(const std::string& why);
+  void refuse(const StoreText& why);
 
   std::filesystem::path dir_;
   std::map<std::string, Bytes> entries_;
@@ -96,7 +100,7 @@ class EncryptedFileStore final : public KeyValueStore {
   std::array<unsigned char, KEY_BYTES> key_{};
   bool ready_ = false;
   int lockFd_ = -1;
-  std::string problem_, failure_, lockProblem_, notice_;
+  StoreText problem_, failure_, lockProblem_, notice_;
   bool stopBeforeRename_ = false;
 };
 
