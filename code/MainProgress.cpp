@@ -44,6 +44,48 @@ struct SavedVariable {
   int low, high;  // the values the game ever writes
 };
 
+// A value per level (entries 1 to `levels`), level 1 first, in the saved form.
+ts::Bytes perLevelBytes(const int* values, int levels) {
+  ts::Bytes out;
+  out.reserve(VALUE_BYTES * static_cast<std::size_t>(levels));
+  for (int level = 1; level <= levels; ++level) {
+    const ts::Bytes v = toBytes(values[level]);
+    out.insert(out.end(), v.begin(), v.end());
+  }
+  return out;
+}
+
+// How a per-level key's damage is told on standard error.
+struct PerLevelWords {
+  const char* all;    // what is lost with an entry too short: "best times"
+  const char* entry;  // one level's value: "best time"
+  const char* verb;   // its verb: "is"
+  const char* none;   // what the level has then: "no time yet"
+};
+
+// Reads a per-level key saved by perLevelBytes into `values`: each entry
+// range-checked on its own (one out of range keeps its value); an entry too
+// short for all the levels is refused whole.
+void loadPerLevel(const std::optional<ts::Bytes>& entry, const char* key, int* values, int levels, int high,
+                  const PerLevelWords& words) {
+  if (!entry) return;  // saved before the key existed: none yet
+  if (entry->size() < VALUE_BYTES * static_cast<std::size_t>(levels)) {
+    std::cerr << "tightspot: saved " << key << " is damaged (" << entry->size() << " bytes); no " << words.all
+              << " are kept\n";
+    return;
+  }
+  for (int level = 1; level <= levels; ++level) {
+    const auto at = entry->begin() + static_cast<std::ptrdiff_t>(VALUE_BYTES * (level - 1));
+    const int value = fromBytes(ts::Bytes(at, at + VALUE_BYTES));
+    if (value < 0 || value > high) {
+      std::cerr << "tightspot: saved " << words.entry << " of level " << level << " " << words.verb << " out of range ("
+                << value << "); it has " << words.none << "\n";
+      continue;
+    }
+    values[level] = value;
+  }
+}
+
 }  // namespace
 
 void Main::setProgressDefaults() {
@@ -60,20 +102,8 @@ bool Main::Save() {
   if (!progressLoaded_) return false;
   const int* values[] = {&currentLevel, &selectableLevel, &currentCar, &selectableCar, &updateNr};
   for (std::size_t i = 0; i < saveData.size(); ++i) store_->set(saveData[i], toBytes(*values[i]));
-  ts::Bytes times;
-  times.reserve(VALUE_BYTES * totalLevels);
-  for (int level = 1; level <= totalLevels; ++level) {
-    const ts::Bytes v = toBytes(bestTimes[level]);
-    times.insert(times.end(), v.begin(), v.end());
-  }
-  store_->set(bestTimesKey, times);
-  ts::Bytes earned;
-  earned.reserve(VALUE_BYTES * totalLevels);
-  for (int level = 1; level <= totalLevels; ++level) {
-    const ts::Bytes v = toBytes(stars[level]);
-    earned.insert(earned.end(), v.begin(), v.end());
-  }
-  store_->set(starsKey, earned);
+  store_->set(bestTimesKey, perLevelBytes(bestTimes, totalLevels));
+  store_->set(starsKey, perLevelBytes(stars, totalLevels));
   // A failure is reported by the store; the game goes on and tells the player.
   const bool ok = store_->commit();
   ts::StoreText why;
@@ -120,46 +150,15 @@ void Main::Load() {
   loadStars();
 }
 
-// The best times: each entry range-checked on its own; an entry too short for
-// all twenty is refused whole.
+// The best times and the stars: each entry range-checked on its own; an
+// entry too short for all twenty is refused whole.
 void Main::loadBestTimes() {
-  std::optional<ts::Bytes> entry = store_->get(bestTimesKey);
-  if (!entry) return;  // saved before there were best times: none yet
-  if (entry->size() < VALUE_BYTES * totalLevels) {
-    std::cerr << "tightspot: saved " << bestTimesKey << " is damaged (" << entry->size()
-              << " bytes); no best times are kept\n";
-    return;
-  }
-  for (int level = 1; level <= totalLevels; ++level) {
-    const auto at = entry->begin() + static_cast<std::ptrdiff_t>(VALUE_BYTES * (level - 1));
-    const int value = fromBytes(ts::Bytes(at, at + VALUE_BYTES));
-    if (value < 0 || value > MAX_BEST_TIME) {
-      std::cerr << "tightspot: saved best time of level " << level << " is out of range (" << value
-                << "); it has no time yet\n";
-      continue;
-    }
-    bestTimes[level] = value;
-  }
+  loadPerLevel(store_->get(bestTimesKey), bestTimesKey, bestTimes, totalLevels, MAX_BEST_TIME,
+               {"best times", "best time", "is", "no time yet"});
 }
 
-// The stars: as the best times, each entry checked on its own.
 void Main::loadStars() {
-  std::optional<ts::Bytes> entry = store_->get(starsKey);
-  if (!entry) return;  // saved before there were stars: none yet
-  if (entry->size() < VALUE_BYTES * totalLevels) {
-    std::cerr << "tightspot: saved " << starsKey << " is damaged (" << entry->size() << " bytes); no stars are kept\n";
-    return;
-  }
-  for (int level = 1; level <= totalLevels; ++level) {
-    const auto at = entry->begin() + static_cast<std::ptrdiff_t>(VALUE_BYTES * (level - 1));
-    const int value = fromBytes(ts::Bytes(at, at + VALUE_BYTES));
-    if (value < 0 || value > stars::MAX) {
-      std::cerr << "tightspot: saved stars of level " << level << " are out of range (" << value
-                << "); it has none yet\n";
-      continue;
-    }
-    stars[level] = value;
-  }
+  loadPerLevel(store_->get(starsKey), starsKey, stars, totalLevels, stars::MAX, {"stars", "stars", "are", "none yet"});
 }
 
 void Main::recordStars(const stars::Earned& earned) {
