@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::size_t VALUE_BYTES = 4;
+using progress_merge::VALUE_BYTES;
 // Gap between the save notice and the bottom of the screen, design pixels.
 constexpr double SAVE_NOTICE_MARGIN = 8;
 // Frames the save notice stays on screen: 8 seconds.
@@ -23,13 +23,6 @@ ts::Bytes toBytes(int value) {
   const auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
   return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
           static_cast<std::uint8_t>(v)};
-}
-
-// The signed integer in the first four bytes.
-int fromBytes(const ts::Bytes& bytes) {
-  const std::uint32_t v = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-                          (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
-  return static_cast<std::int32_t>(v);
 }
 
 // A store's text in the language shown.
@@ -75,8 +68,7 @@ void loadPerLevel(const std::optional<ts::Bytes>& entry, const char* key, int* v
     return;
   }
   for (int level = 1; level <= levels; ++level) {
-    const auto at = entry->begin() + static_cast<std::ptrdiff_t>(VALUE_BYTES * (level - 1));
-    const int value = fromBytes(ts::Bytes(at, at + VALUE_BYTES));
+    const int value = progress_merge::valueAt(*entry, VALUE_BYTES * static_cast<std::size_t>(level - 1));
     if (value < 0 || value > high) {
       std::cerr << "tightspot: saved " << words.entry << " of level " << level << " " << words.verb << " out of range ("
                 << value << "); it has " << words.none << "\n";
@@ -138,7 +130,7 @@ void Main::Load() {
                 << *variables[i].variable << "\n";
       continue;
     }
-    const int value = fromBytes(*entry);
+    const int value = progress_merge::valueAt(*entry, 0);
     if (value < variables[i].low || value > variables[i].high) {
       std::cerr << "tightspot: saved " << saveData[i] << " is out of range (" << value << "); it stays at "
                 << *variables[i].variable << "\n";

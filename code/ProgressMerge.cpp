@@ -23,13 +23,6 @@ constexpr KeyRule KEY_RULES[] = {
     {"stars", Keep::HIGHER, 0, stars::MAX},
 };
 
-constexpr std::size_t VALUE_BYTES = 4;
-
-std::int32_t valueAt(const ts::Bytes& b, std::size_t at) {
-  return static_cast<std::int32_t>((std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
-                                   (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]});
-}
-
 const KeyRule* ruleFor(const std::string& key) {
   for (const KeyRule& r : KEY_RULES)
     if (key == r.key) return &r;

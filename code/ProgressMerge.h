@@ -1,12 +1,22 @@
 #pragma once
 // Joining saved progress that two copies of the game wrote: what one copy
 // earned is never lost to the other's save.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "../platform/KeyValueStore.h"
 
 namespace progress_merge {
+
+// The saved form of a value: 4 bytes, a big-endian signed integer.
+constexpr std::size_t VALUE_BYTES = 4;
+
+// The value whose bytes begin at `at` (at + VALUE_BYTES <= b.size()).
+inline std::int32_t valueAt(const ts::Bytes& b, std::size_t at) {
+  return static_cast<std::int32_t>((std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+                                   (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]});
+}
 
 // The longest best time a save holds, in whole milliseconds: a day. A stored
 // time outside 0 (no time yet) to this is damaged data.
