@@ -372,7 +372,7 @@ void LevelRun::setOverview(bool on) {
   if (!bg) return;
   const double W = state_.STAGEWIDTHScale, H = state_.STAGEHEIGHTScale;
   if (on) {
-    overviewSaved_ = {levelContainer->x, levelContainer->y, levelContainer->scaleX, false};
+    overviewSaved_ = {levelContainer->x, levelContainer->y, levelContainer->scaleX};
     clearShake();
     // The whole background fitted to the screen, in the middle of it.
     const ts::Rect b = levelBox(*bg, *levelGraphics);

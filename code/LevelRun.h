@@ -251,9 +251,8 @@ class LevelRun {
   static constexpr std::size_t CONTROLS_ROOM = 32;
   mutable std::vector<ts::Graphic*> controlGraphics_;
   mutable std::vector<ControlBox> controlBoxes_;
-  struct OverviewSaved {
+  struct OverviewSaved {  // the level container's place while the map shows
     double x = 0, y = 0, scale = 1;
-    bool soundOn = false;
   } overviewSaved_;
   ts::Subscription mapTouchBegin_, mapTouchEnd_;
   int mapFinger_ = 0;
